@@ -1,0 +1,16 @@
+# mebirako_library(NAME SOURCES...): a static library of one folder, listed
+# in the program's link group.
+function(mebirako_library name)
+  add_library(${name} STATIC ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY MEBIRAKO_LIBRARIES ${name})
+endfunction()
+
+# mebirako_test(NAME SOURCES... LIBS libs...): one GoogleTest binary whose
+# cases ctest runs one by one, headless.
+function(mebirako_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8")
+endfunction()

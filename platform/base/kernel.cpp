@@ -1,0 +1,309 @@
+#include "platform/base/kernel.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+// Howard Hinnant's days_from_civil: days since 1970-01-01 of a proleptic
+// Gregorian date. Exact for every int year; month 1..12, day 1..31.
+long DaysFromCivil(int year, unsigned month, unsigned day)
+{
+    const long y = (long)year - (month <= 2 ? 1 : 0);
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = (unsigned)(y - era * 400);
+    const unsigned doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + (long)doe - 719468;
+}
+
+// The inverse of DaysFromCivil.
+void CivilFromDays(long days, int *year, unsigned *month, unsigned *day)
+{
+    days += 719468;
+    const long era = (days >= 0 ? days : days - 146096) / 146097;
+    const unsigned doe = (unsigned)(days - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long y = (long)yoe + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    *day = doy - (153 * mp + 2) / 5 + 1;
+    *month = mp < 10 ? mp + 3 : mp - 9;
+    *year = (int)(y + (*month <= 2 ? 1 : 0));
+}
+
+// 1970-01-01 is a Thursday (4).
+static WORD WeekdayOfDays(long days)
+{
+    long w = (days + 4) % 7;
+    return (WORD)(w < 0 ? w + 7 : w);
+}
+
+static bool IsLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+static int MonthLength(int y, int m)
+{
+    static const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeap(y) ? 29 : lengths[m - 1];
+}
+
+static bool ValidDate(const SYSTEMTIME *t)
+{
+    return t->wMonth >= 1 && t->wMonth <= 12 && t->wDay >= 1 &&
+           t->wDay <= MonthLength(t->wYear, t->wMonth) && t->wHour < 24 && t->wMinute < 60 &&
+           t->wSecond < 60 && t->wMilliseconds < 1000;
+}
+
+static void FillFromDaysAndSeconds(long days, long seconds, WORD ms, SYSTEMTIME *out)
+{
+    int y;
+    unsigned m, d;
+    CivilFromDays(days, &y, &m, &d);
+    out->wYear = (WORD)y;
+    out->wMonth = (WORD)m;
+    out->wDay = (WORD)d;
+    out->wDayOfWeek = WeekdayOfDays(days);
+    out->wHour = (WORD)(seconds / 3600);
+    out->wMinute = (WORD)(seconds / 60 % 60);
+    out->wSecond = (WORD)(seconds % 60);
+    out->wMilliseconds = ms;
+}
+
+static const long DaysFrom1601To1970 = 134774;
+static const long DaysFrom1899To1970 = 25569;  // 30 December 1899 to 1 January 1970
+static const LONGLONG TicksPerSecond = 10000000;
+
+BOOL SystemTimeToFileTime(const SYSTEMTIME *in, FILETIME *out)
+{
+    if (in->wYear < 1601 || in->wYear > 30827 || !ValidDate(in))
+        return FALSE;
+    const LONGLONG days = DaysFromCivil(in->wYear, in->wMonth, in->wDay) + DaysFrom1601To1970;
+    const LONGLONG seconds = days * 86400 + in->wHour * 3600 + in->wMinute * 60 + in->wSecond;
+    const ULONGLONG ticks = (ULONGLONG)(seconds * TicksPerSecond + in->wMilliseconds * 10000LL);
+    out->dwLowDateTime = (DWORD)ticks;
+    out->dwHighDateTime = (DWORD)(ticks >> 32);
+    return TRUE;
+}
+
+BOOL FileTimeToSystemTime(const FILETIME *in, SYSTEMTIME *out)
+{
+    const ULONGLONG ticks = ((ULONGLONG)in->dwHighDateTime << 32) | in->dwLowDateTime;
+    if (ticks >= 0x8000000000000000ULL)
+        return FALSE;
+    const ULONGLONG totalSeconds = ticks / TicksPerSecond;
+    const long days = (long)(totalSeconds / 86400) - DaysFrom1601To1970;
+    FillFromDaysAndSeconds(days, (long)(totalSeconds % 86400),
+                           (WORD)(ticks % TicksPerSecond / 10000), out);
+    return out->wYear <= 30827;
+}
+
+INT SystemTimeToVariantTime(const SYSTEMTIME *in, DATE *out)
+{
+    if (in->wYear < 100 || in->wYear > 9999 || !ValidDate(in))
+        return FALSE;
+    const double days = (double)(DaysFromCivil(in->wYear, in->wMonth, in->wDay) + DaysFrom1899To1970);
+    const double time = (in->wHour * 3600.0 + in->wMinute * 60.0 + in->wSecond) / 86400.0;
+    // Before 30 December 1899 the day counts down while the time still counts
+    // up: -1.25 is 29 December 1899, 06:00.
+    *out = days >= 0 ? days + time : days - time;
+    return TRUE;
+}
+
+INT VariantTimeToSystemTime(DATE in, SYSTEMTIME *out)
+{
+    if (!(in > -657435.0 && in < 2958466.0))
+        return FALSE;
+    long day = (long)std::trunc(in);
+    long seconds = std::lround(std::fabs(in - (double)day) * 86400.0);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        day += in >= 0 ? 1 : -1;
+    }
+    FillFromDaysAndSeconds(day - DaysFrom1899To1970, seconds, 0, out);
+    return TRUE;
+}
+
+static std::chrono::steady_clock::time_point ProcessStart()
+{
+    static const auto start = std::chrono::steady_clock::now();
+    return start;
+}
+
+DWORD GetTickCount(void)
+{
+    const auto elapsed = std::chrono::steady_clock::now() - ProcessStart();
+    return (DWORD)std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+}
+
+// Seconds since 1970 of the fixed clock from MEBIRAKO_NOW, or -1 when the
+// variable is unset or malformed (then the real clock is used).
+static long long FixedClockEpochSeconds()
+{
+    const char *now = getenv("MEBIRAKO_NOW");
+    if (now == nullptr || *now == 0)
+        return -1;
+    int y, mo, d, h = 0, mi = 0, s = 0;
+    const int n = sscanf(now, "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &s);
+    SYSTEMTIME t = {(WORD)y, (WORD)mo, 0, (WORD)d, (WORD)h, (WORD)mi, (WORD)s, 0};
+    if (n < 3 || y < 1601 || y > 9999 || !ValidDate(&t)) {
+        fprintf(stderr, "mebirako: MEBIRAKO_NOW=%s is not YYYY-MM-DDTHH:MM; using the real clock\n", now);
+        return -1;
+    }
+    return (long long)DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+}
+
+void GetLocalTime(SYSTEMTIME *out)
+{
+    static const long long fixed = FixedClockEpochSeconds();
+    long long epoch;
+    int ms;
+    if (fixed >= 0) {
+        const DWORD elapsed = GetTickCount();
+        epoch = fixed + elapsed / 1000;
+        ms = (int)(elapsed % 1000);
+    } else {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        const long long totalMs = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+        const time_t secs = (time_t)(totalMs / 1000);
+        struct tm local;
+        localtime_r(&secs, &local);
+        epoch = (long long)DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * 86400 +
+                local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+        ms = (int)(totalMs % 1000);
+    }
+    const long days = (long)(epoch / 86400);
+    FillFromDaysAndSeconds(days, (long)(epoch % 86400), (WORD)ms, out);
+}
+
+int MulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
+    const long long p = (long long)a * b;
+    const bool negative = (p < 0) != (c < 0);
+    const long long ap = p < 0 ? -p : p, ac = c < 0 ? -(long long)c : c;
+    const long long q = (ap + ac / 2) / ac;
+    const long long r = negative ? -q : q;
+    return r > INT_MAX || r < INT_MIN ? -1 : (int)r;
+}
+
+DWORD GetModuleFileNameW(HMODULE, LPWSTR buffer, DWORD size)
+{
+    if (buffer == nullptr || size == 0)
+        return 0;
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return 0;
+    path[n] = 0;
+    WCHAR *wide = WideFromUtf8(path);
+    if (wide == nullptr)
+        return 0;
+    const size_t len = wcslen(wide);
+    const size_t copied = len < size - 1 ? len : size - 1;
+    wmemcpy(buffer, wide, copied);
+    buffer[copied] = 0;
+    free(wide);
+    return (DWORD)copied;
+}
+
+static int ProcessHeapToken;
+
+HANDLE GetProcessHeap(void)
+{
+    return &ProcessHeapToken;
+}
+
+void *HeapAlloc(HANDLE, DWORD flags, size_t bytes)
+{
+    return (flags & HEAP_ZERO_MEMORY) ? calloc(1, bytes ? bytes : 1) : malloc(bytes ? bytes : 1);
+}
+
+void *HeapReAlloc(HANDLE, DWORD, void *block, size_t bytes)
+{
+    return realloc(block, bytes ? bytes : 1);
+}
+
+BOOL HeapFree(HANDLE, DWORD, void *block)
+{
+    free(block);
+    return TRUE;
+}
+
+HRESULT CoInitializeEx(void *, DWORD)
+{
+    return S_OK;
+}
+
+void CoUninitialize(void) {}
+
+// Decodes one UTF-8 sequence at s; advances s. Malformed bytes give U+FFFD.
+static wchar_t DecodeUtf8(const unsigned char *&s)
+{
+    const unsigned c = *s++;
+    if (c < 0x80)
+        return (wchar_t)c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (extra < 0 || c >= 0xF8)
+        return 0xFFFD;
+    unsigned cp = c & (0x3F >> extra);
+    for (int i = 0; i < extra; i++) {
+        if ((*s & 0xC0) != 0x80)
+            return 0xFFFD;
+        cp = (cp << 6) | (*s++ & 0x3F);
+    }
+    return (wchar_t)cp;
+}
+
+WCHAR *WideFromUtf8(const char *text)
+{
+    if (text == nullptr)
+        text = "";
+    const size_t len = strlen(text);
+    WCHAR *out = (WCHAR *)malloc((len + 1) * sizeof(WCHAR));
+    if (out == nullptr)
+        return nullptr;
+    const unsigned char *s = (const unsigned char *)text;
+    size_t n = 0;
+    while (*s)
+        out[n++] = DecodeUtf8(s);
+    out[n] = 0;
+    return out;
+}
+
+char *Utf8FromWide(const WCHAR *text)
+{
+    if (text == nullptr)
+        text = L"";
+    std::string out;
+    for (; *text; text++) {
+        unsigned cp = (unsigned)*text;
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
+            cp = 0xFFFD;
+        if (cp < 0x80) {
+            out += (char)cp;
+        } else if (cp < 0x800) {
+            out += (char)(0xC0 | (cp >> 6));
+            out += (char)(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += (char)(0xE0 | (cp >> 12));
+            out += (char)(0x80 | ((cp >> 6) & 0x3F));
+            out += (char)(0x80 | (cp & 0x3F));
+        } else {
+            out += (char)(0xF0 | (cp >> 18));
+            out += (char)(0x80 | ((cp >> 12) & 0x3F));
+            out += (char)(0x80 | ((cp >> 6) & 0x3F));
+            out += (char)(0x80 | (cp & 0x3F));
+        }
+    }
+    return strdup(out.c_str());
+}

@@ -1,0 +1,63 @@
+// Kernel services of the handheld platform: the clock, date conversions,
+// the process heap, the executable's path and integer helpers.
+#pragma once
+
+#include "platform/base/wintypes.h"
+
+// The device's local date and time. MEBIRAKO_NOW (YYYY-MM-DDTHH:MM[:SS])
+// fixes the clock: the clock then starts at that moment when the process
+// starts and runs on from there. This function can't fail.
+void GetLocalTime(SYSTEMTIME *out);
+
+// Converts a calendar date (wYear from 1601 to 30827) to ticks since 1601.
+// wDayOfWeek is ignored. Returns FALSE for an invalid date.
+BOOL SystemTimeToFileTime(const SYSTEMTIME *in, FILETIME *out);
+
+// Converts ticks since 1601 back to a date, wDayOfWeek filled in.
+// Returns FALSE when the ticks lie beyond year 30827.
+BOOL FileTimeToSystemTime(const FILETIME *in, SYSTEMTIME *out);
+
+// Converts a date to an automation date (days since 30 December 1899).
+// Milliseconds are ignored. Returns FALSE for an invalid date (the year must
+// lie in 100..9999). On success returns TRUE.
+INT SystemTimeToVariantTime(const SYSTEMTIME *in, DATE *out);
+
+// Converts an automation date to a date, rounded to the nearest second,
+// wDayOfWeek filled in. Returns FALSE outside years 100..9999.
+INT VariantTimeToSystemTime(DATE in, SYSTEMTIME *out);
+
+// Days since 1 January 1970 of a proleptic Gregorian date, and back.
+// Exact for every year that fits in an int; allocation-free.
+long DaysFromCivil(int year, unsigned month, unsigned day);
+void CivilFromDays(long days, int *year, unsigned *month, unsigned *day);
+
+// Milliseconds since the process started.
+DWORD GetTickCount(void);
+
+// (a * b) / c rounded to the nearest integer, halves away from zero;
+// -1 when c is 0.
+int MulDiv(int a, int b, int c);
+
+// Full path of the running executable ('/' separated, from /proc/self/exe),
+// cut to fit size units with a terminator. Returns the length written,
+// 0 on failure.
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
+
+// The process heap: plain malloc underneath. HeapAlloc with HEAP_ZERO_MEMORY
+// returns zeroed memory; NULL when memory is exhausted.
+#define HEAP_ZERO_MEMORY 0x00000008
+HANDLE GetProcessHeap(void);
+void *HeapAlloc(HANDLE heap, DWORD flags, size_t bytes);
+void *HeapReAlloc(HANDLE heap, DWORD flags, void *block, size_t bytes);
+BOOL HeapFree(HANDLE heap, DWORD flags, void *block);
+
+// COM initialisation: the layer creates its objects through factory
+// functions, so there is nothing to set up. Both always succeed.
+#define COINIT_MULTITHREADED 0x0
+HRESULT CoInitializeEx(void *reserved, DWORD flags);
+void CoUninitialize(void);
+
+// UTF-8 <-> wide strings for the layer's own use. The results are new
+// strings owned by the caller (free with free()); NULL when memory runs out.
+WCHAR *WideFromUtf8(const char *text);
+char *Utf8FromWide(const WCHAR *text);
