@@ -1,0 +1,320 @@
+// The calendar store: one SQLite database file holding the device's
+// appointments and categories. This is the layer's own interface, used by
+// the object model (poom.h), the category database (platform/edb) and the
+// iCalendar import/export and command-line tool. The program's folders never
+// include it.
+//
+// Times. Every time in this interface is a local wall-clock time, the way the
+// program sees appointments: a PimTime counts seconds since 1970-01-01 00:00
+// of the local calendar, as if local time were UTC (no time zone, no summer
+// time). 2008-02-01 00:00 local is DaysFromCivil(2008, 2, 1) * 86400. An
+// all-day appointment runs from 00:00 of its first day to 00:00 after its
+// last day. Only created/modified are true instants (seconds since the Unix
+// epoch, UTC).
+//
+// Strings are UTF-8. Categories are names joined by ", " (the object model
+// hands them to the program exactly so).
+//
+// Threads and processes: a PimStore is used by one thread at a time. Several
+// processes may open the same file at once; a busy file is waited for up to
+// PIM_BUSY_TIMEOUT_MS, then the call fails with PIM_BUSY and changes nothing.
+//
+// Every changing call is one transaction on its own, or part of the caller's
+// transaction when one is open (PimTransaction, nested calls become
+// savepoints), so a failed call never leaves half a change.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/base/wintypes.h"
+
+typedef int64_t PimTime;
+
+// Sentinels for open bounds.
+#define PIM_TIME_MIN INT64_MIN
+#define PIM_TIME_MAX INT64_MAX
+
+// How long a call waits for another process holding the store.
+#define PIM_BUSY_TIMEOUT_MS 5000
+
+enum PimStatus {
+    PIM_OK = 0,
+    PIM_NOT_FOUND,   // no appointment, occurrence or category of that key
+    PIM_EXISTS,      // the category (or UID on insert) exists already
+    PIM_INVALID,     // bad argument: malformed rule, end before start, ...
+    PIM_BUSY,        // another process held the store past the timeout
+    PIM_NOT_A_STORE, // the file is not a calendar store (left untouched)
+    PIM_ERROR        // I/O, corruption, out of memory; see PimStoreError
+};
+
+// --- Time helpers ---------------------------------------------------------
+
+// Seconds of a civil date and time. No range check beyond what fits.
+// This function can't fail.
+PimTime PimTimeFromCivil(int year, unsigned month, unsigned day, unsigned hour = 0, unsigned minute = 0,
+                         unsigned second = 0);
+
+// Splits a PimTime into its civil fields. Any argument may be null.
+// This function can't fail.
+void PimTimeToCivil(PimTime t, int *year, unsigned *month, unsigned *day, unsigned *hour = nullptr,
+                    unsigned *minute = nullptr, unsigned *second = nullptr);
+
+// 00:00 of the day holding t. This function can't fail.
+PimTime PimDayStart(PimTime t);
+
+// SYSTEMTIME <-> PimTime. Milliseconds are dropped. The first returns false
+// for an invalid date (month 1..12, day within the month, hour < 24, minute
+// and second < 60); the second returns false outside years 1601..30827 and
+// fills wDayOfWeek.
+bool PimTimeFromSystemTime(const SYSTEMTIME *in, PimTime *out);
+bool PimTimeToSystemTime(PimTime t, SYSTEMTIME *out);
+
+// Automation date (days since 1899-12-30, the fraction the time of day)
+// <-> PimTime, rounded to the nearest second. The first returns false for a
+// NaN or a date outside years 100..9999. The second can't fail for times
+// in years 100..9999.
+bool PimTimeFromDate(DATE in, PimTime *out);
+DATE PimTimeToDate(PimTime t);
+
+// The instant (UTC seconds) of a local wall-clock time and back, by the
+// process's time zone (TZ). A wall-clock time that does not exist (skipped
+// by summer time) moves forward by the gap; a repeated one takes the first.
+// These functions can't fail.
+int64_t PimLocalToUtc(PimTime local);
+PimTime PimUtcToLocal(int64_t utc);
+
+// The current time as a UTC instant. This function can't fail.
+int64_t PimNowUtc(void);
+
+// --- Records --------------------------------------------------------------
+
+// The properties an appointment and each of its changed occurrences carry.
+struct PimEventFields {
+    std::string subject;
+    std::string location;
+    std::string categories;  // names joined by ", "
+    std::string notes;
+    PimTime start = 0;
+    PimTime end = 0;  // >= start; all-day: 00:00 after the last day
+    bool allDay = false;
+    int busyStatus = 2;   // 0 free, 1 tentative, 2 busy, 3 out of office
+    int sensitivity = 0;  // 0 normal, 1 personal, 2 private, 3 confidential
+};
+
+// A changed occurrence of a series: the occurrence that would start at
+// recurrenceId (its original start, local) is replaced by these fields, or
+// removed when cancelled (then the fields are not used).
+struct PimOverride : PimEventFields {
+    PimTime recurrenceId = 0;
+    bool cancelled = false;
+};
+
+// One appointment: a single one (rrule empty, no rdates) or a series.
+struct PimAppointment : PimEventFields {
+    int64_t id = 0;   // assigned by the store; 0 for a record not yet stored
+    std::string uid;  // unique; made by the store when empty on insert
+    // The recurrence rule as the value of an RFC 5545 RRULE property,
+    // without "RRULE:" (e.g. "FREQ=WEEKLY;COUNT=10;BYDAY=MO,WE"). Empty for
+    // none. UNTIL is read as a local time whatever its form (a date, a
+    // local or a UTC date-time are all compared with local starts).
+    std::string rrule;
+    // The zone the rule is expanded in (an IANA name such as
+    // "Europe/Madrid"), empty for local time. All times of this record stay
+    // local; with a zone, the series' first start is taken to that zone's
+    // wall clock, the rule runs there, and each occurrence comes back to
+    // local time, so a 09:00 meeting there stays 09:00 there across
+    // summer-time changes. An unknown zone is PIM_INVALID on save.
+    std::string tzid;
+    std::vector<PimTime> exdates;  // starts of removed occurrences (local)
+    std::vector<PimTime> exdays;   // days (00:00 local) whose occurrences are all removed
+    std::vector<PimTime> rdates;   // extra occurrence starts (local), same duration
+    int64_t created = 0;   // UTC instant; set by the store on insert when 0
+    int64_t modified = 0;  // UTC instant; set by the store on every save
+    std::vector<PimOverride> overrides;  // changed occurrences, by recurrenceId
+
+    bool IsSeries() const { return !rrule.empty() || !rdates.empty(); }
+};
+
+// One occurrence in a range: a single appointment, or one occurrence of a
+// series with its own (possibly changed) start and end.
+struct PimOccurrence : PimEventFields {
+    int64_t id = 0;           // the appointment's id (the series' id for an occurrence)
+    bool recurring = false;   // true for an occurrence of a series
+    PimTime recurrenceId = 0; // original start of the occurrence; start for singles
+    bool changed = false;     // true when a changed occurrence supplied the fields
+};
+
+// A category of the category database: its number and its name.
+struct PimCategory {
+    int64_t number = 0;
+    std::string name;
+};
+
+// --- Opening and transactions ---------------------------------------------
+
+struct PimStore;
+
+// Opens the store at path (UTF-8; null means DeviceStorePath()), creating
+// it with its folders when the file does not exist (a new store holds the
+// four standard categories). An existing file must be a calendar store of
+// this or an older schema version (older ones are migrated in one
+// transaction); anything else - not SQLite, another program's SQLite file, a
+// newer store - is refused with PIM_NOT_A_STORE or PIM_ERROR and a reason in
+// *error, and the file is not written to. A file of zero bytes counts as
+// missing. Returns the store, or null with *status and *error set (either
+// may be null). The caller closes the store with PimStoreClose.
+PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error);
+
+// Closes the store and frees it; null is allowed. An open transaction is
+// rolled back. This function can't fail.
+void PimStoreClose(PimStore *store);
+
+// The message of the last failure on this store (English, for logs and the
+// command-line tool); "" after success. Owned by the store.
+const char *PimStoreError(PimStore *store);
+
+// The file the store was opened on. Owned by the store.
+const char *PimStorePath(PimStore *store);
+
+// Transactions nest: the outermost begin takes the write lock (waiting
+// PIM_BUSY_TIMEOUT_MS at most), inner ones are savepoints. Each begin must be
+// matched by one commit or one rollback.
+PimStatus PimStoreBegin(PimStore *store);
+PimStatus PimStoreCommit(PimStore *store);
+void PimStoreRollback(PimStore *store);  // can't fail
+
+// A transaction scope: begins on construction (check status()), rolls back
+// on destruction unless committed.
+class PimTransaction {
+public:
+    explicit PimTransaction(PimStore *store);
+    ~PimTransaction();
+    PimTransaction(const PimTransaction &) = delete;
+    PimTransaction &operator=(const PimTransaction &) = delete;
+    PimStatus status() const { return status_; }
+    PimStatus Commit();
+
+private:
+    PimStore *store_;
+    PimStatus status_;
+    bool open_;
+};
+
+// --- Appointments ---------------------------------------------------------
+
+// Inserts a new appointment with its overrides; sets appt->id, and
+// appt->uid, created and modified when they were empty/0. The categories
+// it names are added to the category list. PIM_EXISTS when the UID is
+// taken, PIM_INVALID for a malformed rule, an unknown zone or end < start.
+PimStatus PimStoreInsert(PimStore *store, PimAppointment *appt);
+
+// Replaces the stored appointment appt->id (all fields, overrides
+// included; created is kept when 0); sets modified. PIM_NOT_FOUND when
+// there is none.
+PimStatus PimStoreUpdate(PimStore *store, PimAppointment *appt);
+
+// Inserts, or replaces the appointment of the same UID (which keeps its id
+// and, when appt->created is 0, its created time). appt->uid must not be
+// empty. Sets appt->id. *inserted (may be null) tells which happened.
+PimStatus PimStoreUpsertByUid(PimStore *store, PimAppointment *appt, bool *inserted);
+
+// Deletes an appointment; a series goes with all its occurrences.
+// PIM_NOT_FOUND when there is none.
+PimStatus PimStoreDelete(PimStore *store, int64_t id);
+
+// Reads one appointment with everything it holds. PIM_NOT_FOUND when
+// there is none.
+PimStatus PimStoreGet(PimStore *store, int64_t id, PimAppointment *out);
+
+// Reads one appointment by UID. PIM_NOT_FOUND when there is none.
+PimStatus PimStoreGetByUid(PimStore *store, const std::string &uid, PimAppointment *out);
+
+// Every appointment, complete, in id order (for export). *out is replaced.
+PimStatus PimStoreListAll(PimStore *store, std::vector<PimAppointment> *out);
+
+// Number of stored appointments (series count once).
+PimStatus PimStoreCount(PimStore *store, int64_t *count);
+
+// --- Range queries ----------------------------------------------------------
+
+// Inclusive bounds on an occurrence's start and end: an occurrence matches
+// when startLo <= start <= startHi and endLo <= end <= endHi. Open bounds
+// are PIM_TIME_MIN / PIM_TIME_MAX.
+struct PimBounds {
+    PimTime startLo = PIM_TIME_MIN;
+    PimTime startHi = PIM_TIME_MAX;
+    PimTime endLo = PIM_TIME_MIN;
+    PimTime endHi = PIM_TIME_MAX;
+};
+
+// The occurrences within bounds, in start order, then id, then
+// recurrenceId. With expand, a series yields each of its occurrences
+// (EXDATEs, exdays and cancelled ones left out, changed ones with their
+// changed fields, COUNT counted before EXDATE); without, a series is one item
+// with its first start and end, recurring still true. *out is replaced.
+PimStatus PimStoreQuery(PimStore *store, const PimBounds &bounds, bool expand, std::vector<PimOccurrence> *out);
+
+// The expanded occurrences touching [rangeStart, rangeEnd): those with
+// start < rangeEnd and end > rangeStart, and instants (start == end) with
+// rangeStart <= start < rangeEnd. In start order, then id. (What the
+// command-line tool's month list shows.)
+PimStatus PimStoreQueryOverlap(PimStore *store, PimTime rangeStart, PimTime rangeEnd,
+                               std::vector<PimOccurrence> *out);
+
+// --- Occurrences of a series --------------------------------------------------
+
+// The occurrence of series `id` that now starts at `start` (a changed
+// occurrence by its changed start, else an unchanged one by its original
+// start). PIM_NOT_FOUND when the series has no such occurrence or id is not a
+// series.
+PimStatus PimStoreFindOccurrence(PimStore *store, int64_t id, PimTime start, PimOccurrence *out);
+
+// Stores a changed occurrence of series `id` (override->recurrenceId must be
+// one of its occurrences' original starts), replacing any earlier change of
+// that occurrence. The categories it names are added. PIM_NOT_FOUND when
+// there is no such series or occurrence.
+PimStatus PimStoreSaveOverride(PimStore *store, int64_t id, const PimOverride &override);
+
+// Removes one occurrence of series `id` (by its original start): it becomes
+// an EXDATE and any change of it is dropped. PIM_NOT_FOUND as above.
+PimStatus PimStoreDeleteOccurrence(PimStore *store, int64_t id, PimTime recurrenceId);
+
+// --- Recurrence -----------------------------------------------------------
+
+// Checks an RRULE value (as in PimAppointment::rrule). Returns true when
+// the store can expand it; else false with a reason in *error (may be null).
+bool PimRuleValid(const std::string &rrule, std::string *error);
+
+// The starts of the series' occurrences that lie in [from, to), ascending:
+// the rule from dtstart (dtstart itself counts as the first occurrence, as
+// RFC 5545 has it, even when the rule would not produce it) plus rdates,
+// minus exdates/exdays; COUNT counts the rule's occurrences before anything
+// is removed. tzid as in PimAppointment. Returns false for an invalid rule
+// or zone (reason in *error, may be null). Expansion stops after
+// PIM_EXPAND_LIMIT occurrences in one call (a guard against runaway rules).
+#define PIM_EXPAND_LIMIT 100000
+bool PimExpandSeries(const PimAppointment &series, PimTime from, PimTime to, std::vector<PimTime> *starts,
+                     std::string *error);
+
+// --- Categories -------------------------------------------------------------
+
+// The category list in its stable order (the order the categories were
+// added; a new store begins with its four standard ones). *out is replaced.
+PimStatus PimStoreListCategories(PimStore *store, std::vector<PimCategory> *out);
+
+// Adds a category at the end of the list; *number (may be null) receives
+// its number. PIM_EXISTS (with *number set) when the name is there already;
+// PIM_INVALID for an empty name or one longer than PIM_CATEGORY_NAME_MAX
+// characters (the program keeps at most 99).
+#define PIM_CATEGORY_NAME_MAX 99
+PimStatus PimStoreAddCategory(PimStore *store, const std::string &name, int64_t *number);
+
+// Adds each name of a ", "-joined list that is not there yet (empty and
+// over-long names are skipped).
+PimStatus PimStoreEnsureCategories(PimStore *store, const std::string &joined);
+
+// Splits a category list at commas, trimming spaces; empty names dropped.
+// This function can't fail.
+std::vector<std::string> PimSplitCategories(const std::string &joined);
