@@ -1,0 +1,1106 @@
+// Reading iCalendar text into the store's records.
+//
+// Two stages. Our own lexer first: it strips a UTF-8 BOM, unfolds lines,
+// checks every content line's shape and the BEGIN/END nesting, and keeps
+// each line's number, which libical does not report. Then each VEVENT and
+// VTIMEZONE block goes through libical's parser on its own, and the values
+// come out of libical's tree. Errors libical finds in a value (it replaces
+// the property by X-LIC-ERROR) refuse the file when they hit a property the
+// import uses, and are warnings otherwise.
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/pim/ical.h"
+
+// Deepest BEGIN nesting accepted. Real calendars nest three deep
+// (VCALENDAR, VEVENT, VALARM); the limit keeps hostile input bounded.
+#define ICAL_MAX_DEPTH 16
+
+namespace {
+
+// One unfolded content line and the number of its first physical line.
+struct Line {
+    std::string text;
+    int number;
+};
+
+// A component block at depth 2 (directly inside VCALENDAR): its kind and
+// the range [first, last] of its lines, BEGIN and END included.
+struct Block {
+    std::string kind;
+    size_t first, last;
+};
+
+// The parts of a content line our lexer needs.
+struct LineParts {
+    std::string name;   // upper case
+    std::string value;  // after the first colon outside quotes
+};
+
+struct ParseContext {
+    const std::vector<Line> *lines = nullptr;
+    IcalReport *report = nullptr;
+    // Zones by TZID as the file spells it; null for one we could not place.
+    std::map<std::string, icaltimezone *> zones;
+    std::map<std::string, std::string> zoneNames;  // TZID -> IANA name ("" for a file-only zone)
+    std::map<std::string, size_t> fileZones;       // TZID -> index of its VTIMEZONE block
+    std::vector<icaltimezone *> owned;             // zones made from the file's VTIMEZONEs
+    std::vector<Block> blocks;
+    ~ParseContext()
+    {
+        for (icaltimezone *z : owned)
+            icaltimezone_free(z, 1);
+    }
+};
+
+void Fail(IcalReport *report, int line, const std::string &reason)
+{
+    report->line = line;
+    report->error = reason;
+}
+
+void Warn(IcalReport *report, int line, const std::string &text)
+{
+    // A hostile file could otherwise make one warning per line.
+    if (report->warnings.size() < 1000)
+        report->warnings.push_back("line " + std::to_string(line) + ": " + text);
+}
+
+// Length of the UTF-8 sequence at p (at most n bytes), 0 when it is not
+// valid UTF-8 (overlongs, surrogates and values above U+10FFFF included).
+size_t Utf8SequenceLength(const unsigned char *p, size_t n)
+{
+    unsigned c = p[0];
+    if (c < 0x80)
+        return 1;
+    size_t len;
+    unsigned min;
+    unsigned cp;
+    if ((c & 0xE0) == 0xC0) {
+        len = 2, min = 0x80, cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3, min = 0x800, cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4, min = 0x10000, cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (n < len)
+        return 0;
+    for (size_t i = 1; i < len; i++) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+// True when text is valid UTF-8 without control characters other than tab.
+bool CleanUtf8(const std::string &text)
+{
+    const unsigned char *p = (const unsigned char *)text.data();
+    size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        if (p[i] < 0x20 && p[i] != '\t')
+            return false;
+        if (p[i] == 0x7F)
+            return false;
+        size_t len = Utf8SequenceLength(p + i, n - i);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+// Splits the text into unfolded content lines, skipping blank ones.
+// Returns false (report filled) for a NUL byte, invalid UTF-8 or a
+// continuation line with nothing to continue.
+bool SplitLines(const char *data, size_t size, std::vector<Line> *out, IcalReport *report)
+{
+    size_t i = 0;
+    if (size >= 3 && memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+        i = 3;
+    int number = 0;
+    while (i < size) {
+        size_t end = i;
+        while (end < size && data[end] != '\r' && data[end] != '\n')
+            end++;
+        number++;
+        if (memchr(data + i, '\0', end - i)) {
+            Fail(report, number, "NUL byte in the text");
+            return false;
+        }
+        if (end > i && (data[i] == ' ' || data[i] == '\t')) {
+            if (out->empty()) {
+                Fail(report, number, "continuation line with no line before it");
+                return false;
+            }
+            out->back().text.append(data + i + 1, end - i - 1);
+        } else if (end > i) {
+            out->push_back(Line{std::string(data + i, end - i), number});
+        }
+        if (end < size && data[end] == '\r' && end + 1 < size && data[end + 1] == '\n')
+            end++;
+        i = end + 1;
+    }
+    for (const Line &line : *out) {
+        if (!CleanUtf8(line.text)) {
+            Fail(report, line.number, "not valid UTF-8 text (or a control character)");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Splits a content line into name and value. Returns false with a reason
+// when the line is not NAME[;PARAM=...]:VALUE.
+bool SplitContentLine(const std::string &text, LineParts *parts, std::string *reason)
+{
+    size_t i = 0;
+    while (i < text.size() && (isalnum((unsigned char)text[i]) || text[i] == '-'))
+        i++;
+    if (i == 0) {
+        *reason = "a content line must begin with a property name";
+        return false;
+    }
+    parts->name = text.substr(0, i);
+    for (char &c : parts->name)
+        c = (char)toupper((unsigned char)c);
+    bool quoted = false;
+    for (; i < text.size(); i++) {
+        char c = text[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ':' && !quoted)
+            break;
+    }
+    if (quoted) {
+        *reason = "unterminated quoted parameter value";
+        return false;
+    }
+    if (i >= text.size()) {
+        *reason = "no ':' between the property name and its value";
+        return false;
+    }
+    parts->value = text.substr(i + 1);
+    return true;
+}
+
+std::string Trimmed(const std::string &s)
+{
+    size_t a = s.find_first_not_of(" \t");
+    size_t b = s.find_last_not_of(" \t");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+std::string Upper(std::string s)
+{
+    for (char &c : s)
+        c = (char)toupper((unsigned char)c);
+    return s;
+}
+
+// Checks the nesting of the whole file and collects the blocks directly
+// inside each VCALENDAR. Returns false (report filled) on a fault.
+bool CollectBlocks(const std::vector<Line> &lines, std::vector<Block> *blocks, IcalReport *report)
+{
+    std::vector<std::string> stack;
+    bool sawCalendar = false;
+    size_t blockStart = 0;
+    for (size_t k = 0; k < lines.size(); k++) {
+        LineParts parts;
+        std::string reason;
+        if (!SplitContentLine(lines[k].text, &parts, &reason)) {
+            Fail(report, lines[k].number, reason);
+            return false;
+        }
+        if (parts.name == "BEGIN") {
+            std::string kind = Upper(Trimmed(parts.value));
+            if (kind.empty()) {
+                Fail(report, lines[k].number, "BEGIN without a component name");
+                return false;
+            }
+            if (stack.empty() && kind != "VCALENDAR") {
+                Fail(report, lines[k].number, "expected BEGIN:VCALENDAR, found BEGIN:" + kind);
+                return false;
+            }
+            if (stack.size() >= ICAL_MAX_DEPTH) {
+                Fail(report, lines[k].number, "components nested too deeply");
+                return false;
+            }
+            if (kind == "VCALENDAR" && !stack.empty()) {
+                Fail(report, lines[k].number, "VCALENDAR inside another component");
+                return false;
+            }
+            if (stack.size() == 1)
+                blockStart = k;
+            sawCalendar = true;
+            stack.push_back(kind);
+        } else if (parts.name == "END") {
+            std::string kind = Upper(Trimmed(parts.value));
+            if (stack.empty()) {
+                Fail(report, lines[k].number, "END:" + kind + " without its BEGIN");
+                return false;
+            }
+            if (stack.back() != kind) {
+                Fail(report, lines[k].number, "END:" + kind + " where END:" + stack.back() + " was expected");
+                return false;
+            }
+            stack.pop_back();
+            if (stack.size() == 1)
+                blocks->push_back(Block{kind, blockStart, k});
+        } else if (stack.empty()) {
+            Fail(report, lines[k].number, "content outside BEGIN:VCALENDAR ... END:VCALENDAR");
+            return false;
+        }
+    }
+    if (!stack.empty()) {
+        Fail(report, lines.empty() ? 0 : lines.back().number, "missing END:" + stack.back());
+        return false;
+    }
+    if (!sawCalendar) {
+        Fail(report, lines.empty() ? 1 : lines.front().number, "not an iCalendar file: no BEGIN:VCALENDAR");
+        return false;
+    }
+    return true;
+}
+
+// Runs one block's lines through libical. Returns the component (the
+// caller frees it with icalcomponent_free) or null when libical made none.
+icalcomponent *ParseBlock(const std::vector<Line> &lines, const Block &block)
+{
+    icalparser *parser = icalparser_new();
+    icalcomponent *result = nullptr;
+    std::string buffer;
+    for (size_t k = block.first; k <= block.last; k++) {
+        buffer = lines[k].text;
+        icalcomponent *c = icalparser_add_line(parser, &buffer[0]);
+        if (c) {
+            if (result)
+                icalcomponent_free(c);
+            else
+                result = c;
+        }
+    }
+    icalcomponent *rest = icalparser_clean(parser);
+    if (rest) {
+        if (result)
+            icalcomponent_free(rest);
+        else
+            result = rest;
+    }
+    icalparser_free(parser);
+    return result;
+}
+
+// The line of the block's first direct property called name (upper
+// case); the block's BEGIN line when there is none.
+int LineOfProperty(const ParseContext &ctx, const Block &block, const std::string &name, const std::string &value)
+{
+    const std::vector<Line> &lines = *ctx.lines;
+    int depth = 0;
+    int firstByName = 0;
+    for (size_t k = block.first + 1; k < block.last; k++) {
+        LineParts parts;
+        std::string reason;
+        if (!SplitContentLine(lines[k].text, &parts, &reason))
+            continue;
+        if (parts.name == "BEGIN") {
+            depth++;
+        } else if (parts.name == "END") {
+            depth--;
+        } else if (depth == 0 && parts.name == name) {
+            if (!firstByName)
+                firstByName = lines[k].number;
+            if (!value.empty() && parts.value.find(value) != std::string::npos)
+                return lines[k].number;
+        }
+    }
+    return firstByName ? firstByName : lines[block.first].number;
+}
+
+// The direct property lines of a block named name, raw (for the values
+// libical loses, such as escaped commas in CATEGORIES).
+std::vector<std::string> RawValues(const ParseContext &ctx, const Block &block, const char *name)
+{
+    const std::vector<Line> &lines = *ctx.lines;
+    std::vector<std::string> values;
+    int depth = 0;
+    for (size_t k = block.first + 1; k < block.last; k++) {
+        LineParts parts;
+        std::string reason;
+        if (!SplitContentLine(lines[k].text, &parts, &reason))
+            continue;
+        if (parts.name == "BEGIN")
+            depth++;
+        else if (parts.name == "END")
+            depth--;
+        else if (depth == 0 && parts.name == name)
+            values.push_back(parts.value);
+    }
+    return values;
+}
+
+// The properties whose values the import uses: a value libical cannot read
+// in one of these refuses the file.
+bool ImportUses(const std::string &name)
+{
+    static const char *const used[] = {"DTSTART", "DTEND", "DURATION", "RRULE", "EXDATE", "RDATE",
+                                       "RECURRENCE-ID", "UID", "SUMMARY", "LOCATION", "DESCRIPTION",
+                                       "CATEGORIES", "CLASS", "TRANSP", "STATUS", "TZID", "TZOFFSETFROM",
+                                       "TZOFFSETTO"};
+    for (const char *u : used)
+        if (name == u)
+            return true;
+    return false;
+}
+
+// Looks through a component's X-LIC-ERROR properties (libical's record of a
+// value it could not read). Returns false (report filled) when one concerns
+// a property the import uses; others become warnings.
+bool CheckLibicalErrors(ParseContext &ctx, const Block &block, icalcomponent *comp)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(comp, ICAL_XLICERROR_PROPERTY); p;
+         p = icalcomponent_get_next_property(comp, ICAL_XLICERROR_PROPERTY)) {
+        const char *text = icalproperty_get_xlicerror(p);
+        std::string message = text ? text : "unreadable value";
+        // libical's messages name the property as "... in NAME property"
+        // or "... for property NAME: ..." and end with the raw value.
+        std::string name;
+        size_t at = message.find(" in ");
+        size_t end = message.find(" property", at == std::string::npos ? 0 : at);
+        if (at != std::string::npos && end != std::string::npos && end > at + 4) {
+            name = message.substr(at + 4, end - at - 4);
+        } else if ((at = message.find("for property ")) != std::string::npos) {
+            end = message.find(':', at);
+            name = message.substr(at + 13, end == std::string::npos ? std::string::npos : end - at - 13);
+        }
+        name = Upper(Trimmed(name));
+        std::string raw;
+        size_t colon = message.rfind(": ");
+        if (colon != std::string::npos)
+            raw = message.substr(colon + 2);
+        int line = LineOfProperty(ctx, block, name, raw);
+        if (name.empty() || ImportUses(name)) {
+            Fail(ctx.report, line, message);
+            return false;
+        }
+        Warn(ctx.report, line, "ignored: " + message);
+    }
+    for (icalcomponent *c = icalcomponent_get_first_component(comp, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(comp, ICAL_ANY_COMPONENT)) {
+        // Errors inside an alarm or the like do not touch the event.
+        if (icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY))
+            Warn(ctx.report, LineOfProperty(ctx, block, "", ""), "ignored an unreadable value in a sub-component");
+    }
+    return true;
+}
+
+// True for a zone name we may hand to the zone database: no path tricks.
+bool SafeZoneName(const std::string &name)
+{
+    if (name.empty() || name.size() > 64 || name[0] == '/' || name.find("..") != std::string::npos)
+        return false;
+    for (char c : name)
+        if (!isalnum((unsigned char)c) && c != '/' && c != '_' && c != '-' && c != '+')
+            return false;
+    return true;
+}
+
+// Common Windows zone names (what Outlook writes as TZID) and the IANA
+// zone of each. Anything else with a VTIMEZONE uses the file's definition.
+const char *const WindowsZones[][2] = {
+    {"Tokyo Standard Time", "Asia/Tokyo"},
+    {"Korea Standard Time", "Asia/Seoul"},
+    {"China Standard Time", "Asia/Shanghai"},
+    {"W. Europe Standard Time", "Europe/Berlin"},
+    {"Romance Standard Time", "Europe/Paris"},
+    {"Central Europe Standard Time", "Europe/Budapest"},
+    {"Central European Standard Time", "Europe/Warsaw"},
+    {"GMT Standard Time", "Europe/London"},
+    {"Eastern Standard Time", "America/New_York"},
+    {"Central Standard Time", "America/Chicago"},
+    {"Mountain Standard Time", "America/Denver"},
+    {"Pacific Standard Time", "America/Los_Angeles"},
+    {"AUS Eastern Standard Time", "Australia/Sydney"},
+    {"UTC", "Etc/UTC"},
+};
+
+// A zone of the zone database by IANA name, or null.
+icaltimezone *BuiltinZone(const std::string &name, std::string *ianaName)
+{
+    if (!SafeZoneName(name))
+        return nullptr;
+    icaltimezone *zone = icaltimezone_get_builtin_timezone(name.c_str());
+    if (!zone)
+        return nullptr;
+    if (zone == icaltimezone_get_utc_timezone())
+        *ianaName = "Etc/UTC";
+    else
+        *ianaName = name;
+    return zone;
+}
+
+// Finds the zone a TZID names: the zone database by the name itself, by
+// its tail after a vendor prefix ("/mozilla.org/20050126_1/Europe/Madrid"),
+// by the Windows name, or else the file's own VTIMEZONE. Returns null, with
+// a warning, when none fits. *ianaName is the database name ("" for a zone
+// known only from the file).
+icaltimezone *ResolveZone(ParseContext &ctx, const std::string &tzid, const Block &block, const char *property,
+                          std::string *ianaName)
+{
+    auto known = ctx.zones.find(tzid);
+    if (known != ctx.zones.end()) {
+        *ianaName = ctx.zoneNames[tzid];
+        return known->second;
+    }
+    icaltimezone *zone = nullptr;
+    std::string name;
+    std::string t = Trimmed(tzid);
+    zone = BuiltinZone(t, &name);
+    for (size_t slash = t.find('/'); !zone && slash != std::string::npos; slash = t.find('/', slash + 1))
+        zone = BuiltinZone(t.substr(slash + 1), &name);
+    for (const auto &entry : WindowsZones)
+        if (!zone && t == entry[0])
+            zone = BuiltinZone(entry[1], &name);
+    if (!zone) {
+        name.clear();
+        auto file = ctx.fileZones.find(tzid);
+        if (file != ctx.fileZones.end()) {
+            icalcomponent *comp = ParseBlock(*ctx.lines, ctx.blocks[file->second]);
+            if (comp && icalcomponent_isa(comp) == ICAL_VTIMEZONE_COMPONENT) {
+                zone = icaltimezone_new();
+                if (icaltimezone_set_component(zone, comp)) {
+                    ctx.owned.push_back(zone);
+                } else {
+                    icaltimezone_free(zone, 1);
+                    zone = nullptr;
+                    comp = nullptr;  // freed with the zone
+                }
+            }
+            if (!zone && comp)
+                icalcomponent_free(comp);
+        }
+    }
+    if (!zone)
+        Warn(ctx.report, LineOfProperty(ctx, block, property, ""), "unknown time zone \"" + tzid + "\": its times are taken as local time");
+    ctx.zones[tzid] = zone;
+    ctx.zoneNames[tzid] = name;
+    *ianaName = name;
+    return zone;
+}
+
+// True for a date (and time) the store can hold.
+bool ValidTime(const icaltimetype &t)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (icaltime_is_null_time(t) || t.year < 1601 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1)
+        return false;
+    int leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
+    if (t.day > days[t.month - 1] + (t.month == 2 ? leap : 0))
+        return false;
+    if (!t.is_date && (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 60))
+        return false;
+    return true;
+}
+
+// How the event's times are read: the series' zone for floating times of
+// a zoned series, else local.
+struct TimeFrame {
+    icaltimezone *seriesZone = nullptr;
+};
+
+// Converts one time value of a property to local time. The TZID parameter
+// names the zone; 'Z' is UTC; a floating time is in the series' zone when
+// it has one, else local. Returns false (report filled) for a time out of
+// range.
+bool LocalTime(ParseContext &ctx, const Block &block, icalproperty *prop, icaltimetype t, const TimeFrame &frame,
+               PimTime *out)
+{
+    const char *name = icalproperty_get_property_name(prop);
+    if (!ValidTime(t)) {
+        Fail(ctx.report, LineOfProperty(ctx, block, name ? name : "", ""),
+             std::string("date out of range in ") + (name ? name : "a property"));
+        return false;
+    }
+    int second = t.second > 59 ? 59 : t.second;
+    PimTime wall = PimTimeFromCivil(t.year, t.month, t.day, t.is_date ? 0 : t.hour, t.is_date ? 0 : t.minute,
+                                    t.is_date ? 0 : second);
+    if (t.is_date) {
+        *out = wall;
+        return true;
+    }
+    if (icaltime_is_utc(t)) {
+        *out = PimUtcToLocal(wall);
+        return true;
+    }
+    icaltimezone *zone = frame.seriesZone;
+    icalparameter *param = icalproperty_get_first_parameter(prop, ICAL_TZID_PARAMETER);
+    if (param) {
+        const char *tzid = icalparameter_get_tzid(param);
+        std::string iana;
+        zone = tzid ? ResolveZone(ctx, tzid, block, name ? name : "", &iana) : nullptr;
+    }
+    if (!zone) {
+        *out = wall;
+        return true;
+    }
+    icaltimetype z = t;
+    z.second = second;
+    z.zone = nullptr;
+    *out = PimUtcToLocal((int64_t)icaltime_as_timet_with_zone(z, zone));
+    return true;
+}
+
+// Appends the categories of one raw CATEGORIES value (comma-separated
+// TEXT) to names, unescaped, trimmed, without duplicates.
+void AddCategories(const std::string &raw, std::vector<std::string> *names)
+{
+    std::string current;
+    auto flush = [&]() {
+        std::string name = Trimmed(current);
+        current.clear();
+        if (!name.empty() && std::find(names->begin(), names->end(), name) == names->end())
+            names->push_back(name);
+    };
+    for (size_t i = 0; i < raw.size(); i++) {
+        char c = raw[i];
+        if (c == '\\' && i + 1 < raw.size()) {
+            char n = raw[++i];
+            // A comma inside a name cannot survive the store's ", " list;
+            // it becomes a space.
+            current += (n == 'n' || n == 'N') ? ' ' : (n == ',' ? ' ' : n);
+        } else if (c == ',') {
+            flush();
+        } else {
+            current += c;
+        }
+    }
+    flush();
+}
+
+std::string JoinCategories(const std::vector<std::string> &names)
+{
+    std::string joined;
+    for (const std::string &n : names) {
+        if (!joined.empty())
+            joined += ", ";
+        joined += n;
+    }
+    return joined;
+}
+
+std::string TextOf(icalcomponent *comp, icalproperty_kind kind)
+{
+    icalproperty *p = icalcomponent_get_first_property(comp, kind);
+    if (!p)
+        return std::string();
+    // The typed getters return the value unescaped.
+    const char *text = nullptr;
+    switch (kind) {
+    case ICAL_SUMMARY_PROPERTY:
+        text = icalproperty_get_summary(p);
+        break;
+    case ICAL_LOCATION_PROPERTY:
+        text = icalproperty_get_location(p);
+        break;
+    case ICAL_DESCRIPTION_PROPERTY:
+        text = icalproperty_get_description(p);
+        break;
+    case ICAL_UID_PROPERTY:
+        text = icalproperty_get_uid(p);
+        break;
+    default:
+        break;
+    }
+    return text ? std::string(text) : std::string();
+}
+
+// Busy status from X-MICROSOFT-CDO-BUSYSTATUS, else TRANSP; busy when
+// neither says.
+int BusyStatusOf(icalcomponent *comp)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(comp, ICAL_X_PROPERTY); p;
+         p = icalcomponent_get_next_property(comp, ICAL_X_PROPERTY)) {
+        const char *name = icalproperty_get_x_name(p);
+        if (!name || strcasecmp(name, "X-MICROSOFT-CDO-BUSYSTATUS") != 0)
+            continue;
+        std::string v = Upper(Trimmed(icalproperty_get_x(p) ? icalproperty_get_x(p) : ""));
+        if (v == "FREE")
+            return 0;
+        if (v == "TENTATIVE")
+            return 1;
+        if (v == "OOF")
+            return 3;
+        if (v == "BUSY" || v == "WORKINGELSEWHERE")
+            return 2;
+    }
+    icalproperty *t = icalcomponent_get_first_property(comp, ICAL_TRANSP_PROPERTY);
+    if (t && icalproperty_get_transp(t) == ICAL_TRANSP_TRANSPARENT)
+        return 0;
+    return 2;
+}
+
+// Sensitivity from CLASS: PUBLIC normal, PRIVATE private, CONFIDENTIAL
+// confidential, X-PERSONAL (what we write for personal) personal; other
+// extension values count as private, as RFC 5545 asks.
+int SensitivityOf(icalcomponent *comp, const ParseContext &ctx, const Block &block)
+{
+    icalproperty *p = icalcomponent_get_first_property(comp, ICAL_CLASS_PROPERTY);
+    if (!p)
+        return 0;
+    switch (icalproperty_get_class(p)) {
+    case ICAL_CLASS_PUBLIC:
+        return 0;
+    case ICAL_CLASS_PRIVATE:
+        return 2;
+    case ICAL_CLASS_CONFIDENTIAL:
+        return 3;
+    default:
+        break;
+    }
+    std::vector<std::string> raw = RawValues(ctx, block, "CLASS");
+    std::string v = raw.empty() ? std::string() : Upper(Trimmed(raw[0]));
+    if (v == "X-PERSONAL" || v == "PERSONAL")
+        return 1;
+    return 2;
+}
+
+// An instant of CREATED or LAST-MODIFIED; 0 when absent or unreadable.
+int64_t InstantOf(icalcomponent *comp, icalproperty_kind kind)
+{
+    icalproperty *p = icalcomponent_get_first_property(comp, kind);
+    if (!p)
+        return 0;
+    icaltimetype t = kind == ICAL_CREATED_PROPERTY ? icalproperty_get_created(p) : icalproperty_get_lastmodified(p);
+    if (!ValidTime(t))
+        return 0;
+    PimTime wall = PimTimeFromCivil(t.year, t.month, t.day, t.is_date ? 0 : t.hour, t.is_date ? 0 : t.minute,
+                                    t.is_date ? 0 : (t.second > 59 ? 59 : t.second));
+    return icaltime_is_utc(t) ? wall : PimLocalToUtc(wall);
+}
+
+// A VEVENT as read, before overrides are matched with their series.
+struct RawEvent {
+    PimAppointment appt;   // for an override, the fields and the rule-less times
+    bool isOverride = false;
+    bool cancelled = false;
+    bool recurrenceIdIsDate = false;
+    PimTime recurrenceId = 0;
+    int sequence = 0;
+    int line = 0;
+    size_t order = 0;
+};
+
+// 64-bit FNV-1a of the block's lines: the made-up UID of an event without
+// one stays the same when the file is read again.
+std::string MadeUpUid(const ParseContext &ctx, const Block &block)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (size_t k = block.first; k <= block.last; k++) {
+        for (unsigned char c : (*ctx.lines)[k].text) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+        h ^= '\n';
+        h *= 1099511628211ull;
+    }
+    char text[40];
+    snprintf(text, sizeof text, "mebirako-%016llx", (unsigned long long)h);
+    return text;
+}
+
+// Reads a rule into *rrule, with UNTIL brought to the local wall clock the
+// store compares it with. A rule libical reads but the store cannot expand
+// is dropped with a warning (*rrule empty: the first occurrence stays).
+// Returns false (report filled) only for an UNTIL out of range.
+bool ReadRule(ParseContext &ctx, const Block &block, icalproperty *prop, const TimeFrame &frame, bool allDay,
+              std::string *rrule)
+{
+    icalrecurrencetype rule = icalproperty_get_rrule(prop);
+    if (!icaltime_is_null_time(rule.until)) {
+        if (!ValidTime(rule.until)) {
+            Fail(ctx.report, LineOfProperty(ctx, block, "RRULE", ""), "UNTIL out of range in RRULE");
+            return false;
+        }
+        icaltimetype u = rule.until;
+        if (!u.is_date) {
+            int second = u.second > 59 ? 59 : u.second;
+            PimTime wall = PimTimeFromCivil(u.year, u.month, u.day, u.hour, u.minute, second);
+            PimTime local = wall;
+            if (icaltime_is_utc(u)) {
+                local = PimUtcToLocal(wall);
+            } else if (frame.seriesZone) {
+                icaltimetype z = u;
+                z.zone = nullptr;
+                z.second = second;
+                local = PimUtcToLocal((int64_t)icaltime_as_timet_with_zone(z, frame.seriesZone));
+            }
+            int y;
+            unsigned mo, d, h, mi, s;
+            PimTimeToCivil(local, &y, &mo, &d, &h, &mi, &s);
+            u = icaltime_null_time();
+            u.year = y, u.month = (int)mo, u.day = (int)d;
+            if (allDay) {
+                u.is_date = 1;
+            } else {
+                u.hour = (int)h, u.minute = (int)mi, u.second = (int)s;
+            }
+            rule.until = u;
+        }
+    }
+    char *text = icalrecurrencetype_as_string_r(&rule);
+    std::string value = text ? text : "";
+    icalmemory_free_buffer(text);
+    std::string why;
+    if (!PimRuleValid(value, &why)) {
+        Warn(ctx.report, LineOfProperty(ctx, block, "RRULE", ""),
+             "recurrence rule not supported (" + why + "): only the first occurrence is imported");
+        rrule->clear();
+        return true;
+    }
+    *rrule = value;
+    return true;
+}
+
+// Reads the event's start, end and all-day flag. Returns false (report
+// filled) for a missing or unreadable DTSTART or a date out of range.
+bool ReadTimes(ParseContext &ctx, const Block &block, icalcomponent *comp, const TimeFrame &frame,
+               RawEvent *ev)
+{
+    icalproperty *ps = icalcomponent_get_first_property(comp, ICAL_DTSTART_PROPERTY);
+    if (!ps) {
+        Fail(ctx.report, ev->line, "VEVENT without DTSTART");
+        return false;
+    }
+    icaltimetype ts = icalproperty_get_dtstart(ps);
+    PimAppointment &a = ev->appt;
+    a.allDay = ts.is_date != 0;
+    if (!LocalTime(ctx, block, ps, ts, frame, &a.start))
+        return false;
+    icalproperty *pe = icalcomponent_get_first_property(comp, ICAL_DTEND_PROPERTY);
+    icalproperty *pd = icalcomponent_get_first_property(comp, ICAL_DURATION_PROPERTY);
+    if (pe) {
+        icaltimetype te = icalproperty_get_dtend(pe);
+        if (!LocalTime(ctx, block, pe, te, frame, &a.end))
+            return false;
+    } else if (pd) {
+        icaldurationtype d = icalproperty_get_duration(pd);
+        int64_t seconds = icaldurationtype_as_int(d);
+        if (a.allDay)
+            seconds = (seconds + 86399) / 86400 * 86400;
+        a.end = a.allDay ? a.start + seconds : PimUtcToLocal(PimLocalToUtc(a.start) + seconds);
+    } else {
+        a.end = a.allDay ? a.start + 86400 : a.start;
+    }
+    if (a.allDay) {
+        a.end = PimDayStart(a.end);
+        if (a.end <= a.start)
+            a.end = a.start + 86400;
+    } else if (a.end < a.start) {
+        Warn(ctx.report, ev->line, "the event ends before it starts: read as an instant");
+        a.end = a.start;
+    }
+    return true;
+}
+
+// Reads EXDATEs and RDATEs of a series. A DATE EXDATE removes the day's
+// occurrences; a DATE RDATE of a timed series adds one at the series'
+// time of day. Returns false (report filled) for a date out of range.
+bool ReadExtraDates(ParseContext &ctx, const Block &block, icalcomponent *comp, const TimeFrame &frame,
+                    PimAppointment *a)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(comp, ICAL_EXDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(comp, ICAL_EXDATE_PROPERTY)) {
+        icaltimetype t = icalproperty_get_exdate(p);
+        PimTime local;
+        if (!LocalTime(ctx, block, p, t, frame, &local))
+            return false;
+        if (t.is_date && !a->allDay)
+            a->exdays.push_back(local);
+        else
+            a->exdates.push_back(local);
+    }
+    for (icalproperty *p = icalcomponent_get_first_property(comp, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(comp, ICAL_RDATE_PROPERTY)) {
+        icaldatetimeperiodtype dp = icalproperty_get_rdate(p);
+        icaltimetype t = icaltime_is_null_time(dp.time) ? dp.period.start : dp.time;
+        PimTime local;
+        if (!LocalTime(ctx, block, p, t, frame, &local))
+            return false;
+        if (t.is_date && !a->allDay)
+            local += a->start - PimDayStart(a->start);
+        a->rdates.push_back(local);
+    }
+    return true;
+}
+
+// Reads one VEVENT block. Returns false (report filled) when the file
+// must be refused.
+bool ReadEvent(ParseContext &ctx, const Block &block, icalcomponent *comp, RawEvent *ev)
+{
+    ev->line = (*ctx.lines)[block.first].number;
+    if (!CheckLibicalErrors(ctx, block, comp))
+        return false;
+    PimAppointment &a = ev->appt;
+    a.uid = Trimmed(TextOf(comp, ICAL_UID_PROPERTY));
+    if (a.uid.empty())
+        a.uid = MadeUpUid(ctx, block);
+    a.subject = TextOf(comp, ICAL_SUMMARY_PROPERTY);
+    a.location = TextOf(comp, ICAL_LOCATION_PROPERTY);
+    a.notes = TextOf(comp, ICAL_DESCRIPTION_PROPERTY);
+    std::vector<std::string> names;
+    for (const std::string &raw : RawValues(ctx, block, "CATEGORIES"))
+        AddCategories(raw, &names);
+    a.categories = JoinCategories(names);
+    a.busyStatus = BusyStatusOf(comp);
+    a.sensitivity = SensitivityOf(comp, ctx, block);
+    a.created = InstantOf(comp, ICAL_CREATED_PROPERTY);
+    a.modified = InstantOf(comp, ICAL_LASTMODIFIED_PROPERTY);
+    icalproperty *seq = icalcomponent_get_first_property(comp, ICAL_SEQUENCE_PROPERTY);
+    ev->sequence = seq ? icalproperty_get_sequence(seq) : 0;
+    icalproperty *status = icalcomponent_get_first_property(comp, ICAL_STATUS_PROPERTY);
+    ev->cancelled = status && icalproperty_get_status(status) == ICAL_STATUS_CANCELLED;
+
+    icalproperty *rrule = icalcomponent_get_first_property(comp, ICAL_RRULE_PROPERTY);
+    bool series = rrule || icalcomponent_get_first_property(comp, ICAL_RDATE_PROPERTY);
+    icalproperty *rid = icalcomponent_get_first_property(comp, ICAL_RECURRENCEID_PROPERTY);
+    // A series in a known zone keeps it: its floating dates are read in
+    // that zone, and the store expands it there.
+    TimeFrame frame;
+    icalproperty *ps = icalcomponent_get_first_property(comp, ICAL_DTSTART_PROPERTY);
+    icalparameter *tz = ps ? icalproperty_get_first_parameter(ps, ICAL_TZID_PARAMETER) : nullptr;
+    if (tz && icalparameter_get_tzid(tz)) {
+        std::string iana;
+        icaltimezone *zone =
+            ResolveZone(ctx, icalparameter_get_tzid(tz), block, "DTSTART", &iana);
+        frame.seriesZone = zone;
+        if (series && !rid && !iana.empty())
+            a.tzid = iana;
+        else if (series && !rid && zone)
+            Warn(ctx.report, ev->line,
+                 "time zone \"" + std::string(icalparameter_get_tzid(tz)) +
+                     "\" is not in the zone database: the series is repeated in local time");
+    }
+    if (!ReadTimes(ctx, block, comp, frame, ev))
+        return false;
+    if (rid) {
+        ev->isOverride = true;
+        icaltimetype t = icalproperty_get_recurrenceid(rid);
+        ev->recurrenceIdIsDate = t.is_date != 0;
+        if (!LocalTime(ctx, block, rid, t, frame, &ev->recurrenceId))
+            return false;
+        if (icalproperty_get_first_parameter(rid, ICAL_RANGE_PARAMETER))
+            Warn(ctx.report, ev->line, "RANGE=THISANDFUTURE is read as a change of this occurrence only");
+        return true;
+    }
+    if (rrule) {
+        if (icalcomponent_get_next_property(comp, ICAL_RRULE_PROPERTY))
+            Warn(ctx.report, ev->line, "more than one RRULE: only the first is used");
+        if (!ReadRule(ctx, block, rrule, frame, a.allDay, &a.rrule))
+            return false;
+    }
+    if (icalcomponent_get_first_property(comp, ICAL_EXRULE_PROPERTY))
+        Warn(ctx.report, ev->line, "EXRULE is not supported and was ignored");
+    if (!ReadExtraDates(ctx, block, comp, frame, &a))
+        return false;
+    if (!a.IsSeries()) {
+        // EXDATEs mean nothing without a rule.
+        a.exdates.clear();
+        a.exdays.clear();
+        a.tzid.clear();
+    }
+    return true;
+}
+
+// "YYYYMMDDTHHMMSS" of a local time, for made-up UIDs.
+std::string CompactTime(PimTime t)
+{
+    int y;
+    unsigned mo, d, h, mi, s;
+    PimTimeToCivil(t, &y, &mo, &d, &h, &mi, &s);
+    char text[32];
+    snprintf(text, sizeof text, "%04d%02u%02uT%02u%02u%02u", y, mo, d, h, mi, s);
+    return text;
+}
+
+// The original start of the series' occurrence an override names: itself
+// when the series has an occurrence there, for a DATE recurrence id of a
+// timed series the first occurrence of that day. False when the series has
+// no such occurrence.
+bool MatchOccurrence(const PimAppointment &series, const RawEvent &ov, PimTime *start)
+{
+    if (!series.IsSeries())
+        return ov.recurrenceId == series.start;
+    PimAppointment bare = series;
+    bare.exdates.clear();
+    bare.exdays.clear();
+    std::vector<PimTime> starts;
+    PimTime from = ov.recurrenceId;
+    PimTime to = ov.recurrenceIdIsDate && !series.allDay ? from + 86400 : from + 1;
+    if (!PimExpandSeries(bare, from, to, &starts, nullptr) || starts.empty())
+        return false;
+    *start = starts.front();
+    return true;
+}
+
+// Matches overrides with their series and builds the final list.
+void Assemble(ParseContext &ctx, std::vector<RawEvent> &raw, IcalCalendar *out)
+{
+    // The master of each UID: the highest SEQUENCE, the later one on a tie.
+    std::map<std::string, size_t> master;
+    for (size_t i = 0; i < raw.size(); i++) {
+        if (raw[i].isOverride)
+            continue;
+        auto it = master.find(raw[i].appt.uid);
+        if (it == master.end()) {
+            master[raw[i].appt.uid] = i;
+            continue;
+        }
+        Warn(ctx.report, raw[i].line, "a second event with UID \"" + raw[i].appt.uid + "\": the newer one is kept");
+        if (raw[i].sequence >= raw[it->second].sequence)
+            it->second = i;
+    }
+    std::vector<bool> dropMaster(raw.size(), false);
+    std::vector<RawEvent *> singles;
+    std::set<std::string> singleUids;
+    for (RawEvent &ov : raw) {
+        if (!ov.isOverride)
+            continue;
+        auto it = master.find(ov.appt.uid);
+        PimTime original = ov.recurrenceId;
+        if (it != master.end() && MatchOccurrence(raw[it->second].appt, ov, &original)) {
+            RawEvent &m = raw[it->second];
+            if (!m.appt.IsSeries()) {
+                // A changed single event: the change is the event.
+                if (ov.cancelled) {
+                    dropMaster[it->second] = true;
+                } else {
+                    std::string uid = m.appt.uid;
+                    int64_t created = m.appt.created;
+                    m.appt = ov.appt;
+                    m.appt.uid = uid;
+                    if (!m.appt.created)
+                        m.appt.created = created;
+                }
+                continue;
+            }
+            if (ov.cancelled) {
+                m.appt.exdates.push_back(original);
+                continue;
+            }
+            PimOverride o;
+            static_cast<PimEventFields &>(o) = ov.appt;
+            o.recurrenceId = original;
+            auto same = std::find_if(m.appt.overrides.begin(), m.appt.overrides.end(),
+                                     [&](const PimOverride &x) { return x.recurrenceId == original; });
+            if (same != m.appt.overrides.end())
+                *same = o;
+            else
+                m.appt.overrides.push_back(o);
+            continue;
+        }
+        if (ov.cancelled)
+            continue;
+        // No series to change: the occurrence stands on its own.
+        if (it != master.end())
+            Warn(ctx.report, ov.line, "RECURRENCE-ID names no occurrence of its series: imported as its own event");
+        ov.appt.uid += "/" + CompactTime(ov.recurrenceId);
+        if (!singleUids.insert(ov.appt.uid).second)
+            continue;
+        singles.push_back(&ov);
+    }
+    std::set<std::string> cancelled;
+    for (auto &entry : master) {
+        RawEvent &m = raw[entry.second];
+        if (m.cancelled || dropMaster[entry.second]) {
+            cancelled.insert(m.appt.uid);
+            continue;
+        }
+        std::sort(m.appt.overrides.begin(), m.appt.overrides.end(),
+                  [](const PimOverride &x, const PimOverride &y) { return x.recurrenceId < y.recurrenceId; });
+    }
+    // File order, so that the store's ids follow the file.
+    std::vector<RawEvent *> kept;
+    for (size_t i = 0; i < raw.size(); i++) {
+        if (raw[i].isOverride)
+            continue;
+        auto it = master.find(raw[i].appt.uid);
+        if (it->second == i && !cancelled.count(raw[i].appt.uid))
+            kept.push_back(&raw[i]);
+    }
+    for (RawEvent *s : singles)
+        if (!master.count(s->appt.uid))
+            kept.push_back(s);
+    std::stable_sort(kept.begin(), kept.end(), [](const RawEvent *x, const RawEvent *y) { return x->order < y->order; });
+    for (RawEvent *k : kept) {
+        out->appointments.push_back(std::move(k->appt));
+        out->lines.push_back(k->line);
+    }
+    out->cancelledUids.assign(cancelled.begin(), cancelled.end());
+}
+
+}  // namespace
+
+bool IcalParse(const char *data, size_t size, IcalCalendar *out, IcalReport *report)
+{
+    *out = IcalCalendar();
+    report->line = 0;
+    report->error.clear();
+    if (size > ICAL_MAX_FILE_BYTES) {
+        Fail(report, 0, "file too large");
+        return false;
+    }
+    std::vector<Line> lines;
+    if (!SplitLines(data, size, &lines, report))
+        return false;
+    ParseContext ctx;
+    ctx.lines = &lines;
+    ctx.report = report;
+    if (!CollectBlocks(lines, &ctx.blocks, report))
+        return false;
+    for (size_t b = 0; b < ctx.blocks.size(); b++) {
+        if (ctx.blocks[b].kind != "VTIMEZONE")
+            continue;
+        for (size_t k = ctx.blocks[b].first + 1; k < ctx.blocks[b].last; k++) {
+            LineParts parts;
+            std::string reason;
+            if (SplitContentLine(lines[k].text, &parts, &reason) && parts.name == "TZID") {
+                ctx.fileZones.emplace(Trimmed(parts.value), b);
+                break;
+            }
+        }
+    }
+    std::vector<RawEvent> raw;
+    for (const Block &block : ctx.blocks) {
+        if (block.kind != "VEVENT")
+            continue;
+        icalcomponent *comp = ParseBlock(lines, block);
+        if (!comp || icalcomponent_isa(comp) != ICAL_VEVENT_COMPONENT) {
+            if (comp)
+                icalcomponent_free(comp);
+            Fail(report, lines[block.first].number, "VEVENT that cannot be read");
+            return false;
+        }
+        RawEvent ev;
+        ev.order = raw.size();
+        bool ok = ReadEvent(ctx, block, comp, &ev);
+        icalcomponent_free(comp);
+        if (!ok)
+            return false;
+        raw.push_back(std::move(ev));
+    }
+    Assemble(ctx, raw, out);
+    return true;
+}
