@@ -1,0 +1,185 @@
+#include "platform/codepage/files.h"
+
+#include "platform/base/kernel.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The path a test set, or NULL for the real executable. Owned here.
+static WCHAR *TestExecutablePath;
+
+// Bytes that may still be written before the injected failure; negative
+// when no failure is injected.
+static long long WriteBudget = -1;
+
+struct FileReplacement {
+    int fd;
+    char *target;    // UTF-8 path of the file replaced
+    char *temporary; // UTF-8 path of the file being written
+};
+
+void SetExecutablePathForTesting(const WCHAR *path)
+{
+    free(TestExecutablePath);
+    TestExecutablePath = path != nullptr ? wcsdup(path) : nullptr;
+}
+
+DWORD GetExecutablePath(WCHAR *buffer, DWORD size)
+{
+    if (buffer == nullptr || size == 0)
+        return 0;
+    buffer[0] = 0;
+    if (TestExecutablePath != nullptr) {
+        const size_t len = wcslen(TestExecutablePath);
+        if (len + 1 > size)
+            return 0;
+        wmemcpy(buffer, TestExecutablePath, len + 1);
+        return (DWORD)len;
+    }
+    // GetModuleFileNameW cuts a path that does not fit; one that fills the
+    // whole buffer may have been cut, so it counts as not fitting.
+    const DWORD len = GetModuleFileNameW(nullptr, buffer, size);
+    if (len == 0 || len + 1 >= size) {
+        buffer[0] = 0;
+        return 0;
+    }
+    return len;
+}
+
+void SetWriteFailureForTesting(long long bytes)
+{
+    WriteBudget = bytes;
+}
+
+static void FreeReplacement(FileReplacement *file)
+{
+    free(file->target);
+    free(file->temporary);
+    free(file);
+}
+
+// Opens a new temporary file "<target>.XXXXXX" with the permissions a new
+// file of the process gets. Returns the descriptor, -1 on failure.
+static int CreateTemporary(char *temporary)
+{
+    const int fd = mkstemp(temporary);
+    if (fd < 0)
+        return -1;
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    return fd;
+}
+
+HREPLACEMENT BeginFileReplacement(const WCHAR *path)
+{
+    if (path == nullptr || path[0] == 0)
+        return nullptr;
+    FileReplacement *file = (FileReplacement *)calloc(1, sizeof *file);
+    if (file == nullptr)
+        return nullptr;
+    file->fd = -1;
+    file->target = Utf8FromWide(path);
+    if (file->target != nullptr) {
+        const size_t len = strlen(file->target);
+        file->temporary = (char *)malloc(len + 8);
+        if (file->temporary != nullptr) {
+            memcpy(file->temporary, file->target, len);
+            memcpy(file->temporary + len, ".XXXXXX", 8);
+            file->fd = CreateTemporary(file->temporary);
+        }
+    }
+    if (file->fd < 0) {
+        FreeReplacement(file);
+        return nullptr;
+    }
+    return file;
+}
+
+// write() with the injected failure: returns what write() returns, or -1
+// with ENOSPC once the budget is spent.
+static ssize_t WriteSome(int fd, const char *bytes, size_t count)
+{
+    if (WriteBudget >= 0) {
+        if (WriteBudget == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        if ((long long)count > WriteBudget)
+            count = (size_t)WriteBudget;
+    }
+    const ssize_t n = write(fd, bytes, count);
+    if (n > 0 && WriteBudget >= 0)
+        WriteBudget -= n;
+    return n;
+}
+
+BOOL WriteFileReplacement(HREPLACEMENT file, const void *bytes, DWORD count)
+{
+    if (file == nullptr || file->fd < 0 || (bytes == nullptr && count > 0))
+        return FALSE;
+    const char *p = (const char *)bytes;
+    size_t left = count;
+    while (left > 0) {
+        const ssize_t n = WriteSome(file->fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return FALSE;
+        p += n;
+        left -= (size_t)n;
+    }
+    return TRUE;
+}
+
+// Flushes the directory that holds path, so that a rename in it lasts.
+// Failure is ignored: the rename itself has already happened.
+static void SyncDirectoryOf(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    char *dir = slash == nullptr ? strdup(".")
+                                 : strndup(path, slash == path ? 1 : (size_t)(slash - path));
+    if (dir == nullptr)
+        return;
+    const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+    free(dir);
+}
+
+BOOL CommitFileReplacement(HREPLACEMENT file)
+{
+    if (file == nullptr)
+        return FALSE;
+    bool ok = fsync(file->fd) == 0;
+    if (close(file->fd) != 0)
+        ok = false;
+    file->fd = -1;
+    if (ok && rename(file->temporary, file->target) != 0)
+        ok = false;
+    if (ok)
+        SyncDirectoryOf(file->target);
+    else
+        unlink(file->temporary);
+    FreeReplacement(file);
+    return ok ? TRUE : FALSE;
+}
+
+void AbandonFileReplacement(HREPLACEMENT file)
+{
+    if (file == nullptr)
+        return;
+    if (file->fd >= 0)
+        close(file->fd);
+    unlink(file->temporary);
+    FreeReplacement(file);
+}
