@@ -1,0 +1,144 @@
+// Records behind the graphics layer's handles, shared by its source files.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QRect>
+
+#include "platform/gdi/gdi.h"
+
+enum GdiKind {
+    GdiPen = 1,
+    GdiBrush,
+    GdiFont,
+    GdiBitmap,
+    GdiRegion,
+    GdiDc,
+    GdiIcon,
+    GdiImageList,
+};
+
+// First member of every record: what it is, whether it is a stock object
+// (never freed) and how many contexts hold it selected.
+struct GdiHeader {
+    int kind;
+    bool stock;
+    int selected;
+};
+
+struct HPEN__ {
+    GdiHeader h;
+    int style;
+    int width;
+    COLORREF colour;
+};
+
+enum { BrushSolid, BrushNull, BrushPattern };
+struct HBRUSH__ {
+    GdiHeader h;
+    int style;
+    COLORREF colour;
+    QImage pattern;  // RGB32, BrushPattern only
+};
+
+struct HFONT__ {
+    GdiHeader h;
+    LOGFONTW description;
+    QFont qfont;     // built lazily for the DPI it was built at
+    int qfontDpi;    // 0 = not built
+};
+
+// Pixel memory is owned by the record (malloc) and wrapped by QImages on
+// demand, so that Qt's implicit sharing never moves it away from bmBits.
+struct HBITMAP__ {
+    GdiHeader h;
+    int width;
+    int height;
+    int bitsPerPixel;      // as reported by GetObject
+    bool dib;              // has its own pixel memory in the BITMAP sense
+    QImage::Format format; // RGB32, or BGR888 for a 24-bit DIB section
+    qsizetype stride;
+    uchar *pixels;
+    BYTE *indexBits;       // 8-bit DIB sections: palette indices (read-only copy)
+    QImage view;           // wraps pixels
+    HDC dc;                // the context it is selected into, if any
+};
+
+struct HRGN__ {
+    GdiHeader h;
+    QRect rect;
+};
+
+enum { DcMemory, DcImage, DcScreen };
+struct HDC__ {
+    GdiHeader h;
+    int type;
+    QImage *image;   // DcImage: the caller's
+    QImage own;      // DcScreen: 1 x 1
+    HPEN pen;
+    HBRUSH brush;
+    HFONT font;
+    HBITMAP bitmap;  // DcMemory
+    COLORREF text;
+    COLORREF bk;
+    int bkMode;
+    int stretchMode;
+    POINT position;
+    POINT origin;    // viewport origin
+    POINT brushOrigin;
+    bool clipped;
+    QRect clip;      // device coordinates, when clipped
+};
+
+struct HICON__ {
+    GdiHeader h;
+    QImage argb;     // ARGB32_Premultiplied
+};
+
+struct GdiListImage {
+    QImage pixels;   // RGB32
+    QImage mask;     // Format_Alpha8-like in Grayscale8: 255 = opaque; null = all opaque
+};
+
+// Registry of live records: a handle is valid while it is listed.
+bool GdiIsLive(const void *handle, int kind);
+void GdiRegister(void *handle);
+void GdiUnregister(void *handle);
+
+// The surface a context draws on; NULL when there is none.
+QImage *GdiTarget(HDC dc);
+
+// The region of the surface a context may change, in device pixels.
+QRect GdiDrawable(HDC dc);
+
+// The bitmap's image over its own memory.
+QImage *GdiBitmapView(HBITMAP bitmap);
+
+// A stock 1 x 1 bitmap held by memory contexts with nothing selected.
+HBITMAP GdiDefaultBitmap(void);
+
+// The colour a brush gives at device pixel (x, y) of dc; false for the
+// null brush.
+bool GdiBrushPixel(HDC dc, HBRUSH brush, int x, int y, QRgb *out);
+
+// Fills a rectangle of device pixels with a brush, clipped.
+void GdiFillDevice(HDC dc, QRect r, HBRUSH brush);
+
+// Fills a rectangle of device pixels with one colour, clipped.
+void GdiFillColour(HDC dc, QRect r, COLORREF colour);
+
+QRgb GdiRgb(COLORREF colour);
+COLORREF GdiColorRef(QRgb rgb);
+
+// Pixel access on any of the layer's formats (32-bit fast, others through
+// QImage). Coordinates must be inside the image.
+QRgb GdiGetPx(const QImage &image, int x, int y);
+void GdiSetPx(QImage &image, int x, int y, QRgb rgb);
+
+// A bitmap made from an 8-bit resource (a DIB section keeping the indices
+// when dib); NULL on failure.
+HBITMAP GdiBitmapFromResource(const ResBitmap *res, bool dib);
+
+// The resolved Qt font of a font record.
+QFont GdiFontOf(HFONT font);
+HFONT GdiSelectedFont(HDC dc);

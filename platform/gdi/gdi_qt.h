@@ -1,0 +1,44 @@
+// The graphics layer's bridge to the window system (platform/ui, the device
+// window). Only the layer includes this file: it brings in Qt.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+
+#include "platform/gdi/gdi.h"
+
+// A context that draws on image, a window's backing image (any 32-bit
+// format). The caller keeps the image alive while the context lives and
+// frees the context with DeleteDC. Bitmaps cannot be selected into it.
+// NULL for a NULL or null image, or when memory runs out.
+HDC GdiCreateImageDC(QImage *image);
+
+// The screen's context (for GetDC(NULL)): a 1 x 1 image of its own inside,
+// device capabilities from the device configuration. The caller frees it
+// with DeleteDC. NULL when memory runs out.
+HDC GdiCreateScreenDC(void);
+
+// The pixels of a bitmap, for a picture control or a screenshot, owned by
+// the bitmap and valid until DeleteObject. The image works on the bitmap's
+// own memory: drawing into the bitmap shows in it, and a copy of it shares
+// that memory, so anything kept beyond the bitmap's life must be a deep copy
+// (QImage::copy()). The image may be replaced by the next call. NULL for an
+// invalid handle.
+QImage *GdiBitmapImage(HBITMAP bitmap);
+
+// A new device bitmap (32 bits a pixel) holding a copy of image. The
+// caller deletes it with DeleteObject. NULL for a null image, a size
+// outside the bitmap limits or no memory.
+HBITMAP GdiBitmapFromImage(const QImage &image);
+
+// The Qt font that draws font (its size in pixels), with the face fallback
+// applied. The default font for NULL or an invalid handle.
+QFont GdiQFont(HFONT font);
+
+// An opaque Qt colour of a colour reference. This function can't fail.
+QColor GdiQColor(COLORREF colour);
+
+// A copy of an icon's pixels (ARGB32 premultiplied); a null image for an
+// invalid handle.
+QImage GdiIconImage(HICON icon);

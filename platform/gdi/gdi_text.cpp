@@ -1,0 +1,372 @@
+// Fonts and text: the face fallback to a Japanese gothic font, metrics,
+// measuring, TextOut, ExtTextOut and DrawText.
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/base/device_config.h"
+#include "platform/base/kernel.h"
+#include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/gdi_qt.h"
+
+// Fonts need Qt's GUI side. The program and the window system's tests start
+// it themselves; a test that only draws finds none, so one is made here, on
+// the offscreen platform when there is no display. This function can't fail
+// (Qt aborts when no platform can start).
+static void EnsureGui(void)
+{
+    if (QCoreApplication::instance() != nullptr)
+        return;
+    if (getenv("QT_QPA_PLATFORM") == nullptr && getenv("DISPLAY") == nullptr &&
+        getenv("WAYLAND_DISPLAY") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "mebirako";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication *app = new QGuiApplication(argc, argv);
+    (void)app;
+}
+
+// The family that stands in for faces the system lacks: IPA P Gothic, IPA
+// Gothic, another Japanese gothic, any Japanese font, else the sans-serif
+// alias. Looked up once.
+static const QString &JapaneseGothic(void)
+{
+    static QString name;
+    if (!name.isEmpty())
+        return name;
+    const QStringList all = QFontDatabase::families();
+    for (const char *want : {"IPAPGothic", "IPAGothic"})
+        if (all.contains(QLatin1String(want))) {
+            name = QLatin1String(want);
+            return name;
+        }
+    const QStringList japanese = QFontDatabase::families(QFontDatabase::Japanese);
+    for (const QString &f : japanese)
+        if (f.contains(QLatin1String("Gothic"), Qt::CaseInsensitive)) {
+            name = f;
+            return name;
+        }
+    name = japanese.isEmpty() ? QStringLiteral("sans-serif") : japanese.first();
+    return name;
+}
+
+static QString FaceFamily(const WCHAR *face)
+{
+    const QString f = QString::fromWCharArray(face);
+    if (!f.isEmpty() && QFontDatabase::hasFamily(f))
+        return f;
+    return JapaneseGothic();
+}
+
+// The em size in pixels for a description: -lfHeight for a character
+// height, the size whose ascent + descent is lfHeight for a cell height,
+// 9 points at the device's DPI for 0.
+static int EmPixels(const LOGFONTW &lf, const QFont &base)
+{
+    if (lf.lfHeight < 0)
+        return -lf.lfHeight;
+    if (lf.lfHeight == 0)
+        return MulDiv(9, DeviceDpi(), 72);
+    QFont probe(base);
+    probe.setPixelSize(1000);
+    const QFontMetricsF m(probe);
+    const qreal cell = m.ascent() + m.descent();
+    return cell > 0 ? qMax(1, qRound(lf.lfHeight * 1000.0 / cell)) : lf.lfHeight;
+}
+
+static QFont BuildFont(const LOGFONTW &lf)
+{
+    QFont f(FaceFamily(lf.lfFaceName));
+    f.setPixelSize(qMax(1, EmPixels(lf, f)));
+    const int weight = lf.lfWeight <= 0 ? FW_NORMAL : qMin(1000, (int)lf.lfWeight);
+    f.setWeight(QFont::Weight(weight));
+    f.setItalic(lf.lfItalic != 0);
+    f.setUnderline(lf.lfUnderline != 0);
+    f.setStrikeOut(lf.lfStrikeOut != 0);
+    if (lf.lfQuality == NONANTIALIASED_QUALITY)
+        f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+}
+
+QFont GdiFontOf(HFONT font)
+{
+    EnsureGui();
+    // Height 0 follows the device's DPI, which tests may change.
+    const int dpi = DeviceDpi();
+    if (font->qfontDpi != dpi) {
+        font->qfont = BuildFont(font->description);
+        font->qfontDpi = dpi;
+    }
+    return font->qfont;
+}
+
+QFont GdiQFont(HFONT font)
+{
+    if (!GdiIsLive(font, GdiFont))
+        font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    return GdiFontOf(font);
+}
+
+BOOL GetTextMetricsW(HDC dc, TEXTMETRICW *tm)
+{
+    if (!GdiIsLive(dc, GdiDc) || tm == nullptr)
+        return FALSE;
+    const QFont f = GdiFontOf(dc->font);
+    const QFontMetrics m(f);
+    *tm = TEXTMETRICW{};
+    tm->tmAscent = m.ascent();
+    tm->tmDescent = m.descent();
+    tm->tmHeight = m.ascent() + m.descent();
+    tm->tmInternalLeading = qMax(0, (int)tm->tmHeight - f.pixelSize());
+    tm->tmExternalLeading = qMax(0, m.leading());
+    tm->tmAveCharWidth = m.averageCharWidth();
+    tm->tmMaxCharWidth = m.maxWidth();
+    tm->tmWeight = dc->font->description.lfWeight <= 0 ? FW_NORMAL : dc->font->description.lfWeight;
+    tm->tmDigitizedAspectX = tm->tmDigitizedAspectY = DeviceDpi();
+    tm->tmFirstChar = 0x20;
+    tm->tmLastChar = 0xFFFC;
+    tm->tmDefaultChar = 0x30FB;
+    tm->tmBreakChar = 0x20;
+    tm->tmItalic = dc->font->description.lfItalic;
+    tm->tmUnderlined = dc->font->description.lfUnderline;
+    tm->tmStruckOut = dc->font->description.lfStrikeOut;
+    tm->tmPitchAndFamily = (QFontInfo(f).fixedPitch() ? 0 : TMPF_FIXED_PITCH) | TMPF_TRUETYPE | FF_SWISS;
+    tm->tmCharSet = dc->font->description.lfCharSet;
+    return TRUE;
+}
+
+static QString Text(LPCWSTR text, int count)
+{
+    if (text == nullptr)
+        return QString();
+    if (count < 0)
+        count = (int)wcslen(text);
+    return QString::fromWCharArray(text, count);
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE *size)
+{
+    if (!GdiIsLive(dc, GdiDc) || size == nullptr || count < 0 || (text == nullptr && count > 0))
+        return FALSE;
+    const QFontMetrics m(GdiFontOf(dc->font));
+    size->cx = m.horizontalAdvance(Text(text, count));
+    size->cy = m.ascent() + m.descent();
+    return TRUE;
+}
+
+// ---- Drawing text ------------------------------------------------------------
+
+// Draws s with its cell's top-left at device (x, y), clipped to clip (device
+// pixels), each character advanced by widths when given.
+static void DrawRun(HDC dc, int x, int y, const QString &s, const QRect &clip, const INT *widths)
+{
+    QImage *image = GdiTarget(dc);
+    if (image == nullptr || s.isEmpty() || clip.isEmpty())
+        return;
+    QPainter p;
+    if (!p.begin(image))
+        return;
+    const QFont f = GdiFontOf(dc->font);
+    p.setFont(f);
+    p.setPen(GdiQColor(dc->text));
+    p.setClipRect(clip);
+    const int baseline = y + QFontMetrics(f).ascent();
+    if (widths == nullptr) {
+        p.drawText(QPoint(x, baseline), s);
+    } else {
+        for (int i = 0; i < s.size(); i++) {
+            p.drawText(QPoint(x, baseline), QString(s[i]));
+            x += widths[i];
+        }
+    }
+    p.end();
+}
+
+static int RunWidth(HDC dc, const QString &s, const INT *widths)
+{
+    if (widths == nullptr)
+        return QFontMetrics(GdiFontOf(dc->font)).horizontalAdvance(s);
+    int w = 0;
+    for (int i = 0; i < s.size(); i++)
+        w += widths[i];
+    return w;
+}
+
+static int LineHeight(HDC dc)
+{
+    const QFontMetrics m(GdiFontOf(dc->font));
+    return m.ascent() + m.descent();
+}
+
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT *rect, LPCWSTR text, UINT count,
+                 const INT *widths)
+{
+    if (!GdiIsLive(dc, GdiDc) || (text == nullptr && count > 0))
+        return FALSE;
+    if ((options & (ETO_OPAQUE | ETO_CLIPPED)) && rect == nullptr)
+        return FALSE;
+    const QString s = Text(text, (int)count);
+    const int dx = x + dc->origin.x, dy = y + dc->origin.y;
+    QRect clip = GdiDrawable(dc);
+    QRect box;
+    if (rect != nullptr)
+        box = QRect(rect->left + dc->origin.x, rect->top + dc->origin.y, rect->right - rect->left,
+                    rect->bottom - rect->top);
+    if (options & ETO_OPAQUE)
+        GdiFillColour(dc, box, dc->bk);
+    if (options & ETO_CLIPPED)
+        clip = clip.intersected(box);
+    if (dc->bkMode == OPAQUE && !s.isEmpty()) {
+        const QRect cell(dx, dy, RunWidth(dc, s, widths), LineHeight(dc));
+        GdiFillColour(dc, (options & ETO_CLIPPED) ? cell.intersected(box) : cell, dc->bk);
+    }
+    DrawRun(dc, dx, dy, s, clip, widths);
+    return TRUE;
+}
+
+BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count)
+{
+    if (count < 0)
+        return FALSE;
+    return ExtTextOutW(dc, x, y, 0, nullptr, text, (UINT)count, nullptr);
+}
+
+// Removes the '&' prefix marks: "&x" gives x, "&&" gives '&'.
+static QString StripPrefixes(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (int i = 0; i < s.size(); i++) {
+        if (s[i] == QLatin1Char('&') && i + 1 < s.size())
+            i++;
+        else if (s[i] == QLatin1Char('&'))
+            continue;
+        out += s[i];
+    }
+    return out;
+}
+
+// Japanese characters may break anywhere.
+static bool IsCjk(QChar c)
+{
+    return c.unicode() >= 0x2E80;
+}
+
+// Breaks one paragraph into lines no wider than width (a unit wider than
+// the whole line stands alone): words separated by spaces, and each
+// Japanese character a unit of its own. Spaces at a break are dropped.
+static void WrapParagraph(const QFontMetrics &m, const QString &para, int width, QStringList &lines)
+{
+    std::vector<QString> units;
+    QString word;
+    for (QChar c : para) {
+        if (c == QLatin1Char(' ')) {
+            word += c;
+            units.push_back(word);
+            word.clear();
+        } else if (IsCjk(c)) {
+            if (!word.isEmpty())
+                units.push_back(word);
+            units.push_back(QString(c));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.isEmpty())
+        units.push_back(word);
+    QString line;
+    for (const QString &u : units) {
+        const QString next = line + u;
+        if (!line.isEmpty() && m.horizontalAdvance(next.trimmed()) > width) {
+            lines << line.trimmed();
+            line = u;
+        } else {
+            line = next;
+        }
+    }
+    if (!line.isEmpty() || units.empty())
+        lines << (lines.isEmpty() ? line : line.trimmed());
+}
+
+// Cuts s so that it and "..." fit width.
+static QString Ellipsis(const QFontMetrics &m, const QString &s, int width)
+{
+    if (m.horizontalAdvance(s) <= width)
+        return s;
+    const QString dots = QStringLiteral("...");
+    QString cut = s;
+    while (!cut.isEmpty() && m.horizontalAdvance(cut + dots) > width)
+        cut.chop(1);
+    return cut + dots;
+}
+
+int DrawTextW(HDC dc, LPCWSTR text, int count, RECT *rect, UINT format)
+{
+    if (!GdiIsLive(dc, GdiDc) || rect == nullptr || (text == nullptr && count != 0))
+        return 0;
+    QString s = Text(text, count);
+    if (!(format & DT_NOPREFIX))
+        s = StripPrefixes(s);
+    const QFontMetrics m(GdiFontOf(dc->font));
+    const int lineHeight = m.ascent() + m.descent();
+    const int width = rect->right - rect->left;
+    QStringList lines;
+    if (format & DT_SINGLELINE) {
+        s.replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        lines << s;
+    } else {
+        s.remove(QLatin1Char('\r'));
+        for (const QString &para : s.split(QLatin1Char('\n'))) {
+            if (format & DT_WORDBREAK)
+                WrapParagraph(m, para, width, lines);
+            else
+                lines << para;
+        }
+    }
+    if (format & DT_END_ELLIPSIS)
+        for (QString &line : lines)
+            line = Ellipsis(m, line, width);
+    const int height = lineHeight * (int)lines.size();
+    if (format & DT_CALCRECT) {
+        int widest = 0;
+        for (const QString &line : lines)
+            widest = qMax(widest, m.horizontalAdvance(line));
+        rect->right = rect->left + widest;
+        rect->bottom = rect->top + height;
+        return height;
+    }
+    int top = rect->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            top = (rect->top + rect->bottom - lineHeight) / 2;
+        else if (format & DT_BOTTOM)
+            top = rect->bottom - lineHeight;
+    }
+    QRect clip = GdiDrawable(dc);
+    if (!(format & DT_NOCLIP))
+        clip = clip.intersected(QRect(rect->left + dc->origin.x, rect->top + dc->origin.y, width,
+                                      rect->bottom - rect->top));
+    int y = top;
+    for (const QString &line : lines) {
+        const int w = m.horizontalAdvance(line);
+        int x = rect->left;
+        if (format & DT_CENTER)
+            x = (rect->left + rect->right - w) / 2;
+        else if (format & DT_RIGHT)
+            x = rect->right - w;
+        const QRect cell(x + dc->origin.x, y + dc->origin.y, w, lineHeight);
+        if (dc->bkMode == OPAQUE)
+            GdiFillColour(dc, cell.intersected(clip), dc->bk);
+        DrawRun(dc, cell.x(), cell.y(), line, clip, nullptr);
+        y += lineHeight;
+    }
+    return (format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)) ? top - rect->top + height
+                                                                         : height;
+}
