@@ -135,3 +135,4 @@ const ResData *FindResData(HINSTANCE instance, LPCWSTR type, LPCWSTR name);
 // Loads string id into buffer (at most size - 1 characters and a
 // terminator). Returns the number of characters copied, 0 when missing.
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int size);
+#define LoadString LoadStringW

@@ -1,0 +1,326 @@
+// The handheld's screen as one desktop window: a task bar on top with the
+// active window's title, the work area where the program's windows live,
+// and the soft-key bar at the bottom. Keyboard input enters here.
+#include "platform/device/device.h"
+
+#include "platform/base/device_config.h"
+#include "platform/ui/internal.h"
+#include "platform/ui/layer_widget.h"
+#include "platform/ui/look.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPainter>
+#include <unistd.h>
+
+namespace {
+
+class DeviceWindow : public QWidget {
+public:
+    DeviceWindow()
+    {
+        setWindowTitle(QStringLiteral("Mebirako"));
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_InputMethodEnabled, false);
+        resize(DeviceScreenWidth(), DeviceScreenHeight());
+        setMinimumSize(160, 160);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0xFF, 0xFF, 0xFF));
+        const int h = DeviceTaskBarHeight();
+        QLinearGradient g(0, 0, 0, h);
+        g.setColorAt(0, LookColour(LookPart::BarTop));
+        g.setColorAt(1, LookColour(LookPart::BarBottom));
+        p.fillRect(0, 0, width(), h, g);
+        HWND active = ActiveTopLevel();
+        p.setPen(LookColour(LookPart::BarText));
+        p.setFont(LookFont(9, true));
+        if (active)
+            p.drawText(QRect(LookScale(6), 0, width(), h), Qt::AlignVCenter | Qt::AlignLeft, ToQString(active->text));
+    }
+
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Control)
+            SetControlKeyDown(false);
+    }
+
+    void resizeEvent(QResizeEvent *) override;
+
+    void closeEvent(QCloseEvent *event) override
+    {
+        // Closing the desktop window closes the program's windows the way the
+        // platform's close does; the program then ends by itself.
+        event->ignore();
+        DismissTopModal();
+        for (HWND w : AllWindows())
+            if (!w->parent && w->kind != WindowKind::MenuBar && !w->owner)
+                PostMessage(w, WM_CLOSE, 0, 0);
+    }
+};
+
+DeviceWindow *Screen = nullptr;
+bool ControlDown = false;
+QLocalServer *InstanceServer = nullptr;
+
+int VirtualKeyOf(const QKeyEvent *event)
+{
+    const int k = event->key();
+    switch (k) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Tab:
+        return VK_TAB;
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_F1:
+        return VK_F1;
+    case Qt::Key_F2:
+        return VK_F2;
+    }
+    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
+        return k;  // the virtual keys of letters and digits are their capitals
+    return 0;
+}
+
+void DeviceWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Control) {
+        SetControlKeyDown(true);
+        return;
+    }
+    SetControlKeyDown((event->modifiers() & Qt::ControlModifier) != 0);
+    const int vk = VirtualKeyOf(event);
+    if (PopupKeyInput(vk) || MessageBoxKeyInput(vk))
+        return;
+    if (vk == VK_F1 || vk == VK_F2) {
+        PressSoftKey(vk == VK_F1 ? 0 : 1);
+        return;
+    }
+    std::wstring text;
+    if (!ControlDown)
+        for (QChar c : event->text())
+            if (c.isPrint())
+                text += (wchar_t)c.unicode();
+    if (vk || !text.empty())
+        PostKeyInput(vk, text);
+}
+
+// Top-level windows fill the work area; one with a soft-key bar stops above
+// it. Soft-key bars sit at the bottom of the screen.
+void LayOutTopLevels()
+{
+    const RECT work = DeviceWorkArea();
+    const int bar = DeviceMenuBarHeight();
+    for (HWND w : std::vector<HWND>(AllWindows())) {
+        if (w->parent || !IsLiveWindow(w))
+            continue;
+        if (w->kind == WindowKind::MenuBar) {
+            MoveWindow(w, 0, DeviceScreenHeight() - bar, DeviceScreenWidth(), bar, TRUE);
+            continue;
+        }
+        if (w->kind == WindowKind::Dialog)
+            continue;
+        const int bottom = MenuBarOf(w) ? DeviceScreenHeight() - bar : work.bottom;
+        MoveWindow(w, work.left, work.top, work.right - work.left, bottom - work.top, TRUE);
+    }
+}
+
+void DeviceWindow::resizeEvent(QResizeEvent *)
+{
+    if (width() == DeviceScreenWidth() && height() == DeviceScreenHeight())
+        return;
+    SetDeviceScreenSize(width(), height());
+    LayOutTopLevels();
+    update();
+}
+
+std::string InstanceSocketName(const std::wstring &className, const std::wstring &title)
+{
+    std::string name = "mebirako-" + std::to_string(getuid()) + "-";
+    for (wchar_t c : className + L"-" + title)
+        name += (iswalnum(c) && c < 128) || c == L'-' ? std::string(1, (char)c) : std::to_string((unsigned)c);
+    const char *runtime = getenv("XDG_RUNTIME_DIR");
+    const std::string dir = runtime && *runtime ? runtime : QDir::tempPath().toStdString();
+    return dir + "/" + name;
+}
+
+// A handle that stands for a window of another process; only
+// SetForegroundWindow understands it.
+struct RemoteWindow {
+    HWND__ record;
+    std::string socket;
+};
+RemoteWindow Remote;
+
+}  // namespace
+
+QWidget *DeviceScreenWidget()
+{
+    if (Screen == nullptr) {
+        Screen = new DeviceWindow;
+        if (DriverActive())
+            Screen->setAttribute(Qt::WA_DontShowOnScreen);
+    }
+    return Screen;
+}
+
+void ShowDeviceScreen()
+{
+    DeviceScreenWidget()->show();
+}
+
+void DestroyDeviceScreen()
+{
+    delete InstanceServer;
+    InstanceServer = nullptr;
+    delete Screen;
+    Screen = nullptr;
+}
+
+RECT DeviceWorkArea()
+{
+    return {0, DeviceTaskBarHeight(), DeviceScreenWidth(), DeviceScreenHeight()};
+}
+
+void DeviceActiveWindowChanged()
+{
+    HWND active = ActiveTopLevel();
+    for (HWND w : AllWindows())
+        if (w->kind == WindowKind::MenuBar && w->widget)
+            w->widget->setVisible(w->visible && w->owner == active);
+    if (Screen)
+        Screen->update();
+}
+
+void DeviceRaise()
+{
+    if (Screen == nullptr)
+        return;
+    Screen->showNormal();
+    Screen->raise();
+    Screen->activateWindow();
+}
+
+bool ControlKeyDown()
+{
+    return ControlDown;
+}
+
+void SetControlKeyDown(bool down)
+{
+    ControlDown = down;
+}
+
+QImage GrabDeviceScreen()
+{
+    return DeviceScreenWidget()->grab().toImage();
+}
+
+void DeviceRegisterInstance(HWND hwnd)
+{
+    if (DriverActive() || InstanceServer != nullptr)
+        return;
+    const std::string name = InstanceSocketName(hwnd->cls->name, hwnd->text);
+    InstanceServer = new QLocalServer;
+    QLocalServer::removeServer(QString::fromStdString(name));
+    InstanceServer->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!InstanceServer->listen(QString::fromStdString(name))) {
+        delete InstanceServer;
+        InstanceServer = nullptr;
+        return;
+    }
+    QObject::connect(InstanceServer, &QLocalServer::newConnection, [] {
+        while (QLocalSocket *client = InstanceServer->nextPendingConnection()) {
+            QObject::connect(client, &QLocalSocket::readyRead, client, [client] {
+                if (client->readAll().startsWith("raise"))
+                    DeviceRaise();
+                client->disconnectFromServer();
+            });
+            QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+        }
+    });
+}
+
+HWND DeviceFindOtherInstance(const std::wstring &className, const std::wstring &title)
+{
+    if (DriverActive())
+        return nullptr;
+    const std::string name = InstanceSocketName(className, title);
+    QLocalSocket probe;
+    probe.connectToServer(QString::fromStdString(name));
+    if (!probe.waitForConnected(500))
+        return nullptr;
+    probe.disconnectFromServer();
+    Remote.socket = name;
+    return &Remote.record;
+}
+
+bool DeviceRaiseOtherInstance(HWND remote)
+{
+    if (remote != &Remote.record)
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(Remote.socket));
+    if (!socket.waitForConnected(500))
+        return false;
+    socket.write("raise\n");
+    socket.waitForBytesWritten(500);
+    socket.disconnectFromServer();
+    return true;
+}
+
+BOOL SetForegroundWindow(HWND hwnd)
+{
+    // The lowest bit asks for the owned pop-ups too; they come along anyway.
+    hwnd = (HWND)((uintptr_t)hwnd & ~(uintptr_t)1);
+    if (DeviceRaiseOtherInstance(hwnd))
+        return TRUE;
+    if (!IsLiveWindow(hwnd))
+        return FALSE;
+    ActivateTopLevel(TopLevelOf(hwnd));
+    DeviceRaise();
+    return TRUE;
+}
+
+HWND FindWindow(LPCWSTR className, LPCWSTR title)
+{
+    for (HWND w : AllWindows())
+        if (!w->parent && w->kind != WindowKind::MenuBar && (!className || w->cls->name == className) &&
+            (!title || w->text == title))
+            return w;
+    if (className && title)
+        return DeviceFindOtherInstance(className, title);
+    return nullptr;
+}

@@ -1,0 +1,40 @@
+// Starting the program on the device: on the user's desktop, or headless
+// under the driver, which plays a script of taps, keys and commands.
+#pragma once
+
+#include "platform/base/resource.h"
+#include "platform/base/wintypes.h"
+
+#include <functional>
+#include <string>
+
+typedef int (*WinMainProc)(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int show);
+
+// Runs the program in a window on the user's display; returns its exit
+// code.
+int PlatformMain(int argc, char **argv, const ResourceTable *resources, WinMainProc winMain);
+
+// Runs the program headless (Qt's offscreen platform unless another is
+// chosen) and plays script, one command a line:
+//   tap X Y | hold X Y | key NAME | command N | answer N | wait MS |
+//   shot FILE.png | dump | # comment
+// plus the commands registered with DriveRegisterCommand. Screen pixels.
+// What dump and the registered commands print goes to output; errors (an
+// unknown command, with its line number) to errors. Returns the program's
+// exit code, or 2 when the script had an error.
+int DriveProgram(WinMainProc winMain, const ResourceTable *resources, const std::string &script,
+                 std::string *output, std::string *errors);
+
+// A command of the driver's script: the words after the name are given as
+// one string; what it returns is appended to the output.
+void DriveRegisterCommand(const std::string &name, std::function<std::string(const std::string &)> run);
+
+// mebirako-drive SCRIPT: DriveProgram on a script file, output to stdout.
+int PlatformDriveMain(int argc, char **argv, const ResourceTable *resources, WinMainProc winMain);
+
+// The screen as it is shown now.
+class QImage;
+QImage GrabDeviceScreen();
+
+void ShowDeviceScreen();
+void DestroyDeviceScreen();

@@ -1,0 +1,278 @@
+// The headless driver: runs the real program in this process and plays a
+// script against it. Each command runs when the program is idle (its queue
+// empty, every window painted), so a script sees the program exactly as a
+// user would after each step, with no timing guesswork.
+#include "platform/device/device.h"
+
+#include "platform/base/device_config.h"
+#include "platform/ui/internal.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+std::map<std::string, std::function<std::string(const std::string &)>> &Registered()
+{
+    static std::map<std::string, std::function<std::string(const std::string &)>> commands;
+    return commands;
+}
+
+struct KeyName {
+    const char *name;
+    int qtKey;
+};
+const KeyName KeyNames[] = {
+    {"Enter", Qt::Key_Return}, {"Return", Qt::Key_Return}, {"Left", Qt::Key_Left},     {"Right", Qt::Key_Right},
+    {"Up", Qt::Key_Up},        {"Down", Qt::Key_Down},     {"F1", Qt::Key_F1},         {"F2", Qt::Key_F2},
+    {"Escape", Qt::Key_Escape}, {"Tab", Qt::Key_Tab},      {"Backspace", Qt::Key_Backspace},
+    {"Delete", Qt::Key_Delete}, {"Home", Qt::Key_Home},    {"End", Qt::Key_End},       {"Space", Qt::Key_Space},
+};
+
+class Driver {
+public:
+    Driver(const std::string &script, std::string *output, std::string *errors)
+        : output_(output), errors_(errors)
+    {
+        std::istringstream in(script);
+        std::string line;
+        while (std::getline(in, line))
+            lines_.push_back(line);
+    }
+
+    bool failed() const { return failed_; }
+
+    // One step, run when the program is idle.
+    void Step()
+    {
+        if (waiting_.isValid()) {
+            if (waiting_.elapsed() < waitMs_) {
+                QThread::msleep(2);
+                return;
+            }
+            waiting_.invalidate();
+        }
+        if (next_ < lines_.size()) {
+            const size_t number = ++next_;
+            Run(lines_[number - 1], number);
+            return;
+        }
+        Finish();
+    }
+
+private:
+    void Fail(size_t line, const std::string &what)
+    {
+        failed_ = true;
+        *errors_ += "line " + std::to_string(line) + ": " + what + "\n";
+    }
+
+    // The script is done (or failed): end the program as a user would close
+    // it, then force the end if it will not go.
+    void Finish()
+    {
+        if (DismissTopModal())
+            return;
+        if (finishRounds_++ == 0) {
+            for (HWND w : std::vector<HWND>(AllWindows()))
+                if (IsLiveWindow(w) && !w->parent && w->kind != WindowKind::MenuBar && !w->owner)
+                    PostMessage(w, WM_CLOSE, 0, 0);
+        } else if (finishRounds_ > 50) {
+            PostQuitMessage(0);
+        }
+    }
+
+    void Run(const std::string &line, size_t number)
+    {
+        std::istringstream in(line);
+        std::string verb;
+        in >> verb;
+        if (verb.empty() || verb[0] == '#')
+            return;
+        std::string rest;
+        std::getline(in, rest);
+        while (!rest.empty() && rest[0] == ' ')
+            rest.erase(0, 1);
+        if (failed_)
+            return;
+        if (verb == "tap" || verb == "hold") {
+            int x, y;
+            if (sscanf(rest.c_str(), "%d %d", &x, &y) != 2)
+                return Fail(number, verb + " needs X Y");
+            Tap(x, y, verb == "hold");
+        } else if (verb == "key") {
+            if (!Key(rest))
+                return Fail(number, "unknown key '" + rest + "'");
+        } else if (verb == "command") {
+            HWND target = ActiveTopLevel();
+            if (target == nullptr)
+                return Fail(number, "no window for the command");
+            PostMessage(target, WM_COMMAND, MAKEWPARAM(atoi(rest.c_str()), 0), 0);
+        } else if (verb == "answer") {
+            const int answer = atoi(rest.c_str());
+            if (ModalAnswerer *modal = TopModal()) {
+                if (!modal->answer(answer))
+                    return Fail(number, "the open " + modal->describe() + " has no answer " + rest);
+            } else {
+                QueueAnswer(answer);
+            }
+        } else if (verb == "wait") {
+            waitMs_ = atoi(rest.c_str());
+            waiting_.start();
+        } else if (verb == "shot") {
+            if (rest.empty() || !GrabDeviceScreen().save(QString::fromStdString(rest), "PNG"))
+                return Fail(number, "cannot write the screenshot '" + rest + "'");
+        } else if (verb == "dump") {
+            *output_ += DescribeWindows();
+            if (ModalAnswerer *modal = TopModal())
+                *output_ += "modal " + modal->describe() + "\n";
+        } else if (auto it = Registered().find(verb); it != Registered().end()) {
+            *output_ += it->second(rest);
+        } else {
+            Fail(number, "unknown command '" + verb + "'");
+        }
+    }
+
+    void Tap(int x, int y, bool hold)
+    {
+        QWidget *screen = DeviceScreenWidget();
+        QWidget *target = screen->childAt(x, y);
+        if (target == nullptr)
+            target = screen;
+        const QPointF global(x, y);
+        const QPointF local = target->mapFrom(screen, QPoint(x, y));
+        if (hold)
+            SetHoldPending(true);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        if (!hold) {
+            QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(target, &release);
+        }
+    }
+
+    bool Key(const std::string &name)
+    {
+        std::string key = name;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+        if (key.rfind("Ctrl+", 0) == 0) {
+            modifiers = Qt::ControlModifier;
+            key = key.substr(5);
+        }
+        int qtKey = 0;
+        QString text;
+        for (const KeyName &k : KeyNames)
+            if (key == k.name)
+                qtKey = k.qtKey;
+        if (qtKey == 0 && key.size() == 1 && isalnum((unsigned char)key[0])) {
+            qtKey = toupper((unsigned char)key[0]);
+            if (modifiers == Qt::NoModifier)
+                text = QString::fromStdString(key);
+        }
+        if (qtKey == 0)
+            return false;
+        if (qtKey == Qt::Key_Return)
+            text = QStringLiteral("\r");
+        QWidget *screen = DeviceScreenWidget();
+        QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
+        QApplication::sendEvent(screen, &press);
+        QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers, text);
+        QApplication::sendEvent(screen, &release);
+        SetControlKeyDown(false);
+        return true;
+    }
+
+    std::vector<std::string> lines_;
+    size_t next_ = 0;
+    std::string *output_;
+    std::string *errors_;
+    bool failed_ = false;
+    int finishRounds_ = 0;
+    QElapsedTimer waiting_;
+    qint64 waitMs_ = 0;
+};
+
+bool Active = false;
+
+void EnsureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    if (getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "mebirako-drive";
+    static char *argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+}  // namespace
+
+bool DriverActive()
+{
+    return Active;
+}
+
+void SetDriverActive(bool active)
+{
+    Active = active;
+}
+
+void DriveRegisterCommand(const std::string &name, std::function<std::string(const std::string &)> run)
+{
+    Registered()[name] = std::move(run);
+}
+
+int DriveProgram(WinMainProc winMain, const ResourceTable *resources, const std::string &script,
+                 std::string *output, std::string *errors)
+{
+    std::string ignoredOutput, ignoredErrors;
+    output = output ? output : &ignoredOutput;
+    errors = errors ? errors : &ignoredErrors;
+    EnsureApplication();
+    SetDriverActive(true);
+    ResetWindowSystem();
+    ResetQueue();
+    Driver driver(script, output, errors);
+    SetIdleHook([&driver] { driver.Step(); });
+    static HINSTANCE__ instance;
+    instance.resources = resources;
+    ShowDeviceScreen();
+    wchar_t commandLine[] = L"";
+    const int code = winMain(&instance, nullptr, commandLine, SW_SHOW);
+    SetIdleHook(nullptr);
+    ResetWindowSystem();
+    ResetQueue();
+    DestroyDeviceScreen();
+    SetDriverActive(false);
+    return driver.failed() ? 2 : code;
+}
+
+int PlatformDriveMain(int argc, char **argv, const ResourceTable *resources, WinMainProc winMain)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: mebirako-drive SCRIPT\n");
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    if (!in) {
+        fprintf(stderr, "mebirako-drive: cannot read %s\n", argv[1]);
+        return 2;
+    }
+    std::stringstream script;
+    script << in.rdbuf();
+    std::string output, errors;
+    const int code = DriveProgram(winMain, resources, script.str(), &output, &errors);
+    fputs(output.c_str(), stdout);
+    fputs(errors.c_str(), stderr);
+    return code;
+}

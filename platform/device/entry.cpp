@@ -1,0 +1,21 @@
+// The program on the user's desktop: one Qt application, the device
+// window, and the program's own WinMain on top.
+#include "platform/device/device.h"
+
+#include "platform/ui/internal.h"
+
+#include <QApplication>
+
+int PlatformMain(int argc, char **argv, const ResourceTable *resources, WinMainProc winMain)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Mebirako"));
+    static HINSTANCE__ instance;
+    instance.resources = resources;
+    ShowDeviceScreen();
+    wchar_t commandLine[] = L"";
+    const int code = winMain(&instance, nullptr, commandLine, SW_SHOW);
+    ResetWindowSystem();
+    DestroyDeviceScreen();
+    return code;
+}

@@ -1,0 +1,186 @@
+// The window system's own records, shared by the files of platform/ui and
+// platform/device. Not for the program: it includes Qt.
+#pragma once
+
+#include "platform/ui/ui.h"
+
+#include <QImage>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+class LayerWidget;
+
+struct WindowClass {
+    std::wstring name;
+    WNDPROC proc = nullptr;
+    UINT style = 0;
+    HICON icon = nullptr;
+    HBRUSH background = nullptr;
+    HINSTANCE instance = nullptr;
+};
+
+// What built-in behaviour a window has besides its procedure.
+enum class WindowKind { Plain, Button, Static, ListBox, MenuBar, Dialog };
+
+struct ListRow {
+    std::wstring text;
+    uintptr_t data = 0;
+};
+
+struct HWND__ {
+    WindowClass *cls = nullptr;
+    WNDPROC proc = nullptr;
+    WindowKind kind = WindowKind::Plain;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int id = 0;
+    HWND parent = nullptr;  // children only; top-level windows have none
+    HWND owner = nullptr;   // menu bars and dialogs: the window they serve
+    std::vector<HWND> children;
+    RECT rect = {0, 0, 0, 0};  // in the parent's client pixels; top-level: screen
+    std::wstring text;
+    bool visible = false;
+    bool enabled = true;
+    bool destroying = false;
+    intptr_t userData = 0;
+    HINSTANCE instance = nullptr;
+    HFONT font = nullptr;
+    QImage backing;  // the client area, which WM_PAINT fills
+    bool invalid = false;
+    bool erase = false;
+    LayerWidget *widget = nullptr;
+
+    // Buttons and statics.
+    bool pressed = false;
+    int check = 0;
+    HGDIOBJ image = nullptr;
+
+    // List boxes.
+    std::vector<ListRow> rows;
+    int selected = -1;
+    int topRow = 0;
+    int rowHeight = 16;
+    std::vector<std::wstring> drawnRows;  // text each row drew, for dump
+
+    // Menu bars.
+    HMENU menu = nullptr;
+    std::wstring softKeyText[2];
+
+    // Dialogs.
+    DLGPROC dialogProc = nullptr;
+    intptr_t dialogResult = 0;
+    intptr_t dialogUser = 0;
+    intptr_t msgResult = 0;
+    bool dialogEnded = false;
+};
+
+struct MenuItem {
+    UINT flags = 0;
+    UINT command = 0;
+    std::wstring text;
+    HMENU sub = nullptr;
+};
+
+struct HMENU__ {
+    std::vector<MenuItem> items;
+    bool owned = true;  // a sub-menu is freed with its parent
+};
+
+// Non-client frame of a window: border and vertical scroll bar.
+int BorderWidth(HWND hwnd);
+int ScrollBarWidth(HWND hwnd);
+// The client area in the window's own pixels.
+RECT ClientArea(HWND hwnd);
+
+// All live windows in creation order.
+const std::vector<HWND> &AllWindows();
+bool IsLiveWindow(HWND hwnd);
+HWND TopLevelOf(HWND hwnd);
+bool IsShownOnScreen(HWND hwnd);
+void ResizeBacking(HWND hwnd);
+void RefreshWidget(HWND hwnd);
+
+// Built-in window procedures of the controls.
+LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT MenuBarProc(HWND, UINT, WPARAM, LPARAM);
+void RegisterBuiltInClasses();
+
+// The active top-level window and its menu bar.
+HWND ActiveTopLevel();
+void ActivateTopLevel(HWND hwnd);
+HWND MenuBarOf(HWND topLevel);
+void PressSoftKey(int index);
+
+// Runs one round of the nested loop of a modal thing: dispatches the queued
+// messages, paints, and waits for input (or lets the driver act) once.
+void PumpModalOnce();
+
+// Modal things that the driver can answer. Each registers itself while it is
+// open; Answer returns true when it took the answer.
+struct ModalAnswerer {
+    std::function<bool(int)> answer;
+    std::function<std::string()> describe;
+};
+// Closes whatever modal thing is open as its cancel would (the driver's end
+// of script). Returns false when nothing was open.
+bool DismissTopModal();
+void PushModal(ModalAnswerer *modal);
+void PopModal(ModalAnswerer *modal);
+ModalAnswerer *TopModal();
+// An answer given before the modal thing opened: taken by the next one.
+bool TakePendingAnswer(int *answer);
+void QueueAnswer(int answer);
+// Keys for the open pop-up menu or message box; false when none is open.
+bool PopupKeyInput(int vk);
+bool MessageBoxKeyInput(int vk);
+std::string DescribePopups();
+std::string DescribeMenu(HMENU menu, const std::string &indent);
+// Whether Ctrl is held with the key being handled.
+bool ControlKeyDown();
+void SetControlKeyDown(bool down);
+void ResetQueue();
+
+// A tap-and-hold the driver asked for, or a right click: the next
+// SHRecognizeGesture returns the context-menu gesture at once.
+void SetHoldPending(bool pending);
+bool HoldPending();
+
+// The device: where windows live on screen.
+QWidget *DeviceScreenWidget();
+RECT DeviceWorkArea();
+void DeviceActiveWindowChanged();
+void DeviceRaise();
+// A top-level window of the program was created: another process can now
+// find it by class and title.
+void DeviceRegisterInstance(HWND hwnd);
+// FindWindow's look for another running instance; NULL when none answers.
+HWND DeviceFindOtherInstance(const std::wstring &className, const std::wstring &title);
+bool DeviceRaiseOtherInstance(HWND remote);
+
+// The idle hook: called when the queue is empty and nothing needs painting.
+// The headless driver runs its next command there; without a driver the
+// loop waits for Qt input.
+void SetIdleHook(std::function<void()> hook);
+void RunIdle();
+// True while the headless driver runs the program.
+bool DriverActive();
+void SetDriverActive(bool active);
+
+// Clears every window, class, menu and queued message (between two runs of
+// the program in one process, as the tests do).
+void ResetWindowSystem();
+
+// Keyboard and mouse input from Qt, as the device widget receives it.
+void PostKeyInput(int virtualKey, const std::wstring &text);
+void PostMouseInput(HWND hwnd, UINT message, int x, int y);
+
+// Text description of every window, for the driver's dump.
+std::string DescribeWindows();
+
+std::string Narrow(const std::wstring &text);
+std::wstring Widen(const std::string &text);
+QString ToQString(const std::wstring &text);

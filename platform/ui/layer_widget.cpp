@@ -1,0 +1,83 @@
+#include "platform/ui/layer_widget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+LayerWidget::LayerWidget(HWND hwnd, QWidget *parent) : QWidget(parent), hwnd_(hwnd)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(false);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
+void LayerWidget::paintEvent(QPaintEvent *)
+{
+    if (hwnd_ == nullptr)
+        return;
+    QPainter painter(this);
+    if (hwnd_->kind == WindowKind::MenuBar) {
+        PaintMenuBar(hwnd_, painter);
+        return;
+    }
+    const RECT c = ClientArea(hwnd_);
+    painter.drawImage(c.left, c.top, hwnd_->backing);
+    PaintFrame(hwnd_, painter);
+}
+
+// Client coordinates of a mouse event.
+static POINT ClientPoint(HWND hwnd, QMouseEvent *event)
+{
+    const RECT c = ClientArea(hwnd);
+    const QPoint p = event->position().toPoint();
+    return {p.x() - c.left, p.y() - c.top};
+}
+
+void LayerWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (hwnd_ == nullptr)
+        return;
+    const POINT p = ClientPoint(hwnd_, event);
+    // A right click is the desktop's tap-and-hold.
+    if (event->button() == Qt::RightButton)
+        SetHoldPending(true);
+    PostMouseInput(hwnd_, WM_LBUTTONDOWN, p.x, p.y);
+}
+
+void LayerWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (hwnd_ == nullptr)
+        return;
+    const POINT p = ClientPoint(hwnd_, event);
+    PostMouseInput(hwnd_, WM_LBUTTONUP, p.x, p.y);
+}
+
+void LayerWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    if (hwnd_ == nullptr || !(event->buttons() & (Qt::LeftButton | Qt::RightButton)))
+        return;
+    const POINT p = ClientPoint(hwnd_, event);
+    PostMouseInput(hwnd_, WM_MOUSEMOVE, p.x, p.y);
+}
+
+void PaintFrame(HWND hwnd, QPainter &painter)
+{
+    const int w = hwnd->rect.right - hwnd->rect.left, h = hwnd->rect.bottom - hwnd->rect.top;
+    const int sb = ScrollBarWidth(hwnd), b = BorderWidth(hwnd);
+    if (sb > 0) {
+        // A plain scroll bar: trough, and a thumb sized to the visible rows.
+        const QRect trough(w - b - sb, b, sb, h - 2 * b);
+        painter.fillRect(trough, QColor(0xE0, 0xE0, 0xE0));
+        const int count = (int)hwnd->rows.size();
+        const int visible = hwnd->rowHeight > 0 ? (h - 2 * b) / hwnd->rowHeight : 0;
+        if (count > visible && count > 0) {
+            const int th = std::max(sb, trough.height() * visible / count);
+            const int ty = trough.top() + (trough.height() - th) * hwnd->topRow / std::max(1, count - visible);
+            painter.fillRect(QRect(trough.left() + 1, ty, sb - 2, th), QColor(0x80, 0x80, 0x80));
+        }
+    }
+    if (b > 0) {
+        painter.setPen(QColor(0, 0, 0));
+        painter.drawRect(0, 0, w - 1, h - 1);
+    }
+}

@@ -1,0 +1,50 @@
+// The program's resources: string table, menus, accelerators, the icon, the
+// month-step button pictures and the high-resolution marker.
+#pragma once
+
+#include "platform/base/resource.h"
+
+// Strings.
+#define IDS_APP_TITLE 1
+#define IDS_MAIN_CLASS 2
+#define IDS_WEEK_CLASS 18
+
+// Menus.
+#define IDM_MAIN_MENU 137
+#define IDM_SHEET_MENU 139
+#define IDM_CELL_POPUP 140
+#define IDM_APPT_POPUP 141
+
+// Accelerators, icon, bitmaps.
+#define IDA_MAIN 2
+#define IDI_MEBIRAKO 101
+#define IDB_PREV_MONTH 130
+#define IDB_NEXT_MONTH 131
+
+// Commands.
+#define IDM_WEEK_VIEW 32785
+#define IDM_MONTH_VIEW 32785
+#define IDM_ACCEL_A 32792
+#define IDM_ACCEL_Q 32790
+#define IDM_CUT 32801
+#define IDM_PASTE 32802
+#define IDM_NEW 32803
+#define IDM_EDIT 32804
+#define IDM_DELETE 32805
+#define IDM_SETTINGS 32806
+#define IDM_EXIT 32807
+#define IDM_COPY 32808
+#define IDM_POP_PASTE 32812
+#define IDM_POP_COPY 32816
+#define IDM_POP_CUT 32817
+#define IDM_POP_EDIT 32818
+#define IDM_POP_DELETE 32820
+#define IDM_POP_NEW 32822
+#define IDM_GO_TODAY 32828
+#define IDM_GO_PREV_YEAR 32829
+#define IDM_GO_NEXT_YEAR 32830
+#define IDM_GO_DATE 32831
+
+// The whole table. Built once on first use (the pictures are drawn then);
+// it lives for the process. This function can't fail.
+const ResourceTable *ProgramResources(void);

@@ -1,0 +1,126 @@
+#include "shell/app.h"
+
+#include "calendar/month_model.h"
+#include "monthview/main_window.h"
+#include "monthview/surfaces.h"
+#include "platform/base/kernel.h"
+#include "platform/base/resource.h"
+#include "resources/resources.h"
+#include "settings/settings_file.h"
+#include "shell/scaling.h"
+#include "weekview/week_window.h"
+
+HINSTANCE AppInstance;
+HWND MainWindow;
+HIMAGELIST PrevMonthImages;
+HIMAGELIST NextMonthImages;
+
+void ShowErrorString(HWND owner, int error)
+{
+    WCHAR text[StringBufferSize];
+    LoadString(AppInstance, (UINT)error, text, StringBufferSize);
+    MessageBox(owner, text, L"エラー", MB_OK);
+}
+
+// The class record both window classes share.
+static ATOM RegisterViewClass(HINSTANCE instance, LPCWSTR className, WNDPROC proc)
+{
+    WNDCLASS wc = {};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIcon(instance, MAKEINTRESOURCE(IDI_MEBIRAKO));
+    wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+    wc.lpszClassName = className;
+    return RegisterClass(&wc);
+}
+
+ATOM RegisterMainWindowClass(HINSTANCE instance, LPCWSTR className)
+{
+    return RegisterViewClass(instance, className, MainWndProc);
+}
+
+ATOM RegisterWeekWindowClass(HINSTANCE instance, LPCWSTR className)
+{
+    return RegisterViewClass(instance, className, WeekWndProc);
+}
+
+// Shortens a top-level window by the height of its menu bar.
+void FitAboveMenuBar(HWND window, HWND menuBar)
+{
+    if (menuBar == nullptr)
+        return;
+    RECT w, m;
+    GetWindowRect(window, &w);
+    GetWindowRect(menuBar, &m);
+    const int bottom = w.bottom - (m.bottom - m.top);
+    MoveWindow(window, w.left, w.top, w.right - w.left, bottom - w.top, FALSE);
+}
+
+BOOL InitInstance(HINSTANCE instance, int show)
+{
+    AppInstance = instance;
+    SHInitExtraControls();
+    WCHAR title[StringBufferSize], mainClass[StringBufferSize], weekClass[StringBufferSize];
+    LoadString(instance, IDS_APP_TITLE, title, StringBufferSize);
+    LoadString(instance, IDS_MAIN_CLASS, mainClass, StringBufferSize);
+    LoadString(instance, IDS_WEEK_CLASS, weekClass, StringBufferSize);
+
+    if (HWND running = FindWindow(mainClass, title)) {
+        SetForegroundWindow((HWND)((uintptr_t)running | 1));
+        return FALSE;
+    }
+    ReadSettingsFile();
+    if (!RegisterMainWindowClass(instance, mainClass) || !RegisterWeekWindowClass(instance, weekClass))
+        return FALSE;
+    MainWindow = CreateWindow(mainClass, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
+    if (MainWindow == nullptr)
+        return FALSE;
+    FitAboveMenuBar(MainWindow, MainMenuBar);
+    PrevMonthImages = LoadScaledImageList(instance, MAKEINTRESOURCE(IDB_PREV_MONTH), 36, 0, CLR_NONE, IMAGE_BITMAP, 0);
+    NextMonthImages = LoadScaledImageList(instance, MAKEINTRESOURCE(IDB_NEXT_MONTH), 36, 0, CLR_NONE, IMAGE_BITMAP, 0);
+    CreateViewSurfaces(MainWindow);
+
+    const int error = LoadStartupData(MainWindow);
+    if (error != 0) {
+        ShowErrorString(MainWindow, error);
+        return FALSE;
+    }
+    ShowWindow(MainWindow, show);
+    UpdateWindow(MainWindow);
+    return TRUE;
+}
+
+int LoadStartupData(HWND)
+{
+    MonthModel.selection = NoSelection;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    BuildMonthModel(&now);
+    return 0;
+}
+
+// Releases everything start-up made, in the fixed order.
+static void Shutdown(void)
+{
+    ClearMonthCells();
+    CoUninitialize();
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show)
+{
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (!InitInstance(instance, show))
+        return 0;
+    HACCEL accelerators = LoadAccelerators(instance, MAKEINTRESOURCE(IDA_MAIN));
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0)) {
+        if (!TranslateAccelerator(msg.hwnd, accelerators, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+    Shutdown();
+    return (int)msg.wParam;
+}
