@@ -221,7 +221,14 @@ bool CollectBlocks(const std::vector<Line> &lines, std::vector<Block> *blocks, I
     for (size_t k = 0; k < lines.size(); k++) {
         LineParts parts;
         std::string reason;
-        if (!SplitContentLine(lines[k].text, &parts, &reason)) {
+        bool wellFormed = SplitContentLine(lines[k].text, &parts, &reason);
+        if (stack.empty() && !(wellFormed && parts.name == "BEGIN")) {
+            Fail(report, lines[k].number,
+                 sawCalendar ? "content outside BEGIN:VCALENDAR ... END:VCALENDAR"
+                             : "not an iCalendar file: it must begin with BEGIN:VCALENDAR");
+            return false;
+        }
+        if (!wellFormed) {
             Fail(report, lines[k].number, reason);
             return false;
         }
@@ -260,9 +267,6 @@ bool CollectBlocks(const std::vector<Line> &lines, std::vector<Block> *blocks, I
             stack.pop_back();
             if (stack.size() == 1)
                 blocks->push_back(Block{kind, blockStart, k});
-        } else if (stack.empty()) {
-            Fail(report, lines[k].number, "content outside BEGIN:VCALENDAR ... END:VCALENDAR");
-            return false;
         }
     }
     if (!stack.empty()) {
@@ -270,7 +274,7 @@ bool CollectBlocks(const std::vector<Line> &lines, std::vector<Block> *blocks, I
         return false;
     }
     if (!sawCalendar) {
-        Fail(report, lines.empty() ? 1 : lines.front().number, "not an iCalendar file: no BEGIN:VCALENDAR");
+        Fail(report, 0, "not an iCalendar file: no BEGIN:VCALENDAR");
         return false;
     }
     return true;
@@ -721,44 +725,18 @@ std::string MadeUpUid(const ParseContext &ctx, const Block &block)
     return text;
 }
 
-// Reads a rule into *rrule, with UNTIL brought to the local wall clock the
-// store compares it with. A rule libical reads but the store cannot expand
-// is dropped with a warning (*rrule empty: the first occurrence stays).
-// Returns false (report filled) only for an UNTIL out of range.
-bool ReadRule(ParseContext &ctx, const Block &block, icalproperty *prop, const TimeFrame &frame, bool allDay,
-              std::string *rrule)
+// Reads a rule into *rrule as libical writes it. UNTIL stays as the file
+// has it: in UTC (what RFC 5545 asks beside a TZID start) the store brings
+// it to the series' clock, floating it is already on that clock. A rule
+// libical reads but the store cannot expand is dropped with a warning
+// (*rrule empty: the first occurrence stays). Returns false (report filled)
+// only for an UNTIL out of range.
+bool ReadRule(ParseContext &ctx, const Block &block, icalproperty *prop, std::string *rrule)
 {
     icalrecurrencetype rule = icalproperty_get_rrule(prop);
-    if (!icaltime_is_null_time(rule.until)) {
-        if (!ValidTime(rule.until)) {
-            Fail(ctx.report, LineOfProperty(ctx, block, "RRULE", ""), "UNTIL out of range in RRULE");
-            return false;
-        }
-        icaltimetype u = rule.until;
-        if (!u.is_date) {
-            int second = u.second > 59 ? 59 : u.second;
-            PimTime wall = PimTimeFromCivil(u.year, u.month, u.day, u.hour, u.minute, second);
-            PimTime local = wall;
-            if (icaltime_is_utc(u)) {
-                local = PimUtcToLocal(wall);
-            } else if (frame.seriesZone) {
-                icaltimetype z = u;
-                z.zone = nullptr;
-                z.second = second;
-                local = PimUtcToLocal((int64_t)icaltime_as_timet_with_zone(z, frame.seriesZone));
-            }
-            int y;
-            unsigned mo, d, h, mi, s;
-            PimTimeToCivil(local, &y, &mo, &d, &h, &mi, &s);
-            u = icaltime_null_time();
-            u.year = y, u.month = (int)mo, u.day = (int)d;
-            if (allDay) {
-                u.is_date = 1;
-            } else {
-                u.hour = (int)h, u.minute = (int)mi, u.second = (int)s;
-            }
-            rule.until = u;
-        }
+    if (!icaltime_is_null_time(rule.until) && !ValidTime(rule.until)) {
+        Fail(ctx.report, LineOfProperty(ctx, block, "RRULE", ""), "UNTIL out of range in RRULE");
+        return false;
     }
     char *text = icalrecurrencetype_as_string_r(&rule);
     std::string value = text ? text : "";
@@ -908,7 +886,7 @@ bool ReadEvent(ParseContext &ctx, const Block &block, icalcomponent *comp, RawEv
     if (rrule) {
         if (icalcomponent_get_next_property(comp, ICAL_RRULE_PROPERTY))
             Warn(ctx.report, ev->line, "more than one RRULE: only the first is used");
-        if (!ReadRule(ctx, block, rrule, frame, a.allDay, &a.rrule))
+        if (!ReadRule(ctx, block, rrule, &a.rrule))
             return false;
     }
     if (icalcomponent_get_first_property(comp, ICAL_EXRULE_PROPERTY))

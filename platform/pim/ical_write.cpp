@@ -116,23 +116,11 @@ void AddFields(icalcomponent *ev, const PimEventFields &f, const TimeForm &form)
     icalcomponent_add_property(ev, x);
 }
 
-// The rule with UNTIL in the form RFC 5545 wants beside the series'
-// start: UTC for a zoned series, floating or a date otherwise.
-icalproperty *RuleProperty(const PimAppointment &a, const TimeForm &form)
+// The rule as stored: its UNTIL (UTC, floating or a date) means the same
+// on the series' clock to any reader.
+icalproperty *RuleProperty(const PimAppointment &a)
 {
-    icalrecurrencetype rule = icalrecurrencetype_from_string(a.rrule.c_str());
-    if (!icaltime_is_null_time(rule.until)) {
-        icaltimetype u = rule.until;
-        PimTime local = PimTimeFromCivil(u.year, (unsigned)u.month, (unsigned)u.day, u.is_date ? 0 : u.hour,
-                                         u.is_date ? 0 : u.minute, u.is_date ? 0 : u.second);
-        if (a.allDay)
-            rule.until = FloatingTime(local, true);
-        else if (form.zone)
-            rule.until = UtcTime(PimLocalToUtc(u.is_date ? local + 86399 : local));
-        else
-            rule.until = FloatingTime(u.is_date ? local + 86399 : local, false);
-    }
-    return icalproperty_new_rrule(rule);
+    return icalproperty_new_rrule(icalrecurrencetype_from_string(a.rrule.c_str()));
 }
 
 // The VEVENTs of one appointment: the series or single event, then one a
@@ -149,7 +137,7 @@ void AddAppointment(icalcomponent *cal, const PimAppointment &a, const TimeForm 
         icalcomponent_add_property(ev, icalproperty_new_lastmodified(UtcTime(a.modified)));
     AddFields(ev, a, form);
     if (!a.rrule.empty())
-        icalcomponent_add_property(ev, RuleProperty(a, form));
+        icalcomponent_add_property(ev, RuleProperty(a));
     for (PimTime t : a.rdates)
         icalcomponent_add_property(ev, TimeProperty(MakeRdate, t, form));
     for (PimTime t : a.exdates)

@@ -1,0 +1,495 @@
+// mebirako-pim: the device's calendar store from the command line.
+//
+// Exit status: 0 done, 1 the command failed (store error, refused file,
+// no such appointment), 2 bad arguments. Errors go to stderr, one line
+// each, beginning "mebirako-pim: ".
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/base/device_config.h"
+#include "platform/pim/ical.h"
+#include "platform/pim/store.h"
+
+#define EXIT_FAILED 1
+#define EXIT_USAGE 2
+
+static const char UsageText[] =
+    "usage: mebirako-pim COMMAND [ARGUMENTS]\n"
+    "  import FILE.ics              import an iCalendar file (updates by UID)\n"
+    "  export [FILE.ics]            write the whole store (to stdout without FILE)\n"
+    "  list [--tsv] YYYY-MM         the month's appointments in start order\n"
+    "  add [OPTIONS] START END SUBJECT\n"
+    "                               START, END: YYYY-MM-DDTHH:MM, or YYYY-MM-DD for\n"
+    "                               an all-day appointment (END is its last day)\n"
+    "      --location TEXT  --categories \"A, B\"  --notes TEXT\n"
+    "      --busy 0-3 (free, tentative, busy, out of office)\n"
+    "      --sensitivity 0-3 (normal, personal, private, confidential)\n"
+    "      --rrule RULE (e.g. FREQ=WEEKLY;COUNT=10)  --tz ZONE  --uid UID\n"
+    "  move ID NEWSTART [--occurrence START]\n"
+    "                               move an appointment, keeping its length (a\n"
+    "                               series as a whole, or the occurrence at START)\n"
+    "  delete ID [--occurrence START]\n"
+    "                               delete an appointment (a whole series), or\n"
+    "                               one occurrence of a series\n"
+    "  categories [add NAME]        list the categories, or add one\n"
+    "ID is the number 'list' shows after '#', or the appointment's UID.\n"
+    "The store is $MEBIRAKO_STORE, else $XDG_DATA_HOME/mebirako/pim.vol.\n";
+
+// Prints an error line. Returns code, for "return Error(...)".
+static int Error(int code, const std::string &message)
+{
+    fprintf(stderr, "mebirako-pim: %s\n", message.c_str());
+    if (code == EXIT_USAGE)
+        fprintf(stderr, "Try 'mebirako-pim help'.\n");
+    return code;
+}
+
+// Opens the store, or prints why not and returns null.
+static PimStore *OpenStore(void)
+{
+    PimStatus status = PIM_OK;
+    std::string error;
+    PimStore *store = PimStoreOpen(nullptr, &status, &error);
+    if (!store)
+        Error(EXIT_FAILED, std::string("cannot open the store ") + DeviceStorePath() + ": " + error);
+    return store;
+}
+
+// Parses YYYY-MM-DDTHH:MM (*allDay false) or YYYY-MM-DD (*allDay true).
+// Returns false for anything else or an impossible date.
+static bool ParseTimeArgument(const char *text, PimTime *out, bool *allDay)
+{
+    int y, mo, d, h = 0, mi = 0;
+    int used = 0;
+    size_t len = strlen(text);
+    if (len == 10 && sscanf(text, "%4d-%2d-%2d%n", &y, &mo, &d, &used) == 3 && used == 10) {
+        *allDay = true;
+    } else if (len == 16 && sscanf(text, "%4d-%2d-%2dT%2d:%2d%n", &y, &mo, &d, &h, &mi, &used) == 5 && used == 16) {
+        *allDay = false;
+    } else {
+        return false;
+    }
+    SYSTEMTIME st = {};
+    if (y < 1601 || y > 9999)
+        return false;
+    st.wYear = (WORD)y, st.wMonth = (WORD)mo, st.wDay = (WORD)d, st.wHour = (WORD)h, st.wMinute = (WORD)mi;
+    return PimTimeFromSystemTime(&st, out);
+}
+
+// Parses YYYY-MM into the month's first and the next month's first day.
+static bool ParseMonthArgument(const char *text, PimTime *from, PimTime *to)
+{
+    int y, mo, used = 0;
+    if (strlen(text) != 7 || sscanf(text, "%4d-%2d%n", &y, &mo, &used) != 2 || used != 7 || y < 1601 ||
+        y > 9998 || mo < 1 || mo > 12)
+        return false;
+    *from = PimTimeFromCivil(y, (unsigned)mo, 1);
+    *to = mo == 12 ? PimTimeFromCivil(y + 1, 1, 1) : PimTimeFromCivil(y, (unsigned)mo + 1, 1);
+    return true;
+}
+
+// Parses a number in [lo, hi].
+static bool ParseSmallNumber(const char *text, int lo, int hi, int *out)
+{
+    char *end = nullptr;
+    errno = 0;
+    long v = strtol(text, &end, 10);
+    if (errno || end == text || *end || v < lo || v > hi)
+        return false;
+    *out = (int)v;
+    return true;
+}
+
+static std::string FormatTime(PimTime t, bool withDate, bool withTime)
+{
+    int y;
+    unsigned mo, d, h, mi;
+    PimTimeToCivil(t, &y, &mo, &d, &h, &mi);
+    char text[40];
+    if (withDate && withTime)
+        snprintf(text, sizeof text, "%04d-%02u-%02uT%02u:%02u", y, mo, d, h, mi);
+    else if (withDate)
+        snprintf(text, sizeof text, "%04d-%02u-%02u", y, mo, d);
+    else
+        snprintf(text, sizeof text, "%02u:%02u", h, mi);
+    return text;
+}
+
+// Tabs and line breaks would break a TSV row; they become spaces.
+static std::string OneCell(const std::string &text)
+{
+    std::string out = text;
+    for (char &c : out)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    return out;
+}
+
+// Finds an appointment by number or UID. Returns its id, or 0 after
+// printing why there is none.
+static int64_t FindAppointment(PimStore *store, const char *key, PimAppointment *out)
+{
+    char *end = nullptr;
+    long long id = strtoll(key, &end, 10);
+    PimStatus st;
+    if (end != key && !*end && id > 0)
+        st = PimStoreGet(store, id, out);
+    else
+        st = PimStoreGetByUid(store, key, out);
+    if (st == PIM_OK)
+        return out->id;
+    if (st == PIM_NOT_FOUND)
+        Error(EXIT_FAILED, std::string("no appointment ") + key);
+    else
+        Error(EXIT_FAILED, std::string("cannot read the store: ") + PimStoreError(store));
+    return 0;
+}
+
+static int CommandImport(int argc, char **argv)
+{
+    if (argc != 1)
+        return Error(EXIT_USAGE, "import takes one file");
+    PimStore *store = OpenStore();
+    if (!store)
+        return EXIT_FAILED;
+    IcalReport report;
+    bool ok = IcalImportFile(store, argv[0], &report);
+    for (const std::string &w : report.warnings)
+        fprintf(stderr, "mebirako-pim: %s: warning: %s\n", argv[0], w.c_str());
+    PimStoreClose(store);
+    if (!ok) {
+        if (report.line > 0)
+            fprintf(stderr, "mebirako-pim: %s:%d: %s\n", argv[0], report.line, report.error.c_str());
+        else
+            fprintf(stderr, "mebirako-pim: %s: %s\n", argv[0], report.error.c_str());
+        fprintf(stderr, "mebirako-pim: nothing was imported; the store is unchanged\n");
+        return EXIT_FAILED;
+    }
+    printf("%s: %d added, %d updated, %d removed\n", argv[0], report.added, report.updated, report.removed);
+    return 0;
+}
+
+// Writes text to path through a temporary file and a rename, so a failed
+// write never leaves half a file. Returns false with the reason in *error.
+static bool WriteFileAtomically(const char *path, const std::string &text, std::string *error)
+{
+    std::string temp = std::string(path) + ".tmp";
+    FILE *f = fopen(temp.c_str(), "wb");
+    if (!f) {
+        *error = std::string("cannot create ") + temp + ": " + strerror(errno);
+        return false;
+    }
+    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = (fclose(f) == 0) && ok;
+    if (!ok || rename(temp.c_str(), path) != 0) {
+        *error = std::string("cannot write ") + path + ": " + strerror(errno);
+        remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+static int CommandExport(int argc, char **argv)
+{
+    if (argc > 1)
+        return Error(EXIT_USAGE, "export takes at most one file");
+    PimStore *store = OpenStore();
+    if (!store)
+        return EXIT_FAILED;
+    std::string text, error;
+    bool ok = IcalExport(store, &text, &error);
+    PimStoreClose(store);
+    if (!ok)
+        return Error(EXIT_FAILED, error);
+    if (argc == 0) {
+        fwrite(text.data(), 1, text.size(), stdout);
+        return fflush(stdout) == 0 ? 0 : Error(EXIT_FAILED, "cannot write to stdout");
+    }
+    if (!WriteFileAtomically(argv[0], text, &error))
+        return Error(EXIT_FAILED, error);
+    return 0;
+}
+
+static const char *const WeekdayNames[] = {"日", "月", "火", "水", "木", "金", "土"};
+
+// One readable line: date (weekday), times or 終日, subject, location,
+// categories, and the number to name it by.
+static void PrintReadable(const PimOccurrence &o)
+{
+    SYSTEMTIME st;
+    PimTimeToSystemTime(o.start, &st);
+    std::string line = FormatTime(o.start, true, false) + " (" + WeekdayNames[st.wDayOfWeek % 7] + ") ";
+    if (o.allDay) {
+        line += "終日";
+        if (o.end - o.start > 86400)
+            line += "〜" + FormatTime(o.end - 86400, true, false);
+    } else {
+        line += FormatTime(o.start, false, true) + "-";
+        line += PimDayStart(o.end) == PimDayStart(o.start) ? FormatTime(o.end, false, true)
+                                                           : FormatTime(o.end, true, true);
+    }
+    line += "  " + OneCell(o.subject);
+    if (!o.location.empty())
+        line += "  @" + OneCell(o.location);
+    if (!o.categories.empty())
+        line += "  [" + OneCell(o.categories) + "]";
+    line += "  #" + std::to_string(o.id);
+    printf("%s\n", line.c_str());
+}
+
+static void PrintTsv(const PimOccurrence &o)
+{
+    printf("%s\t%s\t%d\t%s\t%s\t%s\t%d\t%d\n", FormatTime(o.start, true, true).c_str(),
+           FormatTime(o.end, true, true).c_str(), o.allDay ? 1 : 0, OneCell(o.subject).c_str(),
+           OneCell(o.location).c_str(), OneCell(o.categories).c_str(), o.busyStatus, o.sensitivity);
+}
+
+static int CommandList(int argc, char **argv)
+{
+    bool tsv = false;
+    if (argc == 2 && strcmp(argv[0], "--tsv") == 0) {
+        tsv = true;
+        argv++, argc--;
+    }
+    PimTime from, to;
+    if (argc != 1 || !ParseMonthArgument(argv[0], &from, &to))
+        return Error(EXIT_USAGE, "list takes [--tsv] YYYY-MM");
+    PimStore *store = OpenStore();
+    if (!store)
+        return EXIT_FAILED;
+    std::vector<PimOccurrence> items;
+    PimStatus st = PimStoreQueryOverlap(store, from, to, &items);
+    std::string error = PimStoreError(store);
+    PimStoreClose(store);
+    if (st != PIM_OK)
+        return Error(EXIT_FAILED, "cannot read the store: " + error);
+    for (const PimOccurrence &o : items)
+        tsv ? PrintTsv(o) : PrintReadable(o);
+    return fflush(stdout) == 0 ? 0 : Error(EXIT_FAILED, "cannot write to stdout");
+}
+
+static int CommandAdd(int argc, char **argv)
+{
+    PimAppointment a;
+    std::vector<const char *> positional;
+    for (int i = 0; i < argc; i++) {
+        std::string opt = argv[i];
+        if (opt.size() > 2 && opt.compare(0, 2, "--") == 0) {
+            if (i + 1 >= argc)
+                return Error(EXIT_USAGE, opt + " needs a value");
+            const char *v = argv[++i];
+            if (opt == "--location")
+                a.location = v;
+            else if (opt == "--categories")
+                a.categories = v;
+            else if (opt == "--notes")
+                a.notes = v;
+            else if (opt == "--rrule")
+                a.rrule = v;
+            else if (opt == "--tz")
+                a.tzid = v;
+            else if (opt == "--uid")
+                a.uid = v;
+            else if (opt == "--busy") {
+                if (!ParseSmallNumber(v, 0, 3, &a.busyStatus))
+                    return Error(EXIT_USAGE, "--busy takes 0, 1, 2 or 3");
+            } else if (opt == "--sensitivity") {
+                if (!ParseSmallNumber(v, 0, 3, &a.sensitivity))
+                    return Error(EXIT_USAGE, "--sensitivity takes 0, 1, 2 or 3");
+            } else {
+                return Error(EXIT_USAGE, "unknown option " + opt);
+            }
+        } else {
+            positional.push_back(argv[i]);
+        }
+    }
+    if (positional.size() != 3)
+        return Error(EXIT_USAGE, "add takes START END SUBJECT");
+    bool startDate, endDate;
+    if (!ParseTimeArgument(positional[0], &a.start, &startDate))
+        return Error(EXIT_USAGE, std::string("bad start ") + positional[0] + " (YYYY-MM-DDTHH:MM or YYYY-MM-DD)");
+    if (!ParseTimeArgument(positional[1], &a.end, &endDate))
+        return Error(EXIT_USAGE, std::string("bad end ") + positional[1] + " (YYYY-MM-DDTHH:MM or YYYY-MM-DD)");
+    if (startDate != endDate)
+        return Error(EXIT_USAGE, "start and end must both be dates or both be date and time");
+    a.allDay = startDate;
+    if (a.allDay)
+        a.end += 86400;  // the midnight after the last day
+    if (a.end < a.start)
+        return Error(EXIT_USAGE, "the end lies before the start");
+    a.subject = positional[2];
+    std::string why;
+    if (!a.rrule.empty() && !PimRuleValid(a.rrule, &why))
+        return Error(EXIT_USAGE, "bad --rrule: " + why);
+    PimStore *store = OpenStore();
+    if (!store)
+        return EXIT_FAILED;
+    PimStatus st = PimStoreInsert(store, &a);
+    std::string error = PimStoreError(store);
+    PimStoreClose(store);
+    if (st == PIM_EXISTS)
+        return Error(EXIT_FAILED, "an appointment of UID " + a.uid + " exists already");
+    if (st != PIM_OK)
+        return Error(st == PIM_INVALID ? EXIT_USAGE : EXIT_FAILED, "cannot add the appointment: " + error);
+    printf("#%lld %s\n", (long long)a.id, a.uid.c_str());
+    return 0;
+}
+
+// Moves every time of a series (or a single appointment) by delta: its
+// start and end, extra and removed dates, changed occurrences.
+static void ShiftAppointment(PimAppointment *a, PimTime delta)
+{
+    a->start += delta;
+    a->end += delta;
+    for (PimTime &t : a->exdates)
+        t += delta;
+    for (PimTime &t : a->rdates)
+        t += delta;
+    for (PimTime &t : a->exdays)
+        t = PimDayStart(t + delta);
+    for (PimOverride &o : a->overrides) {
+        o.recurrenceId += delta;
+        o.start += delta;
+        o.end += delta;
+    }
+}
+
+// Parses "--occurrence START" at argv[i]; returns false on bad arguments.
+static bool ParseOccurrenceOption(int argc, char **argv, int i, bool *given, PimTime *start)
+{
+    bool allDay;
+    if (strcmp(argv[i], "--occurrence") != 0 || i + 1 >= argc || !ParseTimeArgument(argv[i + 1], start, &allDay))
+        return false;
+    *given = true;
+    return true;
+}
+
+static int CommandMove(int argc, char **argv)
+{
+    bool one = false;
+    PimTime occurrence = 0;
+    if (!(argc == 2 || (argc == 4 && ParseOccurrenceOption(argc, argv, 2, &one, &occurrence))))
+        return Error(EXIT_USAGE, "move takes ID NEWSTART [--occurrence START]");
+    PimTime newStart;
+    bool allDay;
+    if (!ParseTimeArgument(argv[1], &newStart, &allDay))
+        return Error(EXIT_USAGE, std::string("bad start ") + argv[1] + " (YYYY-MM-DDTHH:MM or YYYY-MM-DD)");
+    PimStore *store = OpenStore();
+    if (!store)
+        return EXIT_FAILED;
+    PimAppointment a;
+    int code = 0;
+    if (!FindAppointment(store, argv[0], &a)) {
+        code = EXIT_FAILED;
+    } else if (one) {
+        PimOccurrence occ;
+        if (PimStoreFindOccurrence(store, a.id, occurrence, &occ) != PIM_OK) {
+            code = Error(EXIT_FAILED, "appointment " + std::string(argv[0]) + " has no occurrence at " + argv[3]);
+        } else {
+            PimOverride o;
+            static_cast<PimEventFields &>(o) = occ;
+            o.start = newStart;
+            o.end = newStart + (occ.end - occ.start);
+            o.recurrenceId = occ.recurrenceId;
+            if (PimStoreSaveOverride(store, a.id, o) != PIM_OK)
+                code = Error(EXIT_FAILED, std::string("cannot move the occurrence: ") + PimStoreError(store));
+        }
+    } else {
+        ShiftAppointment(&a, newStart - a.start);
+        if (PimStoreUpdate(store, &a) != PIM_OK)
+            code = Error(EXIT_FAILED, std::string("cannot move the appointment: ") + PimStoreError(store));
+    }
+    PimStoreClose(store);
+    return code;
+}
+
+static int CommandDelete(int argc, char **argv)
+{
+    bool one = false;
+    PimTime occurrence = 0;
+    if (!(argc == 1 || (argc == 3 && ParseOccurrenceOption(argc, argv, 1, &one, &occurrence))))
+        return Error(EXIT_USAGE, "delete takes ID [--occurrence START]");
+    PimStore *store = OpenStore();
+    if (!store)
+        return EXIT_FAILED;
+    PimAppointment a;
+    int code = 0;
+    if (!FindAppointment(store, argv[0], &a)) {
+        code = EXIT_FAILED;
+    } else if (one) {
+        PimOccurrence occ;
+        if (PimStoreFindOccurrence(store, a.id, occurrence, &occ) != PIM_OK)
+            code = Error(EXIT_FAILED, "appointment " + std::string(argv[0]) + " has no occurrence at " + argv[2]);
+        else if (PimStoreDeleteOccurrence(store, a.id, occ.recurrenceId) != PIM_OK)
+            code = Error(EXIT_FAILED, std::string("cannot delete the occurrence: ") + PimStoreError(store));
+    } else if (PimStoreDelete(store, a.id) != PIM_OK) {
+        code = Error(EXIT_FAILED, std::string("cannot delete the appointment: ") + PimStoreError(store));
+    }
+    PimStoreClose(store);
+    return code;
+}
+
+static int CommandCategories(int argc, char **argv)
+{
+    if (!(argc == 0 || (argc == 2 && strcmp(argv[0], "add") == 0)))
+        return Error(EXIT_USAGE, "categories takes nothing, or add NAME");
+    PimStore *store = OpenStore();
+    if (!store)
+        return EXIT_FAILED;
+    int code = 0;
+    if (argc == 2) {
+        int64_t number = 0;
+        PimStatus st = PimStoreAddCategory(store, argv[1], &number);
+        if (st == PIM_OK)
+            printf("%lld\t%s\n", (long long)number, argv[1]);
+        else if (st == PIM_EXISTS)
+            code = Error(EXIT_FAILED, std::string("category ") + argv[1] + " exists already");
+        else if (st == PIM_INVALID)
+            code = Error(EXIT_USAGE, "a category name must have 1 to " + std::to_string(PIM_CATEGORY_NAME_MAX) +
+                                         " characters");
+        else
+            code = Error(EXIT_FAILED, std::string("cannot add the category: ") + PimStoreError(store));
+    } else {
+        std::vector<PimCategory> list;
+        if (PimStoreListCategories(store, &list) != PIM_OK)
+            code = Error(EXIT_FAILED, std::string("cannot read the store: ") + PimStoreError(store));
+        for (const PimCategory &c : list)
+            printf("%lld\t%s\n", (long long)c.number, c.name.c_str());
+    }
+    PimStoreClose(store);
+    return code;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        fputs(UsageText, stderr);
+        return EXIT_USAGE;
+    }
+    std::string command = argv[1];
+    int n = argc - 2;
+    char **rest = argv + 2;
+    if (command == "help" || command == "--help" || command == "-h") {
+        fputs(UsageText, stdout);
+        return 0;
+    }
+    if (command == "import")
+        return CommandImport(n, rest);
+    if (command == "export")
+        return CommandExport(n, rest);
+    if (command == "list")
+        return CommandList(n, rest);
+    if (command == "add")
+        return CommandAdd(n, rest);
+    if (command == "move")
+        return CommandMove(n, rest);
+    if (command == "delete")
+        return CommandDelete(n, rest);
+    if (command == "categories")
+        return CommandCategories(n, rest);
+    return Error(EXIT_USAGE, "unknown command " + command);
+}

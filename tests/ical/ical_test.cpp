@@ -1,0 +1,361 @@
+// iCalendar import and export against temporary stores. Local time is
+// Asia/Tokyo (UTC+9, no summer time) for the whole binary.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/ical/ical_test_util.h"
+
+namespace {
+
+const PimTime March2024 = PimTimeFromCivil(2024, 3, 1);
+const PimTime April2024 = PimTimeFromCivil(2024, 4, 1);
+
+// Imports text into a new store and returns the occurrences of March 2024
+// (and the report).
+std::vector<std::string> ImportMarch(const std::string &text, IcalReport *report = nullptr)
+{
+    TempDir dir;
+    PimStore *store = OpenTestStore(dir.File("pim.vol"));
+    IcalReport local;
+    IcalReport *r = report ? report : &local;
+    EXPECT_TRUE(IcalImport(store, text.data(), text.size(), r)) << "line " << r->line << ": " << r->error;
+    std::vector<std::string> lines = Occurrences(store, March2024, April2024);
+    PimStoreClose(store);
+    return lines;
+}
+
+struct MessyCase {
+    const char *name;
+    std::string text;
+    std::vector<std::string> expected;
+    const char *warning;  // a substring one warning must hold, or null
+};
+
+TEST(IcalImport, ReadsWhatRealCalendarsWrite)
+{
+    const std::string daily = "RRULE:FREQ=DAILY;COUNT=3\nDTSTART:20240301T100000\nDTEND:20240301T110000\n";
+    const MessyCase cases[] = {
+        {"BOM, CRLF and a fold inside a multi-byte character",
+         "\xEF\xBB\xBF"
+         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20240310T143000\r\n"
+         "DTEND:20240310T153000\r\nSUMMARY:\xE5\xAE\x9A\xE4\xBE\x8B\xE4\xBC\r\n \x9A\xE8\xAD\xB0\r\nEND:VEVENT\r\n"
+         "END:VCALENDAR\r\n",
+         {"2024-03-10T14:30 2024-03-10T15:30 0 定例会議"},
+         nullptr},
+        {"bare LF lines, tab fold, no final newline",
+         "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:a\nDTSTART:20240310T143000\nSUMMARY:long\n\t title\nEND:VEVENT\n"
+         "END:VCALENDAR",
+         {"2024-03-10T14:30 2024-03-10T14:30 0 long title"},
+         nullptr},
+        {"DURATION instead of DTEND",
+         Calendar("BEGIN:VEVENT\nUID:a\nDTSTART:20240310T143000\nDURATION:PT1H30M\nSUMMARY:d\nEND:VEVENT"),
+         {"2024-03-10T14:30 2024-03-10T16:00 0 d"},
+         nullptr},
+        {"a date without DTEND lasts one day, a date-time is an instant",
+         Calendar("BEGIN:VEVENT\nUID:a\nDTSTART;VALUE=DATE:20240310\nSUMMARY:day\nEND:VEVENT\n"
+                  "BEGIN:VEVENT\nUID:b\nDTSTART:20240311T143000\nSUMMARY:instant\nEND:VEVENT"),
+         {"2024-03-10T00:00 2024-03-11T00:00 1 day", "2024-03-11T14:30 2024-03-11T14:30 0 instant"},
+         nullptr},
+        {"all-day over three days, DTEND exclusive",
+         Calendar("BEGIN:VEVENT\nUID:a\nDTSTART;VALUE=DATE:20240310\nDTEND;VALUE=DATE:20240313\n"
+                  "SUMMARY:trip\nEND:VEVENT"),
+         {"2024-03-10T00:00 2024-03-13T00:00 1 trip"},
+         nullptr},
+        {"RDATE adds occurrences",
+         Calendar("BEGIN:VEVENT\nUID:a\nDTSTART:20240301T100000\nDTEND:20240301T110000\n"
+                  "RDATE:20240305T100000,20240307T100000\nSUMMARY:r\nEND:VEVENT"),
+         {"2024-03-01T10:00 2024-03-01T11:00 0 r", "2024-03-05T10:00 2024-03-05T11:00 0 r",
+          "2024-03-07T10:00 2024-03-07T11:00 0 r"},
+         nullptr},
+        {"EXDATE as a DATE removes that day; COUNT counts it",
+         Calendar("BEGIN:VEVENT\nUID:a\n" + daily + "EXDATE;VALUE=DATE:20240302\nSUMMARY:x\nEND:VEVENT"),
+         {"2024-03-01T10:00 2024-03-01T11:00 0 x", "2024-03-03T10:00 2024-03-03T11:00 0 x"},
+         nullptr},
+        {"EXDATE in UTC against a local start",
+         Calendar("BEGIN:VEVENT\nUID:a\n" + daily + "EXDATE:20240302T010000Z\nSUMMARY:x\nEND:VEVENT"),
+         {"2024-03-01T10:00 2024-03-01T11:00 0 x", "2024-03-03T10:00 2024-03-03T11:00 0 x"},
+         nullptr},
+        {"RECURRENCE-ID override before its series",
+         Calendar("BEGIN:VEVENT\nUID:s\nRECURRENCE-ID:20240302T100000\nDTSTART:20240302T150000\n"
+                  "DTEND:20240302T160000\nSUMMARY:moved\nEND:VEVENT\n"
+                  "BEGIN:VEVENT\nUID:s\n" + daily + "SUMMARY:x\nEND:VEVENT"),
+         {"2024-03-01T10:00 2024-03-01T11:00 0 x", "2024-03-02T15:00 2024-03-02T16:00 0 moved",
+          "2024-03-03T10:00 2024-03-03T11:00 0 x"},
+         nullptr},
+        {"an override without its series stands alone",
+         Calendar("BEGIN:VEVENT\nUID:s\nRECURRENCE-ID:20240302T100000\nDTSTART:20240302T150000\n"
+                  "DTEND:20240302T160000\nSUMMARY:alone\nEND:VEVENT"),
+         {"2024-03-02T15:00 2024-03-02T16:00 0 alone"},
+         nullptr},
+        {"a cancelled occurrence",
+         Calendar("BEGIN:VEVENT\nUID:s\n" + daily + "SUMMARY:x\nEND:VEVENT\nBEGIN:VEVENT\nUID:s\n"
+                  "RECURRENCE-ID:20240302T100000\nDTSTART:20240302T100000\nSTATUS:CANCELLED\nEND:VEVENT"),
+         {"2024-03-01T10:00 2024-03-01T11:00 0 x", "2024-03-03T10:00 2024-03-03T11:00 0 x"},
+         nullptr},
+        {"missing UIDs",
+         Calendar("BEGIN:VEVENT\nDTSTART:20240305T100000\nSUMMARY:one\nEND:VEVENT\n"
+                  "BEGIN:VEVENT\nDTSTART:20240306T100000\nSUMMARY:two\nEND:VEVENT"),
+         {"2024-03-05T10:00 2024-03-05T10:00 0 one", "2024-03-06T10:00 2024-03-06T10:00 0 two"},
+         nullptr},
+        {"TZID and UTC times to local time",
+         Calendar("BEGIN:VEVENT\nUID:a\nDTSTART;TZID=America/New_York:20240310T090000\n"
+                  "DTEND;TZID=America/New_York:20240310T100000\nSUMMARY:ny\nEND:VEVENT\n"
+                  "BEGIN:VEVENT\nUID:b\nDTSTART:20240309T000000Z\nDTEND:20240309T010000Z\nSUMMARY:utc\nEND:VEVENT"),
+         {"2024-03-09T09:00 2024-03-09T10:00 0 utc", "2024-03-10T22:00 2024-03-10T23:00 0 ny"},
+         nullptr},
+        {"vendor-prefixed and Windows zone names",
+         Calendar("BEGIN:VEVENT\nUID:a\nDTSTART;TZID=/mozilla.org/20050126_1/Europe/Madrid:20240310T090000\n"
+                  "SUMMARY:madrid\nEND:VEVENT\nBEGIN:VEVENT\nUID:b\n"
+                  "DTSTART;TZID=\"Pacific Standard Time\":20240305T090000\nSUMMARY:la\nEND:VEVENT"),
+         {"2024-03-06T02:00 2024-03-06T02:00 0 la", "2024-03-10T17:00 2024-03-10T17:00 0 madrid"},
+         nullptr},
+        {"a zone known only from the file's VTIMEZONE",
+         Calendar("BEGIN:VEVENT\nUID:a\nDTSTART;TZID=Own Zone:20240310T090000\nSUMMARY:own\nEND:VEVENT\n"
+                  "BEGIN:VTIMEZONE\nTZID:Own Zone\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+                  "TZOFFSETFROM:+0100\nTZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE"),
+         {"2024-03-10T17:00 2024-03-10T17:00 0 own"},
+         nullptr},
+        {"an unknown TZID is read as local time",
+         Calendar("BEGIN:VEVENT\nUID:a\nDTSTART;TZID=Mars/Olympus_Mons:20240310T090000\nSUMMARY:m\nEND:VEVENT"),
+         {"2024-03-10T09:00 2024-03-10T09:00 0 m"},
+         "unknown time zone \"Mars/Olympus_Mons\""},
+        {"alarms, to-dos and unknown properties are passed over",
+         Calendar("BEGIN:VTODO\nUID:t\nSUMMARY:todo\nEND:VTODO\nBEGIN:VEVENT\nUID:a\nX-WR-THING:1\n"
+                  "DTSTART:20240310T090000\nSUMMARY:e\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15M\nEND:VALARM\n"
+                  "END:VEVENT"),
+         {"2024-03-10T09:00 2024-03-10T09:00 0 e"},
+         nullptr},
+    };
+    for (const MessyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        IcalReport report;
+        EXPECT_EQ(ImportMarch(c.text, &report), c.expected);
+        if (c.warning) {
+            bool found = false;
+            for (const std::string &w : report.warnings)
+                found = found || w.find(c.warning) != std::string::npos;
+            EXPECT_TRUE(found) << "no warning holding: " << c.warning;
+        }
+    }
+}
+
+TEST(IcalImport, ReadsCategoriesClassAndBusyStatus)
+{
+    const std::string text = Calendar(
+        "BEGIN:VEVENT\nUID:a\nDTSTART:20240310T090000\nCATEGORIES:個人,季節\nCATEGORIES:個人, 新しい分類\n"
+        "CLASS:CONFIDENTIAL\nTRANSP:TRANSPARENT\nLOCATION:東京\\, 本社\nDESCRIPTION:line1\\nline2\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:b\nDTSTART:20240311T090000\nCLASS:PRIVATE\nTRANSP:TRANSPARENT\n"
+        "X-MICROSOFT-CDO-BUSYSTATUS:OOF\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:c\nDTSTART:20240312T090000\nCLASS:X-SECRET\nX-MICROSOFT-CDO-BUSYSTATUS:TENTATIVE\n"
+        "END:VEVENT\nBEGIN:VEVENT\nUID:d\nDTSTART:20240313T090000\nCLASS:PUBLIC\nEND:VEVENT");
+    TempDir dir;
+    PimStore *store = OpenTestStore(dir.File("pim.vol"));
+    IcalReport report;
+    ASSERT_TRUE(IcalImport(store, text.data(), text.size(), &report)) << report.error;
+    std::vector<PimAppointment> all;
+    ASSERT_EQ(PimStoreListAll(store, &all), PIM_OK);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[0].categories, "個人, 季節, 新しい分類");
+    EXPECT_EQ(all[0].location, "東京, 本社");
+    EXPECT_EQ(all[0].notes, "line1\nline2");
+    const int busy[] = {0, 3, 1, 2}, sensitivity[] = {3, 2, 2, 0};
+    for (size_t i = 0; i < 4; i++) {
+        EXPECT_EQ(all[i].busyStatus, busy[i]) << all[i].uid;
+        EXPECT_EQ(all[i].sensitivity, sensitivity[i]) << all[i].uid;
+    }
+    // The categories the appointments name join the category list.
+    std::vector<PimCategory> categories;
+    ASSERT_EQ(PimStoreListCategories(store, &categories), PIM_OK);
+    bool added = false;
+    for (const PimCategory &c : categories)
+        added = added || c.name == "新しい分類";
+    EXPECT_TRUE(added);
+    PimStoreClose(store);
+}
+
+TEST(IcalImport, ReimportUpdatesByUidAndCancelRemoves)
+{
+    TempDir dir;
+    PimStore *store = OpenTestStore(dir.File("pim.vol"));
+    const std::string first = Calendar(
+        "BEGIN:VEVENT\nUID:keep\nDTSTART:20240310T090000\nSUMMARY:old\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nDTSTART:20240311T090000\nSUMMARY:no uid\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:gone\nDTSTART:20240312T090000\nSUMMARY:gone\nEND:VEVENT");
+    IcalReport report;
+    ASSERT_TRUE(IcalImport(store, first.data(), first.size(), &report)) << report.error;
+    EXPECT_EQ(report.added, 3);
+    ASSERT_TRUE(IcalImport(store, first.data(), first.size(), &report)) << report.error;
+    EXPECT_EQ(report.added, 0);
+    EXPECT_EQ(report.updated, 3);
+    const std::string second = Calendar(
+        "BEGIN:VEVENT\nUID:keep\nDTSTART:20240310T100000\nSUMMARY:new\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:gone\nDTSTART:20240312T090000\nSTATUS:CANCELLED\nEND:VEVENT");
+    ASSERT_TRUE(IcalImport(store, second.data(), second.size(), &report)) << report.error;
+    EXPECT_EQ(report.removed, 1);
+    EXPECT_EQ(Occurrences(store, March2024, April2024),
+              (std::vector<std::string>{"2024-03-10T10:00 2024-03-10T10:00 0 new",
+                                        "2024-03-11T09:00 2024-03-11T09:00 0 no uid"}));
+    PimStoreClose(store);
+}
+
+struct MalformedCase {
+    const char *name;
+    std::string text;
+    int line;
+    const char *reason;  // a substring of the reason
+};
+
+TEST(IcalImport, RefusesMalformedFilesAndLeavesTheStoreUnchanged)
+{
+    const MalformedCase cases[] = {
+        {"not iCalendar at all", "hello world\n", 1, "not an iCalendar file"},
+        {"empty file", "", 0, "no BEGIN:VCALENDAR"},
+        {"a line without a colon", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20240301T100000\nSUMMARY\nEND:VEVENT\nEND:VCALENDAR\n",
+         4, "no ':'"},
+        {"END that does not match", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20240301T100000\nEND:VTODO\nEND:VCALENDAR\n",
+         4, "END:VEVENT was expected"},
+        {"truncated file", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20240301T100000\n", 3, "missing END:VEVENT"},
+        {"unreadable DTSTART",
+         "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:x\nSUMMARY:s\nDTSTART:2024-03-01\nEND:VEVENT\nEND:VCALENDAR\n", 5,
+         "DTSTART"},
+        {"unreadable RRULE",
+         "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20240301T100000\nRRULE:FREQ=SOMETIMES\nEND:VEVENT\nEND:VCALENDAR\n",
+         4, "RRULE"},
+        {"impossible date",
+         "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20240301T100000\nDTEND:20241345T250000\nEND:VEVENT\nEND:VCALENDAR\n",
+         4, "out of range"},
+        {"VEVENT without DTSTART", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:x\nEND:VEVENT\nEND:VCALENDAR\n", 2,
+         "without DTSTART"},
+        {"invalid UTF-8",
+         "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20240301T100000\nSUMMARY:\xff\xfe\nEND:VEVENT\nEND:VCALENDAR\n", 4,
+         "UTF-8"},
+        {"content after the calendar",
+         "BEGIN:VCALENDAR\nEND:VCALENDAR\nSUMMARY:stray\n", 3, "outside"},
+    };
+    TempDir dir;
+    PimStore *store = OpenTestStore(dir.File("pim.vol"));
+    const std::string before = Calendar("BEGIN:VEVENT\nUID:k\nDTSTART:20240310T090000\nSUMMARY:kept\nEND:VEVENT");
+    IcalReport report;
+    ASSERT_TRUE(IcalImport(store, before.data(), before.size(), &report));
+    const std::string snapshot = StableExport(store);
+    for (const MalformedCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        IcalReport r;
+        EXPECT_FALSE(IcalImport(store, text.data(), text.size(), &r));
+        EXPECT_EQ(r.line, c.line) << r.error;
+        EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+        EXPECT_EQ(StableExport(store), snapshot);
+    }
+    // A good event in front of a bad one does not get in either.
+    const std::string half = Calendar(
+        "BEGIN:VEVENT\nUID:new\nDTSTART:20240311T090000\nEND:VEVENT\nBEGIN:VEVENT\nUID:bad\nDTSTART:x\nEND:VEVENT");
+    EXPECT_FALSE(IcalImport(store, half.data(), half.size(), &report));
+    EXPECT_EQ(StableExport(store), snapshot);
+    PimStoreClose(store);
+}
+
+TEST(IcalImport, MadridSeriesKeepsItsZoneAcrossSummerTime)
+{
+    // Weekly 09:00 in Madrid: 17:00 in Tokyo under CET, 16:00 under CEST
+    // (Madrid moved on 31 March and back on 27 October 2024).
+    const std::string text = Calendar(
+        "BEGIN:VEVENT\nUID:madrid\nDTSTART;TZID=Europe/Madrid:20240318T090000\n"
+        "DTEND;TZID=Europe/Madrid:20240318T100000\nRRULE:FREQ=WEEKLY;UNTIL=20241104T080000Z\n"
+        "EXDATE;TZID=Europe/Madrid:20240408T090000\nSUMMARY:weekly\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:madrid\nRECURRENCE-ID;TZID=Europe/Madrid:20240325T090000\n"
+        "DTSTART;TZID=Europe/Madrid:20240325T120000\nDTEND;TZID=Europe/Madrid:20240325T130000\n"
+        "SUMMARY:later\nEND:VEVENT");
+    TempDir dir;
+    PimStore *store = OpenTestStore(dir.File("pim.vol"));
+    IcalReport report;
+    ASSERT_TRUE(IcalImport(store, text.data(), text.size(), &report)) << report.error;
+    const std::vector<std::string> spring = {
+        "2024-03-18T17:00 2024-03-18T18:00 0 weekly", "2024-03-25T20:00 2024-03-25T21:00 0 later",
+        "2024-04-01T16:00 2024-04-01T17:00 0 weekly", "2024-04-15T16:00 2024-04-15T17:00 0 weekly"};
+    const std::vector<std::string> autumn = {
+        "2024-10-21T16:00 2024-10-21T17:00 0 weekly", "2024-10-28T17:00 2024-10-28T18:00 0 weekly",
+        "2024-11-04T17:00 2024-11-04T18:00 0 weekly"};
+    EXPECT_EQ(Occurrences(store, PimTimeFromCivil(2024, 3, 1), PimTimeFromCivil(2024, 4, 20)), spring);
+    EXPECT_EQ(Occurrences(store, PimTimeFromCivil(2024, 10, 20), PimTimeFromCivil(2024, 12, 1)), autumn);
+
+    // Written back in its zone, and read back the same.
+    std::string exported, error;
+    ASSERT_TRUE(IcalExport(store, &exported, &error));
+    EXPECT_NE(exported.find("DTSTART;TZID=Europe/Madrid:20240318T090000"), std::string::npos) << exported;
+    EXPECT_NE(exported.find("BEGIN:VTIMEZONE"), std::string::npos);
+    TempDir dir2;
+    PimStore *copy = OpenTestStore(dir2.File("pim.vol"));
+    ASSERT_TRUE(IcalImport(copy, exported.data(), exported.size(), &report)) << report.error;
+    EXPECT_EQ(Occurrences(copy, PimTimeFromCivil(2024, 3, 1), PimTimeFromCivil(2024, 4, 20)), spring);
+    EXPECT_EQ(Occurrences(copy, PimTimeFromCivil(2024, 10, 20), PimTimeFromCivil(2024, 12, 1)), autumn);
+    PimStoreClose(copy);
+    PimStoreClose(store);
+}
+
+TEST(IcalExport, RoundTripGivesTheSameEvents)
+{
+    const std::string text = Calendar(
+        "BEGIN:VEVENT\nUID:single\nDTSTART:20240310T143000\nDTEND:20240310T153000\nSUMMARY:会議, 第2回\n"
+        "LOCATION:本社;3F\nDESCRIPTION:a\\nb\nCATEGORIES:会社関係 (取引先),個人\nCLASS:PRIVATE\n"
+        "X-MICROSOFT-CDO-BUSYSTATUS:TENTATIVE\nCREATED:20240101T000000Z\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:allday\nDTSTART;VALUE=DATE:20240320\nDTEND;VALUE=DATE:20240322\nSUMMARY:休暇\n"
+        "TRANSP:TRANSPARENT\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:series\nDTSTART:20240301T090000\nDTEND:20240301T093000\n"
+        "RRULE:FREQ=WEEKLY;BYDAY=FR,MO;UNTIL=20240430T235959\nEXDATE:20240304T090000\nEXDATE;VALUE=DATE:20240308\n"
+        "RDATE:20240302T090000\nSUMMARY:朝会\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:series\nRECURRENCE-ID:20240311T090000\nDTSTART:20240312T100000\n"
+        "DTEND:20240312T110000\nSUMMARY:朝会 (移動)\nCLASS:X-PERSONAL\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:series\nRECURRENCE-ID:20240315T090000\nDTSTART:20240315T090000\nSTATUS:CANCELLED\n"
+        "END:VEVENT\n"
+        "BEGIN:VEVENT\nUID:yearly\nDTSTART;VALUE=DATE:20240229\nRRULE:FREQ=YEARLY;COUNT=3\nSUMMARY:閏日\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:ny\nDTSTART;TZID=America/New_York:20240308T090000\nDURATION:PT45M\n"
+        "RRULE:FREQ=DAILY;COUNT=4\nSUMMARY:ny\nEND:VEVENT");
+    TempDir dir;
+    PimStore *a = OpenTestStore(dir.File("a.vol"));
+    PimStore *b = OpenTestStore(dir.File("b.vol"));
+    IcalReport report;
+    ASSERT_TRUE(IcalImport(a, text.data(), text.size(), &report)) << report.line << ": " << report.error;
+    std::string first, error;
+    ASSERT_TRUE(IcalExport(a, &first, &error));
+    ASSERT_TRUE(IcalImport(b, first.data(), first.size(), &report)) << report.line << ": " << report.error;
+    EXPECT_EQ(StableExport(a), StableExport(b));
+    const PimTime from = PimTimeFromCivil(2024, 1, 1), to = PimTimeFromCivil(2027, 1, 1);
+    std::vector<std::string> occurrences = Occurrences(a, from, to);
+    EXPECT_EQ(occurrences, Occurrences(b, from, to));
+    // Spot checks that the round trip kept what matters.
+    EXPECT_NE(std::find(occurrences.begin(), occurrences.end(), "2024-03-01T09:00 2024-03-01T09:30 0 朝会"),
+              occurrences.end());
+    EXPECT_NE(std::find(occurrences.begin(), occurrences.end(), "2024-03-12T10:00 2024-03-12T11:00 0 朝会 (移動)"),
+              occurrences.end());
+    EXPECT_NE(std::find(occurrences.begin(), occurrences.end(), "2024-03-08T23:00 2024-03-08T23:45 0 ny"),
+              occurrences.end());
+    EXPECT_NE(std::find(occurrences.begin(), occurrences.end(), "2024-03-11T22:00 2024-03-11T22:45 0 ny"),
+              occurrences.end());
+    std::vector<PimAppointment> as, bs;
+    ASSERT_EQ(PimStoreListAll(a, &as), PIM_OK);
+    ASSERT_EQ(PimStoreListAll(b, &bs), PIM_OK);
+    ASSERT_EQ(as.size(), bs.size());
+    for (size_t i = 0; i < as.size(); i++) {
+        SCOPED_TRACE(as[i].uid);
+        EXPECT_EQ(as[i].uid, bs[i].uid);
+        EXPECT_EQ(as[i].subject, bs[i].subject);
+        EXPECT_EQ(as[i].location, bs[i].location);
+        EXPECT_EQ(as[i].notes, bs[i].notes);
+        EXPECT_EQ(as[i].categories, bs[i].categories);
+        EXPECT_EQ(as[i].busyStatus, bs[i].busyStatus);
+        EXPECT_EQ(as[i].sensitivity, bs[i].sensitivity);
+        EXPECT_EQ(as[i].tzid, bs[i].tzid);
+        EXPECT_EQ(as[i].created, bs[i].created);
+        ASSERT_EQ(as[i].overrides.size(), bs[i].overrides.size());
+        for (size_t k = 0; k < as[i].overrides.size(); k++)
+            EXPECT_EQ(as[i].overrides[k].sensitivity, bs[i].overrides[k].sensitivity);
+    }
+    PimStoreClose(a);
+    PimStoreClose(b);
+}
+
+}  // namespace

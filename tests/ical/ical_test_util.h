@@ -1,0 +1,42 @@
+// Helpers of the iCalendar and tool tests: temporary stores, imports from
+// text, occurrences as text, and running the tool as a child process.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/pim/ical.h"
+#include "platform/pim/store.h"
+
+// A fresh directory under /tmp, removed with its files on destruction.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    std::string path;
+    std::string File(const char *name) const { return path + "/" + name; }
+};
+
+// Opens (creating) a store at path; fails the test when it cannot.
+PimStore *OpenTestStore(const std::string &path);
+
+// Wraps VEVENT lines (joined with CRLF) in a VCALENDAR.
+std::string Calendar(const std::string &body);
+
+// The occurrences touching [from, to) as lines
+// "YYYY-MM-DDTHH:MM YYYY-MM-DDTHH:MM allday subject", in start order.
+std::vector<std::string> Occurrences(PimStore *store, PimTime from, PimTime to);
+
+// The whole store exported, with the lines that name the moment of the
+// export (DTSTAMP, LAST-MODIFIED) left out.
+std::string StableExport(PimStore *store);
+
+// Writes text to path; fails the test when it cannot.
+void WriteFile(const std::string &path, const std::string &text);
+
+// Runs the command-line tool with args and MEBIRAKO_STORE=store; returns
+// its exit status (-signal when killed) and its standard output.
+int RunTool(const std::string &store, const std::vector<std::string> &args, std::string *out = nullptr,
+            std::string *err = nullptr);
+
+// Starts the tool without waiting; returns its process id.
+int StartTool(const std::string &store, const std::vector<std::string> &args);

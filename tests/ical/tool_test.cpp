@@ -1,0 +1,247 @@
+// The command-line tool as a user and scripts run it, and the store's
+// behaviour with several processes: a killed import, a writer beside a
+// reader.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/ical/ical_test_util.h"
+
+namespace {
+
+// n single events a day apart from 2020-01-01, one line each.
+std::string ManyEvents(int n)
+{
+    std::string body;
+    body.reserve((size_t)n * 160);
+    for (int i = 0; i < n; i++) {
+        int y;
+        unsigned mo, d;
+        PimTimeToCivil(PimTimeFromCivil(2020, 1, 1) + (PimTime)(i % 3000) * 86400, &y, &mo, &d);
+        char line[256];
+        snprintf(line, sizeof line,
+                 "BEGIN:VEVENT\nUID:bulk-%d\nDTSTART:%04d%02u%02uT%02d0000\nDURATION:PT1H\nSUMMARY:予定 %d\n"
+                 "CATEGORIES:会社関係 (取引先)\nEND:VEVENT\n",
+                 i, y, mo, d, 8 + i % 10, i);
+        body += line;
+    }
+    return Calendar(body);
+}
+
+TEST(PimTool, ImportListExportAndEdits)
+{
+    TempDir dir;
+    const std::string store = dir.File("pim.vol");
+    const std::string ics = dir.File("in.ics");
+    WriteFile(ics, Calendar("BEGIN:VEVENT\nUID:w\nDTSTART:20080304T140000\nDTEND:20080304T150000\nSUMMARY:定例\n"
+                            "LOCATION:会議室\nCATEGORIES:会社関係 (取引先)\nRRULE:FREQ=WEEKLY;COUNT=3\nEND:VEVENT\n"
+                            "BEGIN:VEVENT\nUID:h\nDTSTART;VALUE=DATE:20080320\nSUMMARY:春分の日\nCLASS:PRIVATE\n"
+                            "TRANSP:TRANSPARENT\nEND:VEVENT"));
+    std::string out, err;
+    ASSERT_EQ(RunTool(store, {"import", ics}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("2 added"), std::string::npos) << out;
+
+    ASSERT_EQ(RunTool(store, {"list", "--tsv", "2008-03"}, &out), 0);
+    EXPECT_EQ(out,
+              "2008-03-04T14:00\t2008-03-04T15:00\t0\t定例\t会議室\t会社関係 (取引先)\t2\t0\n"
+              "2008-03-11T14:00\t2008-03-11T15:00\t0\t定例\t会議室\t会社関係 (取引先)\t2\t0\n"
+              "2008-03-18T14:00\t2008-03-18T15:00\t0\t定例\t会議室\t会社関係 (取引先)\t2\t0\n"
+              "2008-03-20T00:00\t2008-03-21T00:00\t1\t春分の日\t\t\t0\t2\n");
+    ASSERT_EQ(RunTool(store, {"list", "2008-03"}, &out), 0);
+    EXPECT_NE(out.find("2008-03-04 (火) 14:00-15:00  定例  @会議室  [会社関係 (取引先)]  #"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("2008-03-20 (木) 終日  春分の日"), std::string::npos) << out;
+
+    // One occurrence moved, another deleted, then a new appointment.
+    ASSERT_EQ(RunTool(store, {"move", "w", "2008-03-12T09:00", "--occurrence", "2008-03-11T14:00"}, &out, &err), 0)
+        << err;
+    ASSERT_EQ(RunTool(store, {"delete", "w", "--occurrence", "2008-03-18T14:00"}, &out, &err), 0) << err;
+    ASSERT_EQ(RunTool(store, {"add", "--location", "本社", "--categories", "個人", "2008-03-10T14:30",
+                              "2008-03-10T15:00", "歯医者"},
+                      &out, &err),
+              0)
+        << err;
+    ASSERT_EQ(out[0], '#') << out;
+    const std::string added = out.substr(1, out.find(' ') - 1);
+    ASSERT_EQ(RunTool(store, {"move", added, "2008-03-10T16:00"}, &out, &err), 0) << err;
+    ASSERT_EQ(RunTool(store, {"list", "--tsv", "2008-03"}, &out), 0);
+    EXPECT_EQ(out,
+              "2008-03-04T14:00\t2008-03-04T15:00\t0\t定例\t会議室\t会社関係 (取引先)\t2\t0\n"
+              "2008-03-10T16:00\t2008-03-10T16:30\t0\t歯医者\t本社\t個人\t2\t0\n"
+              "2008-03-12T09:00\t2008-03-12T10:00\t0\t定例\t会議室\t会社関係 (取引先)\t2\t0\n"
+              "2008-03-20T00:00\t2008-03-21T00:00\t1\t春分の日\t\t\t0\t2\n");
+
+    // The whole series goes; the export then holds the rest.
+    ASSERT_EQ(RunTool(store, {"delete", "w"}, &out, &err), 0) << err;
+    const std::string exported = dir.File("out.ics");
+    ASSERT_EQ(RunTool(store, {"export", exported}, &out, &err), 0) << err;
+    const std::string copy = dir.File("copy.vol");
+    ASSERT_EQ(RunTool(copy, {"import", exported}, &out, &err), 0) << err;
+    ASSERT_EQ(RunTool(copy, {"list", "--tsv", "2008-03"}, &out), 0);
+    EXPECT_EQ(out,
+              "2008-03-10T16:00\t2008-03-10T16:30\t0\t歯医者\t本社\t個人\t2\t0\n"
+              "2008-03-20T00:00\t2008-03-21T00:00\t1\t春分の日\t\t\t0\t2\n");
+
+    ASSERT_EQ(RunTool(store, {"categories", "add", "旅行"}, &out, &err), 0) << err;
+    ASSERT_EQ(RunTool(store, {"categories"}, &out), 0);
+    for (const char *name : {"会社関係 (取引先)", "季節", "個人", "祝日", "旅行"})
+        EXPECT_NE(out.find(name), std::string::npos) << name;
+    EXPECT_EQ(RunTool(store, {"categories", "add", "旅行"}, &out, &err), 1);
+}
+
+TEST(PimTool, BadArgumentsAreRefusedClearly)
+{
+    TempDir dir;
+    const std::string store = dir.File("pim.vol");
+    const std::string bad = dir.File("bad.ics");
+    WriteFile(bad, "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20080301T100000\nEND:VEVENT\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char *message;
+    } cases[] = {
+        {{}, 2, "usage:"},
+        {{"frobnicate"}, 2, "unknown command"},
+        {{"list"}, 2, "YYYY-MM"},
+        {{"list", "2008-13"}, 2, "YYYY-MM"},
+        {{"list", "--csv", "2008-03"}, 2, "YYYY-MM"},
+        {{"add", "2008-03-10T14:30", "2008-03-10T15:00"}, 2, "START END SUBJECT"},
+        {{"add", "2008-02-30T14:30", "2008-03-10T15:00", "x"}, 2, "bad start"},
+        {{"add", "2008-03-10T15:00", "2008-03-10T14:00", "x"}, 2, "before the start"},
+        {{"add", "2008-03-10", "2008-03-10T14:00", "x"}, 2, "both"},
+        {{"add", "--busy", "7", "2008-03-10T14:00", "2008-03-10T15:00", "x"}, 2, "--busy"},
+        {{"add", "--rrule", "FREQ=NEVER", "2008-03-10T14:00", "2008-03-10T15:00", "x"}, 2, "--rrule"},
+        {{"move", "1"}, 2, "NEWSTART"},
+        {{"move", "99", "2008-03-10T14:00"}, 1, "no appointment 99"},
+        {{"delete", "nope"}, 1, "no appointment nope"},
+        {{"delete", "1", "--occurrence"}, 2, "--occurrence"},
+        {{"import"}, 2, "one file"},
+        {{"import", dir.File("missing.ics")}, 1, "cannot open"},
+        {{"import", bad}, 1, "bad.ics:4: missing END:VCALENDAR"},
+        {{"categories", "add", ""}, 2, "1 to 99"},
+    };
+    for (const Case &c : cases) {
+        std::string joined;
+        for (const std::string &a : c.args)
+            joined += a + " ";
+        SCOPED_TRACE(joined);
+        std::string out, err;
+        EXPECT_EQ(RunTool(store, c.args, &out, &err), c.status);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+    // A store that is not a store is refused and left alone.
+    const std::string notStore = dir.File("notes.txt");
+    WriteFile(notStore, "my notes, not a calendar\n");
+    std::string err;
+    EXPECT_EQ(RunTool(notStore, {"list", "2008-03"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("cannot open the store"), std::string::npos) << err;
+}
+
+TEST(PimTool, ImportKilledMidwayLeavesTheStoreAsBefore)
+{
+    TempDir dir;
+    const std::string store = dir.File("pim.vol");
+    const std::string before = dir.File("before.ics");
+    WriteFile(before, Calendar("BEGIN:VEVENT\nUID:bulk-7\nDTSTART:20080301T100000\nSUMMARY:before\nEND:VEVENT"));
+    ASSERT_EQ(RunTool(store, {"import", before}), 0);
+    std::string snapshot;
+    ASSERT_EQ(RunTool(store, {"export"}, &snapshot), 0);
+    const std::string big = dir.File("big.ics");
+    WriteFile(big, ManyEvents(60000));
+
+    // How long a whole import takes here, in a copy of the store.
+    const std::string probe = dir.File("probe.vol");
+    ASSERT_EQ(RunTool(probe, {"import", before}), 0);
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunTool(probe, {"import", big}), 0);
+    double full = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+    // Killed at several points of its run, the import leaves nothing.
+    int killedMidway = 0;
+    for (double fraction : {0.2, 0.5, 0.8, 0.95}) {
+        SCOPED_TRACE(fraction);
+        pid_t pid = StartTool(store, {"import", big});
+        std::this_thread::sleep_for(std::chrono::duration<double>(full * fraction));
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            killedMidway++;
+        }
+        if (WIFSIGNALED(status)) {
+            std::string now;
+            ASSERT_EQ(RunTool(store, {"export"}, &now), 0);
+            EXPECT_EQ(now, snapshot);
+        }
+    }
+    EXPECT_GT(killedMidway, 0);
+}
+
+TEST(PimTool, AddsWhileAnotherProcessReadsMonths)
+{
+    TempDir dir;
+    const std::string store = dir.File("pim.vol");
+    const std::string seed = dir.File("seed.ics");
+    WriteFile(seed, ManyEvents(2000));
+    ASSERT_EQ(RunTool(store, {"import", seed}), 0);
+
+    // The reader: a child process reading month after month until told
+    // to stop; it exits 1 on the first failed or inconsistent read.
+    int stopPipe[2];
+    ASSERT_EQ(pipe(stopPipe), 0);
+    pid_t reader = fork();
+    if (reader == 0) {
+        close(stopPipe[1]);
+        fcntl(stopPipe[0], F_SETFL, O_NONBLOCK);
+        PimStatus status;
+        std::string error;
+        PimStore *s = PimStoreOpen(store.c_str(), &status, &error);
+        if (!s)
+            _exit(1);
+        size_t last = 0;
+        char c;
+        for (int i = 0; read(stopPipe[0], &c, 1) != 0; i++) {
+            std::vector<PimOccurrence> items;
+            if (PimStoreQueryOverlap(s, PimTimeFromCivil(2021, 3, 1), PimTimeFromCivil(2021, 4, 1), &items) != PIM_OK)
+                _exit(1);
+            // Additions only: the month never shrinks.
+            if (items.size() < last)
+                _exit(1);
+            last = items.size();
+            std::vector<PimOccurrence> other;
+            if (PimStoreQueryOverlap(s, PimTimeFromCivil(2020, 1 + i % 12, 1), PimTimeFromCivil(2020, 1 + i % 12, 28),
+                                     &other) != PIM_OK)
+                _exit(1);
+        }
+        PimStoreClose(s);
+        _exit(0);
+    }
+    close(stopPipe[0]);
+    const int adds = 40;
+    for (int i = 0; i < adds; i++) {
+        char start[32], end[32];
+        snprintf(start, sizeof start, "2021-03-%02dT12:00", 1 + i % 28);
+        snprintf(end, sizeof end, "2021-03-%02dT13:00", 1 + i % 28);
+        std::string err;
+        EXPECT_EQ(RunTool(store, {"add", start, end, "concurrent " + std::to_string(i)}, nullptr, &err), 0) << err;
+    }
+    close(stopPipe[1]);
+    int status = 0;
+    waitpid(reader, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string out;
+    ASSERT_EQ(RunTool(store, {"list", "--tsv", "2021-03"}, &out), 0);
+    size_t found = 0;
+    for (size_t at = out.find("concurrent "); at != std::string::npos; at = out.find("concurrent ", at + 1))
+        found++;
+    EXPECT_EQ(found, (size_t)adds);
+}
+
+}  // namespace
