@@ -381,7 +381,11 @@ static bool ComposeSettingsText(SettingsText *text)
         WCHAR name[FACE_NAME_UNITS + 1];
         const WCHAR *face = AppSettings.BaseFontName != nullptr ? AppSettings.BaseFontName : L"";
         EscapeFaceName(face, name, FACE_NAME_UNITS);
-        ok = AppendFormatted(text, L"%ls%ls%ls", FaceLineStart, name, FaceLineEnd);
+        WCHAR line[LINE_UNITS + 1];
+        wcscpy(line, FaceLineStart);
+        wcscat(line, name);
+        wcscat(line, FaceLineEnd);
+        ok = AppendLine(text, line);
     }
     return ok && AppendFormatted(text, L"</%ls>\r\n", RootName);
 }

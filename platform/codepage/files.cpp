@@ -69,7 +69,7 @@ static void FreeReplacement(FileReplacement *file)
 // file of the process gets. Returns the descriptor, -1 on failure.
 static int CreateTemporary(char *temporary)
 {
-    const int fd = mkstemp(temporary);
+    const int fd = mkostemp(temporary, O_CLOEXEC);
     if (fd < 0)
         return -1;
     const mode_t mask = umask(0);
