@@ -439,8 +439,9 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int width, int he
 #define PS_NULL 5
 
 // A new pen the caller deletes. Width 0 or 1 draws one pixel. A wider pen
-// is centred on the line (the extra pixel of an even width falls to the
-// left/top) and has square ends that stop where a thin line would.
+// draws a straight (horizontal or vertical) line centred across it (the
+// extra pixel of an even width falls to the left/top) and exactly as long
+// as a thin one; a slanted wide line is a trail of width x width squares.
 // PS_DOT draws one pixel on, one off; PS_DASH three on, one off; the gaps
 // take the background colour in OPAQUE mode. Styled pens are always one
 // pixel wide. NULL for an unknown style or no memory.

@@ -225,6 +225,14 @@ static void DeviceLine(HDC dc, int x0, int y0, int x1, int y1)
         return;
     const QRect can = GdiDrawable(dc);
     const QRgb ink = GdiRgb(pen->colour), gap = GdiRgb(dc->bk);
+    if (pen->width > 1 && (x0 == x1 || y0 == y1) && (x0 != x1 || y0 != y1)) {
+        // A wide straight line: centred across, as long as a thin one.
+        const int across = pen->width / 2;
+        const QRect r = x0 == x1 ? QRect(x0 - across, qMin(y0, y1 + 1), pen->width, abs(y1 - y0))
+                                 : QRect(qMin(x0, x1 + 1), y0 - across, abs(x1 - x0), pen->width);
+        GdiFillColour(dc, r, pen->colour);
+        return;
+    }
     const int dx = abs(x1 - x0), dy = abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     int err = dx - dy, x = x0, y = y0;
