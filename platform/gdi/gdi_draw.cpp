@@ -510,8 +510,8 @@ static BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int 
         sx += source->origin.x;
         sy += source->origin.y;
     }
-    const QRect srcCan = usesSource ? source->clipped ? in.rect().intersected(source->clip) : in.rect()
-                                    : QRect();
+    // The source's clip does not limit what is read, as on the platform.
+    const QRect srcCan = usesSource ? in.rect() : QRect();
     // Mirroring: a negative destination size flips the walk.
     int dx0 = x + dest->origin.x, dy0 = y + dest->origin.y;
     const bool flipX = (width < 0) != (sw < 0), flipY = (height < 0) != (sh < 0);
@@ -527,6 +527,19 @@ static BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int 
     const QRect can = GdiDrawable(dest);
     const QRect area = QRect(dx0, dy0, w, h).intersected(can);
     const QRgb key = transparent == CLR_INVALID ? 0 : GdiRgb(transparent);
+    if (table == 0xCC && transparent == CLR_INVALID && !flipX && !flipY && w == aw && h == ah &&
+        Is32(in) && Is32(*out)) {
+        // A plain copy: row by row, inside both surfaces.
+        const QRect from = area.translated(sx - dx0, sy - dy0).intersected(srcCan);
+        for (int row = from.top(); row <= from.bottom(); row++) {
+            const QRgb *a = reinterpret_cast<const QRgb *>(in.constScanLine(row)) + from.left();
+            QRgb *b = reinterpret_cast<QRgb *>(out->scanLine(row - sy + dy0)) + from.left() - sx + dx0;
+            for (int i = 0; i < from.width(); i++)
+                b[i] = a[i] | 0xFF000000u;
+        }
+        return TRUE;
+    }
+    const bool usesPattern = ((table >> 4) & 0x0F) != (table & 0x0F);
     for (int py = area.top(); py <= area.bottom(); py++) {
         int iy = py - dy0;
         if (flipY)
@@ -546,7 +559,8 @@ static BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int 
                     continue;
             }
             QRgb pattern = 0xFF000000u;
-            GdiBrushPixel(dest, dest->brush, px, py, &pattern);
+            if (usesPattern)
+                GdiBrushPixel(dest, dest->brush, px, py, &pattern);
             GdiSetPx(*out, px, py, ApplyRop(table, pattern, s, GdiGetPx(*out, px, py)));
         }
     }

@@ -57,7 +57,8 @@ static std::vector<BYTE> PackBitmap(const ResBitmap *b)
 
 HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type)
 {
-    static std::map<const void *, HRSRC__ *> made;
+    // Kept for the process, reachable to the end.
+    static auto *made = new std::map<const void *, HRSRC__ *>;
     const void *key = nullptr;
     const ResBitmap *bitmap = nullptr;
     const ResData *data = nullptr;
@@ -70,7 +71,7 @@ HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type)
     }
     if (key == nullptr)
         return nullptr;
-    HRSRC__ *&r = made[key];
+    HRSRC__ *&r = (*made)[key];
     if (r == nullptr) {
         r = new (std::nothrow) HRSRC__{bitmap, data, {}};
         if (r != nullptr && bitmap != nullptr)
@@ -179,11 +180,11 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int width, int he
 
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name)
 {
-    static std::map<const ResIcon *, HICON> shared;
+    static auto *shared = new std::map<const ResIcon *, HICON>;
     const ResIcon *res = FindResIcon(instance, ResourceNumber(name));
     if (res == nullptr || res->argb == nullptr)
         return nullptr;
-    HICON &icon = shared[res];
+    HICON &icon = (*shared)[res];
     if (icon == nullptr) {
         icon = NewIcon(IconPixels(res));
         if (icon != nullptr)

@@ -12,6 +12,12 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_qt.h"
 
+// fontconfig keeps some of its configuration until exit on purpose.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig\n";
+}
+
 namespace {
 
 const COLORREF White = RGB(255, 255, 255);
@@ -710,7 +716,9 @@ TEST(GdiContexts, ImageContextDrawsOnTheCallersImage)
     backing.fill(Qt::white);
     HDC dc = GdiCreateImageDC(&backing);
     ASSERT_NE(dc, nullptr);
-    EXPECT_EQ(SelectObject(dc, CreateCompatibleBitmap(dc, 1, 1)), nullptr);
+    HBITMAP bm = CreateCompatibleBitmap(dc, 1, 1);
+    EXPECT_EQ(SelectObject(dc, bm), nullptr);
+    DeleteObject(bm);
     SetViewportOrgEx(dc, 3, 2, nullptr);
     RECT r = {0, 0, 2, 2};
     FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
