@@ -24,7 +24,7 @@ QColor LookColour(LookPart part)
 
 QFont LookFont(int points, bool bold)
 {
-    QFont font(QStringLiteral("IPAGothic"));
+    QFont font(QStringLiteral("IPAPGothic"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize((points * DeviceDpi() + 36) / 72);
     font.setBold(bold);

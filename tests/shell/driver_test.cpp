@@ -1,0 +1,83 @@
+// The program as a user meets it, through the headless driver.
+#include "platform/device/device.h"
+#include "resources/resources.h"
+#include "shell/app.h"
+#include "shell/drive_commands.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+struct DriveRun {
+    int code;
+    std::string output;
+    std::string errors;
+};
+
+DriveRun Drive(const std::string &script)
+{
+    setenv("MEBIRAKO_NOW", "2009-03-31T14:30", 1);
+    RegisterDriveCommands();
+    DriveRun r;
+    r.code = DriveProgram(WinMain, ProgramResources(), script, &r.output, &r.errors);
+    return r;
+}
+
+bool Contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(Startup, MainWindowWithTitleAndSoftKeys)
+{
+    const DriveRun r = Drive("dump\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_TRUE(Contains(r.output, "window class=\"MEBIRAKO\" title=\"Mebirako\"")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "left=\"週表示\" right=\"メニュー\" shown")) << r.output;
+    // The main window ends where the soft-key bar begins.
+    EXPECT_TRUE(Contains(r.output, "rect=0,52,480,588 visible active")) << r.output;
+}
+
+TEST(Startup, MenuPopUpListsTheMenuItems)
+{
+    const DriveRun r = Drive("key F2\ndump\nkey Escape\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_TRUE(Contains(r.output, "modal popup | コピー (32808) | カット (32801) | ペースト (32802) | - | "
+                                   "新規追加 (32803) | 編集 (32804) | 削除 (32805) | - | ジャンプ > | - | "
+                                   "設定 (32806) | - | 終了 (32807)"))
+        << r.output;
+}
+
+TEST(Startup, ExitCommandEndsTheProgramWithZero)
+{
+    // 終了 from the menu; the lines after it never run.
+    const DriveRun r = Drive("key F2\nanswer 32807\nwait 10\ndump\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_FALSE(Contains(r.output, "MEBIRAKO")) << r.output;
+}
+
+TEST(Startup, ControlAAndControlQDoNothing)
+{
+    const DriveRun r = Drive("key Ctrl+A\nkey Ctrl+Q\ndump\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_TRUE(Contains(r.output, "title=\"Mebirako\"")) << r.output;
+}
+
+TEST(Startup, SettingsDefaultsWithoutASettingsFile)
+{
+    const DriveRun r = Drive("settings\n");
+    EXPECT_TRUE(Contains(r.output, "BaseBg=255,250,205\n")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "FSTimeBar=8\n"));
+    EXPECT_TRUE(Contains(r.output, "BaseFontName=Tahoma\n"));
+}
+
+TEST(Driver, UnknownCommandIsAnErrorWithItsLine)
+{
+    const DriveRun r = Drive("dump\nfrobnicate 3\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.errors, "line 2: unknown command 'frobnicate'\n");
+}
