@@ -415,6 +415,16 @@ HWND MenuBarOf(HWND topLevel)
     return nullptr;
 }
 
+HWND SHFindMenuBar(HWND window)
+{
+    if (!IsLiveWindow(window))
+        return nullptr;
+    for (HWND w : AllWindows())
+        if (w->kind == WindowKind::MenuBar && w->owner == window)
+            return w;
+    return nullptr;
+}
+
 BOOL DrawMenuBar(HWND menuBar)
 {
     if (!IsLiveWindow(menuBar))

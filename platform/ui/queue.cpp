@@ -373,6 +373,17 @@ void PostMouseInput(HWND hwnd, UINT message, int x, int y)
 {
     if (!IsLiveWindow(hwnd) || !hwnd->enabled)
         return;
+    // As on the handheld, a static without SS_NOTIFY is transparent to the
+    // stylus: its input goes to the window beneath, its parent, in the
+    // parent's client pixels.
+    while (hwnd->kind == WindowKind::Static && !(hwnd->style & SS_NOTIFY) && IsLiveWindow(hwnd->parent)) {
+        const RECT c = ClientArea(hwnd);
+        x += hwnd->rect.left + c.left;
+        y += hwnd->rect.top + c.top;
+        hwnd = hwnd->parent;
+        if (!hwnd->enabled)
+            return;
+    }
     PostMessage(hwnd, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
 }
 

@@ -406,6 +406,9 @@ BOOL SHCreateMenuBar(SHMENUBARINFO *info);
 // Sets the text of soft key wParam (0 left, 1 right) to (LPCWSTR)lParam.
 #define SHCMBM_SETBUTTONTEXT (WM_USER + 403)
 BOOL DrawMenuBar(HWND menuBar);
+// The menu bar of a top-level window (shown or hidden); NULL when it has
+// none.
+HWND SHFindMenuBar(HWND window);
 
 struct SHRGINFO {
     DWORD cbSize;
