@@ -72,7 +72,6 @@ void BM_BareQtWindow(benchmark::State &state)
         window.resize(480, 640);
         auto *label = new PaintedLabel(QStringLiteral("Mebirako"), &window);
         label->move(10, 10);
-        window.setAttribute(Qt::WA_DontShowOnScreen);
         window.show();
         while (!label->painted)
             QCoreApplication::processEvents(QEventLoop::AllEvents);

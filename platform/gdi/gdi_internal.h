@@ -88,6 +88,8 @@ struct HDC__ {
     POINT brushOrigin;
     bool clipped;
     QRect clip;      // device coordinates, when clipped
+    bool capturing;  // GdiBeginTextCapture: keep the text drawn
+    QString captured;
 };
 
 struct HICON__ {

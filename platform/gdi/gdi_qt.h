@@ -8,6 +8,8 @@
 
 #include "platform/gdi/gdi.h"
 
+#include <string>
+
 // A context that draws on image, a window's backing image (any 32-bit
 // format). The caller keeps the image alive while the context lives and
 // frees the context with DeleteDC. Bitmaps cannot be selected into it.
@@ -42,3 +44,10 @@ QColor GdiQColor(COLORREF colour);
 // A copy of an icon's pixels (ARGB32 premultiplied); a null image for an
 // invalid handle.
 QImage GdiIconImage(HICON icon);
+
+// Keeps the text that the context draws from now on (every run of TextOut,
+// ExtTextOut and DrawText, joined by spaces), so that the driver can show a
+// row of an owner-drawn list as text. GdiEndTextCapture returns it and
+// stops keeping. Nothing for an invalid handle.
+void GdiBeginTextCapture(HDC dc);
+std::wstring GdiEndTextCapture(HDC dc);

@@ -166,6 +166,8 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE *size)
 // pixels), each character advanced by widths when given.
 static void DrawRun(HDC dc, int x, int y, const QString &s, const QRect &clip, const INT *widths)
 {
+    if (dc->capturing && !s.isEmpty())
+        dc->captured += (dc->captured.isEmpty() ? QString() : QStringLiteral(" ")) + s;
     QImage *image = GdiTarget(dc);
     if (image == nullptr || s.isEmpty() || clip.isEmpty())
         return;
@@ -369,4 +371,22 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT *rect, UINT format)
     }
     return (format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)) ? top - rect->top + height
                                                                          : height;
+}
+
+void GdiBeginTextCapture(HDC dc)
+{
+    if (!GdiIsLive(dc, GdiDc))
+        return;
+    dc->capturing = true;
+    dc->captured.clear();
+}
+
+std::wstring GdiEndTextCapture(HDC dc)
+{
+    if (!GdiIsLive(dc, GdiDc))
+        return std::wstring();
+    dc->capturing = false;
+    std::wstring text = dc->captured.toStdWString();
+    dc->captured.clear();
+    return text;
 }

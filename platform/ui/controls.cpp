@@ -259,6 +259,7 @@ static void PaintListBox(HWND hwnd)
     for (int i = hwnd->topRow, y = 0; i < (int)hwnd->rows.size() && y < client.bottom; i++, y += hwnd->rowHeight) {
         RECT item = {0, y, client.right, y + hwnd->rowHeight};
         const bool selected = i == hwnd->selected;
+        GdiBeginTextCapture(dc);
         if (ownerDraw) {
             DRAWITEMSTRUCT dis = {};
             dis.CtlType = ODT_LISTBOX;
@@ -280,6 +281,7 @@ static void PaintListBox(HWND hwnd)
             text.left += 2;
             DrawText(dc, hwnd->rows[i].text.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         }
+        hwnd->drawnRows[i] = GdiEndTextCapture(dc);
     }
     SelectObject(dc, oldFont);
     EndPaint(hwnd, &ps);
@@ -419,7 +421,8 @@ void RegisterBuiltInClasses()
         const WCHAR *name;
         WNDPROC proc;
     } builtIn[] = {
-        {L"BUTTON", ButtonProc}, {L"STATIC", StaticProc}, {L"LISTBOX", ListBoxProc}, {L"menu_worker", MenuBarProc}};
+        {L"BUTTON", ButtonProc}, {L"STATIC", StaticProc}, {L"LISTBOX", ListBoxProc}, {L"menu_worker", MenuBarProc},
+        {L"#32770", DialogWindowProc}, {L"SysDateTimePick32", DatePickerProc}};
     for (const auto &b : builtIn) {
         WNDCLASS wc = {};
         wc.lpfnWndProc = b.proc;

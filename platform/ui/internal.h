@@ -74,6 +74,13 @@ struct HWND__ {
     intptr_t dialogUser = 0;
     intptr_t msgResult = 0;
     bool dialogEnded = false;
+    int unitX = 0;  // dialog base units from the dialog's font
+    int unitY = 0;
+    HFONT ownFont = nullptr;  // a font the window made and deletes
+
+    // Date pickers.
+    SYSTEMTIME date = {};
+    int field = 0;
 };
 
 struct MenuItem {
@@ -107,6 +114,10 @@ LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT MenuBarProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT DialogWindowProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT DatePickerProc(HWND, UINT, WPARAM, LPARAM);
+// Height of a dialog's caption bar (0 without WS_CAPTION).
+int CaptionHeight(HWND hwnd);
 void RegisterBuiltInClasses();
 
 // The active top-level window and its menu bar.

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/ui/look.h"
+
 LayerWidget::LayerWidget(HWND hwnd, QWidget *parent) : QWidget(parent), hwnd_(hwnd)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -75,6 +77,14 @@ void PaintFrame(HWND hwnd, QPainter &painter)
             const int ty = trough.top() + (trough.height() - th) * hwnd->topRow / std::max(1, count - visible);
             painter.fillRect(QRect(trough.left() + 1, ty, sb - 2, th), QColor(0x80, 0x80, 0x80));
         }
+    }
+    if (const int ch = CaptionHeight(hwnd)) {
+        const QRect caption(b, b, w - 2 * b, ch);
+        painter.fillRect(caption, LookColour(LookPart::BoxCaption));
+        painter.setPen(LookColour(LookPart::BoxCaptionText));
+        painter.setFont(LookFont(9, true));
+        painter.drawText(caption.adjusted(LookScale(6), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                         ToQString(hwnd->text));
     }
     if (b > 0) {
         painter.setPen(QColor(0, 0, 0));

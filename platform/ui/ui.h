@@ -450,3 +450,46 @@ struct SHINITDLGINFO {
 #define SHIDIF_FULLSCREENNOMENUBAR 0x0010
 BOOL SHInitDialog(SHINITDLGINFO *info);
 
+
+// ---- Dialogs ---------------------------------------------------------------
+
+#define DS_MODALFRAME 0x80L
+#define DS_SETFONT 0x40L
+#define DS_CENTER 0x0800L
+#define DS_CONTROL 0x0400L
+#define IDC_STATIC (-1)
+
+// Runs the dialog of template name modally: WM_INITDIALOG reaches proc with
+// param, then a nested loop runs until EndDialog. Returns EndDialog's
+// result, or -1 when the template is missing or the dialog cannot be made.
+intptr_t DialogBoxParam(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param);
+#define DialogBox(i, n, o, p) DialogBoxParam(i, n, o, p, 0)
+// Makes a dialog without running it (a page of a property sheet): a child of
+// parent when the template has WS_CHILD, otherwise a pop-up owned by it.
+// NULL on failure.
+HWND CreateDialogParam(HINSTANCE instance, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param);
+// Ends a modal dialog with result; the dialog is destroyed when its loop
+// returns. FALSE for a window that is not a dialog.
+BOOL EndDialog(HWND dialog, intptr_t result);
+// Converts a rectangle in dialog units of dialog to pixels.
+BOOL MapDialogRect(HWND dialog, RECT *rect);
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL SetDlgItemText(HWND dialog, int id, LPCWSTR text);
+UINT GetDlgItemText(HWND dialog, int id, LPWSTR buffer, int size);
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
+UINT GetDlgItemInt(HWND dialog, int id, BOOL *translated, BOOL isSigned);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
+
+// ---- The date picker (class "SysDateTimePick32") ---------------------------
+
+#define DTS_UPDOWN 0x0001
+#define DTS_SHORTDATEFORMAT 0x0000
+#define DTS_RIGHTALIGN 0x0020
+#define DTM_FIRST 0x1000
+#define DTM_GETSYSTEMTIME (DTM_FIRST + 1)
+#define DTM_SETSYSTEMTIME (DTM_FIRST + 2)
+#define GDT_ERROR (-1)
+#define GDT_VALID 0
+#define GDT_NONE 1

@@ -47,6 +47,8 @@ WindowKind KindOfClass(const WindowClass *cls)
         return WindowKind::ListBox;
     if (cls->proc == MenuBarProc)
         return WindowKind::MenuBar;
+    if (cls->proc == DialogWindowProc)
+        return WindowKind::Dialog;
     return WindowKind::Plain;
 }
 
@@ -85,7 +87,7 @@ bool IsShownOnScreen(HWND hwnd)
 
 int BorderWidth(HWND hwnd)
 {
-    return (hwnd->style & WS_BORDER) || (hwnd->exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) ? 1 : 0;
+    return (hwnd->style & (WS_BORDER | WS_DLGFRAME)) || (hwnd->exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) ? 1 : 0;
 }
 
 int ScrollBarWidth(HWND hwnd)
@@ -93,10 +95,15 @@ int ScrollBarWidth(HWND hwnd)
     return (hwnd->style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
 }
 
+int CaptionHeight(HWND hwnd)
+{
+    return (hwnd->style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
+}
+
 RECT ClientArea(HWND hwnd)
 {
     const int b = BorderWidth(hwnd);
-    RECT r = {b, b, hwnd->rect.right - hwnd->rect.left - b - ScrollBarWidth(hwnd),
+    RECT r = {b, b + CaptionHeight(hwnd), hwnd->rect.right - hwnd->rect.left - b - ScrollBarWidth(hwnd),
               hwnd->rect.bottom - hwnd->rect.top - b};
     if (r.right < r.left)
         r.right = r.left;
@@ -239,6 +246,8 @@ BOOL DestroyWindow(HWND hwnd)
         DestroyWindow(c);
     if (FocusWindow == hwnd)
         FocusWindow = nullptr;
+    if (hwnd->ownFont)
+        DeleteObject(hwnd->ownFont);
     DetachFromParent(hwnd);
     Windows.erase(std::remove(Windows.begin(), Windows.end(), hwnd), Windows.end());
     if (hwnd->widget) {
