@@ -24,6 +24,12 @@
 // far beyond any real calendar.
 #define ICAL_MAX_FILE_BYTES (256u << 20)
 
+// Years an appointment's dates may lie in: from the first year of the
+// platform's file times to the last year libical writes a date-time of
+// (later ones come out as zeros). RRULE's UNTIL may go on to 9999.
+#define ICAL_MIN_YEAR 1601
+#define ICAL_MAX_YEAR 3000
+
 // What an import or a parse reports. On refusal line and error say where
 // and why (line 0: the file as a whole). warnings list, each with its line,
 // what was read on a guess (an unknown zone, an ignored property).

@@ -174,6 +174,10 @@ bool SplitContentLine(const std::string &text, LineParts *parts, std::string *re
         *reason = "a content line must begin with a property name";
         return false;
     }
+    if (i >= text.size() || (text[i] != ';' && text[i] != ':')) {
+        *reason = "a property name must be followed by ';' or ':'";
+        return false;
+    }
     parts->name = text.substr(0, i);
     for (char &c : parts->name)
         c = (char)toupper((unsigned char)c);
@@ -297,13 +301,9 @@ icalcomponent *ParseBlock(const std::vector<Line> &lines, const Block &block)
                 result = c;
         }
     }
-    icalcomponent *rest = icalparser_clean(parser);
-    if (rest) {
-        if (result)
-            icalcomponent_free(rest);
-        else
-            result = rest;
-    }
+    // No component by the block's END means libical read the nesting
+    // otherwise than our lexer; the block counts as unreadable. (Not
+    // icalparser_clean: icalparser_free would free what it returns again.)
     icalparser_free(parser);
     return result;
 }
@@ -505,11 +505,12 @@ icaltimezone *ResolveZone(ParseContext &ctx, const std::string &tzid, const Bloc
     return zone;
 }
 
-// True for a date (and time) the store can hold.
-bool ValidTime(const icaltimetype &t)
+// True for a date (and time) of years ICAL_MIN_YEAR..lastYear.
+bool ValidTime(const icaltimetype &t, int lastYear = ICAL_MAX_YEAR)
 {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (icaltime_is_null_time(t) || t.year < 1601 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1)
+    if (icaltime_is_null_time(t) || t.year < ICAL_MIN_YEAR || t.year > lastYear || t.month < 1 || t.month > 12 ||
+        t.day < 1)
         return false;
     int leap = (t.year % 4 == 0 && t.year % 100 != 0) || t.year % 400 == 0;
     if (t.day > days[t.month - 1] + (t.month == 2 ? leap : 0))
@@ -535,7 +536,8 @@ bool LocalTime(ParseContext &ctx, const Block &block, icalproperty *prop, icalti
     const char *name = icalproperty_get_property_name(prop);
     if (!ValidTime(t)) {
         Fail(ctx.report, LineOfProperty(ctx, block, name ? name : "", ""),
-             std::string("date out of range in ") + (name ? name : "a property"));
+             std::string("date out of range (years ") + std::to_string(ICAL_MIN_YEAR) + " to " +
+                 std::to_string(ICAL_MAX_YEAR) + ") in " + (name ? name : "a property"));
         return false;
     }
     int second = t.second > 59 ? 59 : t.second;
@@ -734,7 +736,7 @@ std::string MadeUpUid(const ParseContext &ctx, const Block &block)
 bool ReadRule(ParseContext &ctx, const Block &block, icalproperty *prop, std::string *rrule)
 {
     icalrecurrencetype rule = icalproperty_get_rrule(prop);
-    if (!icaltime_is_null_time(rule.until) && !ValidTime(rule.until)) {
+    if (!icaltime_is_null_time(rule.until) && !ValidTime(rule.until, 9999)) {
         Fail(ctx.report, LineOfProperty(ctx, block, "RRULE", ""), "UNTIL out of range in RRULE");
         return false;
     }
@@ -824,6 +826,21 @@ bool ReadExtraDates(ParseContext &ctx, const Block &block, icalcomponent *comp, 
     return true;
 }
 
+// True when every time of the record lies in the years the writer can
+// write, with a day to spare for a zone's offset either way.
+bool TimesInRange(const PimAppointment &a)
+{
+    const PimTime lo = PimTimeFromCivil(ICAL_MIN_YEAR, 1, 2), hi = PimTimeFromCivil(ICAL_MAX_YEAR, 12, 30);
+    auto in = [&](PimTime t) { return t >= lo && t <= hi; };
+    if (!in(a.start) || !in(a.end))
+        return false;
+    for (const std::vector<PimTime> *list : {&a.exdates, &a.exdays, &a.rdates})
+        for (PimTime t : *list)
+            if (!in(t))
+                return false;
+    return true;
+}
+
 // Reads one VEVENT block. Returns false (report filled) when the file
 // must be refused.
 bool ReadEvent(ParseContext &ctx, const Block &block, icalcomponent *comp, RawEvent *ev)
@@ -873,12 +890,23 @@ bool ReadEvent(ParseContext &ctx, const Block &block, icalcomponent *comp, RawEv
     }
     if (!ReadTimes(ctx, block, comp, frame, ev))
         return false;
+    if (!TimesInRange(a)) {
+        Fail(ctx.report, ev->line, "date out of range (years " + std::to_string(ICAL_MIN_YEAR) + " to " +
+                                       std::to_string(ICAL_MAX_YEAR) + ")");
+        return false;
+    }
     if (rid) {
         ev->isOverride = true;
         icaltimetype t = icalproperty_get_recurrenceid(rid);
         ev->recurrenceIdIsDate = t.is_date != 0;
         if (!LocalTime(ctx, block, rid, t, frame, &ev->recurrenceId))
             return false;
+        PimAppointment probe;
+        probe.start = probe.end = ev->recurrenceId;
+        if (!TimesInRange(probe)) {
+            Fail(ctx.report, ev->line, "RECURRENCE-ID out of range");
+            return false;
+        }
         if (icalproperty_get_first_parameter(rid, ICAL_RANGE_PARAMETER))
             Warn(ctx.report, ev->line, "RANGE=THISANDFUTURE is read as a change of this occurrence only");
         return true;
@@ -893,6 +921,10 @@ bool ReadEvent(ParseContext &ctx, const Block &block, icalcomponent *comp, RawEv
         Warn(ctx.report, ev->line, "EXRULE is not supported and was ignored");
     if (!ReadExtraDates(ctx, block, comp, frame, &a))
         return false;
+    if (!TimesInRange(a)) {
+        Fail(ctx.report, ev->line, "EXDATE or RDATE out of range");
+        return false;
+    }
     if (!a.IsSeries()) {
         // EXDATEs mean nothing without a rule.
         a.exdates.clear();

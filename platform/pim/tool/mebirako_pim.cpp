@@ -74,7 +74,7 @@ static bool ParseTimeArgument(const char *text, PimTime *out, bool *allDay)
         return false;
     }
     SYSTEMTIME st = {};
-    if (y < 1601 || y > 9999)
+    if (y < ICAL_MIN_YEAR || y > ICAL_MAX_YEAR)
         return false;
     st.wYear = (WORD)y, st.wMonth = (WORD)mo, st.wDay = (WORD)d, st.wHour = (WORD)h, st.wMinute = (WORD)mi;
     return PimTimeFromSystemTime(&st, out);
@@ -84,8 +84,8 @@ static bool ParseTimeArgument(const char *text, PimTime *out, bool *allDay)
 static bool ParseMonthArgument(const char *text, PimTime *from, PimTime *to)
 {
     int y, mo, used = 0;
-    if (strlen(text) != 7 || sscanf(text, "%4d-%2d%n", &y, &mo, &used) != 2 || used != 7 || y < 1601 ||
-        y > 9998 || mo < 1 || mo > 12)
+    if (strlen(text) != 7 || sscanf(text, "%4d-%2d%n", &y, &mo, &used) != 2 || used != 7 ||
+        y < ICAL_MIN_YEAR || y > ICAL_MAX_YEAR || mo < 1 || mo > 12)
         return false;
     *from = PimTimeFromCivil(y, (unsigned)mo, 1);
     *to = mo == 12 ? PimTimeFromCivil(y + 1, 1, 1) : PimTimeFromCivil(y, (unsigned)mo + 1, 1);
