@@ -81,6 +81,11 @@ struct HWND__ {
     // Date pickers.
     SYSTEMTIME date = {};
     int field = 0;
+
+    // State of any other control kind, owned by the window: freed with
+    // freeControlData when the window is destroyed.
+    void *controlData = nullptr;
+    void (*freeControlData)(void *) = nullptr;
 };
 
 struct MenuItem {

@@ -248,6 +248,8 @@ BOOL DestroyWindow(HWND hwnd)
         FocusWindow = nullptr;
     if (hwnd->ownFont)
         DeleteObject(hwnd->ownFont);
+    if (hwnd->controlData && hwnd->freeControlData)
+        hwnd->freeControlData(hwnd->controlData);
     DetachFromParent(hwnd);
     Windows.erase(std::remove(Windows.begin(), Windows.end(), hwnd), Windows.end());
     if (hwnd->widget) {
