@@ -1,6 +1,10 @@
 #include "monthview/main_window.h"
 
 #include "calendar/month_model.h"
+#include "monthview/appt_view.h"
+#include "monthview/commands.h"
+#include "monthview/day_pane.h"
+#include "monthview/navigation.h"
 #include "monthview/surfaces.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
@@ -12,6 +16,25 @@
 HWND MainMenuBar;
 HMENU MainMenu;
 SHACTIVATEINFO ShellActivateInfo;
+HWND PrevMonthButton;
+HWND NextMonthButton;
+HWND MonthImage;
+HWND DayList;
+WNDPROC DayListOwnProc;
+HWND WeekViewWindow;
+
+// Logical height of the month image: header, six rows and the hour scale.
+static int MonthImageHeight(void)
+{
+    const Settings &s = AppSettings;
+    return s.MHeadCellHeight + 6 * s.MDayCellHeight + s.TimeBarHeight;
+}
+
+// Logical top of the portrait list: below the title row and the image.
+static int PortraitListTop(void)
+{
+    return MonthImageHeight() + 20;
+}
 
 // Builds the soft-key bar from menu 137; MainMenuBar stays NULL when the
 // platform refuses it.
@@ -27,12 +50,64 @@ static void CreateMainMenuBar(HWND hwnd)
     MainMenuBar = SHCreateMenuBar(&info) ? info.hwndMB : nullptr;
 }
 
+// The window's height and its menu bar's (0 without a bar), in pixels.
+static void WindowAndBarHeights(HWND hwnd, int *window, int *bar)
+{
+    RECT w, m = {0, 0, 0, 0};
+    GetWindowRect(hwnd, &w);
+    if (MainMenuBar)
+        GetWindowRect(MainMenuBar, &m);
+    *window = w.bottom - w.top;
+    *bar = m.bottom - m.top;
+}
+
+void CreateMainChildren(HWND hwnd)
+{
+    const DWORD button = WS_CHILD | WS_VISIBLE | WS_BORDER | BS_OWNERDRAW;
+    PrevMonthButton = CreateWindow(L"BUTTON", L"", button, 0, 0, ScaleX(40), ScaleY(20), hwnd,
+                                   (HMENU)(intptr_t)IDC_PREV_MONTH, AppInstance, nullptr);
+    NextMonthButton = CreateWindow(L"BUTTON", L"", button, ScaleX(200), 0, ScaleX(40), ScaleY(20), hwnd,
+                                   (HMENU)(intptr_t)IDC_NEXT_MONTH, AppInstance, nullptr);
+    MonthImage = CreateWindow(L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, ScaleX(25), ScaleY(20),
+                              ScaleX(7 * AppSettings.MDayCellWidth), ScaleY(MonthImageHeight()), hwnd,
+                              (HMENU)(intptr_t)IDC_MONTH_IMAGE, AppInstance, nullptr);
+    int window, bar;
+    WindowAndBarHeights(hwnd, &window, &bar);
+    const int top = ScaleY(PortraitListTop());
+    DayList = CreateWindow(L"LISTBOX", L"",
+                           WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_NOTIFY |
+                               LBS_WANTKEYBOARDINPUT,
+                           0, top, ScaleX(240), window - bar - top, hwnd, (HMENU)(intptr_t)IDC_DAY_LIST,
+                           AppInstance, nullptr);
+    if (DayList)
+        DayListOwnProc = (WNDPROC)SetWindowLong(DayList, GWL_WNDPROC, (intptr_t)DayListProc);
+}
+
 static LRESULT OnCreate(HWND hwnd)
 {
     CreateMainMenuBar(hwnd);
     ShellActivateInfo = {};
     ShellActivateInfo.cbSize = 12;
+    CreateMainChildren(hwnd);
+    DisableItemCommands(MainMenuBar);
+    DisablePasteCommand(MainMenuBar);
     DrawMenuBar(MainMenuBar);
+    return 0;
+}
+
+// Lays the controls out for client size w x h: the list right of the image
+// in two-line rows when the client is wider than high, below it otherwise.
+static LRESULT OnSize(int w, int h)
+{
+    MoveWindow(NextMonthButton, w - ScaleX(40), 0, ScaleX(40), ScaleY(20), TRUE);
+    if (w > h) {
+        SendMessage(DayList, LB_SETITEMHEIGHT, 0, MAKELPARAM(ScaleY(28), 0));
+        MoveWindow(DayList, ScaleX(240), ScaleY(20), w - ScaleX(240), h, TRUE);
+    } else {
+        SendMessage(DayList, LB_SETITEMHEIGHT, 0, MAKELPARAM(ScaleY(14), 0));
+        const int top = ScaleY(PortraitListTop());
+        MoveWindow(DayList, 0, top, ScaleX(240), h - top, TRUE);
+    }
     return 0;
 }
 
@@ -52,17 +127,197 @@ void PaintMainWindow(HWND hwnd)
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, AppSettings.YMHeadFg);
     DrawText(dc, title, -1, &titleRect, DT_CENTER | DT_VCENTER);
+    SendMessage(MonthImage, STM_SETIMAGE, IMAGE_BITMAP, (LPARAM)MonthBitmap);
     EndPaint(hwnd, &ps);
 }
 
-static LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
+// A month-step button: raised, or sunken while pressed, with its picture.
+static void DrawStepButton(const DRAWITEMSTRUCT *item)
 {
-    switch (LOWORD(wParam)) {
-    case IDM_EXIT:
-        SendMessage(hwnd, WM_CLOSE, 0, 0);
+    const bool pressed = (item->itemState & ODS_SELECTED) != 0;
+    RECT r = item->rcItem;
+    DrawEdge(item->hDC, &r, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
+    HIMAGELIST images = item->CtlID == IDC_PREV_MONTH ? PrevMonthImages : NextMonthImages;
+    if (images)
+        ImageList_Draw(images, pressed ? 0 : 1, item->hDC, r.left, r.top, ILD_NORMAL);
+}
+
+static LRESULT OnDrawItem(const DRAWITEMSTRUCT *item)
+{
+    if (item->CtlID == IDC_PREV_MONTH || item->CtlID == IDC_NEXT_MONTH)
+        DrawStepButton(item);
+    else if (item->CtlID == IDC_DAY_LIST)
+        DrawDayListItem(item);
+    return 0;
+}
+
+// Paints a window (and its children) now.
+static void RepaintNow(HWND hwnd)
+{
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
+}
+
+// Back to the grid: the list loses its selection, the main window takes the
+// focus. The caller switches the menu.
+static void ActivateGrid(HWND hwnd)
+{
+    SendMessage(DayList, LB_SETCURSEL, (WPARAM)-1, 0);
+    SetFocus(hwnd);
+}
+
+static LRESULT OnKeyDown(HWND hwnd, WPARAM key)
+{
+    const int previous = MonthModel.selection;
+    if (key == VK_RETURN) {
+        SetFocus(DayList);
+        SendMessage(DayList, LB_SETCURSEL, 0, 0);
+        RepaintNow(DayList);
+        EnableItemCommands(MainMenuBar);
+        DrawMenuBar(MainMenuBar);
         return 0;
     }
-    return DefWindowProc(hwnd, WM_COMMAND, wParam, lParam);
+    if (previous == NoSelection)
+        return 0;
+    int selection = previous;
+    switch (key) {
+    case VK_LEFT:
+        selection -= 1;
+        break;
+    case VK_UP:
+        selection -= 7;
+        break;
+    case VK_RIGHT:
+        selection += 1;
+        break;
+    case VK_DOWN:
+        selection += 7;
+        break;
+    }
+    MonthModel.selection = (SHORT)selection;
+    MoveSelection(previous);
+    RepaintNow(hwnd);
+    return 0;
+}
+
+// The link of DayList's row, walking the selected cell's list; NULL on the
+// empty last row (or without a selection).
+static DayApptLink *LinkOfRow(int row)
+{
+    const int s = MonthModel.selection;
+    if (s < 0 || s >= MonthCellCount)
+        return nullptr;
+    DayApptLink *link = MonthModel.cells[s].appts;
+    for (int i = 0; i < row && link; i++)
+        link = link->next;
+    return link;
+}
+
+static LRESULT OnVKeyToItem(HWND hwnd, WPARAM wParam)
+{
+    const WORD key = LOWORD(wParam);
+    const int caret = HIWORD(wParam);
+    if (key == VK_RETURN) {
+        ActivateGrid(hwnd);
+        RepaintNow(DayList);
+        DisableItemCommands(MainMenuBar);
+        DrawMenuBar(MainMenuBar);
+        return -2;
+    }
+    if (key == VK_RIGHT) {
+        const int error = OpenDayListRow(hwnd, LinkOfRow(caret));
+        if (error != 0)
+            ShowErrorString(hwnd, error);
+        RefreshMonth();
+        SendMessage(DayList, LB_SETCURSEL, (WPARAM)caret, 0);
+        RepaintNow(hwnd);
+        return -2;
+    }
+    return -1;
+}
+
+// Shows the first pop-up of menu (a resource number) at client pixel pt of
+// client, owned by owner. The platform takes screen pixels, so the point is
+// converted: the pop-up opens where the finger is.
+static void TrackResourcePopup(int menu, HWND client, POINT pt, HWND owner)
+{
+    HMENU loaded = LoadMenu(AppInstance, MAKEINTRESOURCE(menu));
+    if (loaded == nullptr)
+        return;
+    ClientToScreen(client, &pt);
+    TrackPopupMenuEx(GetSubMenu(loaded, 0), TPM_LEFTALIGN | TPM_TOPALIGN, pt.x, pt.y, owner, nullptr);
+    DestroyMenu(loaded);
+}
+
+// TRUE when the stylus stays down at (x, y) of window long enough for a
+// tap-and-hold.
+static BOOL IsTapAndHold(HWND window, int x, int y)
+{
+    SHRGINFO info = {};
+    info.cbSize = 20;
+    info.hwndClient = window;
+    info.ptDown = {x, y};
+    info.dwFlags = SHRG_RETURNCMD;
+    return SHRecognizeGesture(&info) == GN_CONTEXTMENU;
+}
+
+static LRESULT OnLButtonDown(HWND hwnd, int x, int y)
+{
+    const int r = HitTestMainTap(hwnd, x, y);
+    if (r == 1) {
+        ActivateGrid(hwnd);
+        DisableItemCommands(MainMenuBar);
+        DrawMenuBar(MainMenuBar);
+        RepaintNow(hwnd);
+    }
+    const int sel = (int)SendMessage(DayList, LB_GETCURSEL, 0, 0);
+    const int count = (int)SendMessage(DayList, LB_GETCOUNT, 0, 0);
+    if ((r == 1 || (r == 2 && sel >= 0 && sel < count - 1)) && IsTapAndHold(hwnd, x, y))
+        TrackResourcePopup(r == 1 ? IDM_CELL_POPUP : IDM_APPT_POPUP, hwnd, {x, y}, hwnd);
+    return 0;
+}
+
+int HitTestMainTap(HWND hwnd, int x, int y)
+{
+    const Settings &s = AppSettings;
+    const int w = s.MDayCellWidth, h = s.MDayCellHeight, hh = s.MHeadCellHeight;
+    int r = 0;
+    if (MonthGridHasCells() && ScaleX(25) < x && x < ScaleX(7 * w + 25) && ScaleY(hh + 20) < y &&
+        y < ScaleY(hh + 6 * h + 20))
+        r = 1;
+    int window, bar;
+    WindowAndBarHeights(hwnd, &window, &bar);
+    if (0 < x && x < ScaleX(240) && ScaleY(PortraitListTop()) < y && y < window - bar)
+        r = 2;
+    if (r != 1)
+        return r;
+    const int row = (y - ScaleY(20) - ScaleY(hh)) / ScaleY(h);
+    if (row < 0)
+        return 0;
+    const int column = (x - ScaleX(25)) / ScaleX(w);
+    const int index = row * 7 + column;
+    if (index < 0 || index >= MonthCellCount || MonthModel.cells[index].kind != CellInMonth)
+        return 0;
+    const int previous = MonthModel.selection;
+    MonthModel.selection = (SHORT)index;
+    RenderDayPane();
+    DrawCursor(previous);
+    return 1;
+}
+
+void ShowWeekView(HWND hwnd)
+{
+    WCHAR title[StringBufferSize], weekClass[StringBufferSize];
+    LoadString(AppInstance, IDS_APP_TITLE, title, StringBufferSize);
+    LoadString(AppInstance, IDS_WEEK_CLASS, weekClass, StringBufferSize);
+    WeekViewWindow = CreateWindow(weekClass, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, nullptr, nullptr, AppInstance, nullptr);
+    if (WeekViewWindow == nullptr)
+        return;
+    FitAboveMenuBar(WeekViewWindow, SHFindMenuBar(WeekViewWindow));
+    ShowWindow(WeekViewWindow, SW_SHOW);
+    EraseCursor(MonthModel.selection);
+    ShowWindow(hwnd, SW_HIDE);
 }
 
 LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -70,6 +325,8 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case WM_CREATE:
         return OnCreate(hwnd);
+    case WM_SIZE:
+        return OnSize(LOWORD(lParam), HIWORD(lParam));
     case WM_ACTIVATE:
         SHHandleWMActivate(hwnd, wParam, lParam, &ShellActivateInfo, 0);
         return 0;
@@ -79,8 +336,18 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         PaintMainWindow(hwnd);
         return 0;
+    case WM_DRAWITEM:
+        return OnDrawItem((const DRAWITEMSTRUCT *)lParam);
+    case WM_KEYDOWN:
+        return OnKeyDown(hwnd, wParam);
+    case WM_VKEYTOITEM:
+        return OnVKeyToItem(hwnd, wParam);
+    case WM_LBUTTONDOWN:
+        return OnLButtonDown(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     case WM_COMMAND:
-        return OnCommand(hwnd, wParam, lParam);
+        if (RunMonthCommand(hwnd, wParam))
+            return 0;
+        break;
     case WM_DESTROY:
         DestroyMenu(MainMenu);
         MainMenu = nullptr;
@@ -91,4 +358,36 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT DayListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDM_POP_COPY:
+        case IDM_POP_CUT:
+        case IDM_POP_EDIT:
+        case IDM_POP_DELETE:
+            SendMessage(GetParent(hwnd), msg, wParam, lParam);
+            break;
+        }
+        break;
+    case WM_LBUTTONDOWN: {
+        CallWindowProc(DayListOwnProc, hwnd, msg, wParam, lParam);
+        const int sel = (int)SendMessage(hwnd, LB_GETCURSEL, 0, 0);
+        const int count = (int)SendMessage(hwnd, LB_GETCOUNT, 0, 0);
+        if (sel < 0 || sel >= count - 1)
+            return 0;
+        const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+        if (!IsTapAndHold(hwnd, x, y))
+            return 0;
+        // The tap in the main window's client pixels, where the list lies.
+        const POINT pt = IsLandscapeScreen() ? POINT{x + ScaleX(240), y + ScaleY(20)}
+                                             : POINT{x, y + ScaleY(PortraitListTop())};
+        TrackResourcePopup(IDM_APPT_POPUP, GetParent(hwnd), pt, hwnd);
+        return 0;
+    }
+    }
+    return CallWindowProc(DayListOwnProc, hwnd, msg, wParam, lParam);
 }

@@ -1,12 +1,197 @@
 #include "monthview/surfaces.h"
 
+#include "calendar/month_model.h"
 #include "settings/settings.h"
+#include "shell/scaling.h"
 
 HBRUSH BaseBgBrush;
+HBITMAP HeaderCellBitmap;
+HBITMAP DayCellBitmap;
+HBITMAP TodayCellBitmap;
+HBITMAP MonthBitmap;
+HBITMAP WeekStripBitmap;
+HBITMAP WideWeekStripBitmap;
 
-void CreateViewSurfaces(HWND)
+BOOL MonthGridHasCells(void)
 {
+    return AppSettings.MDayCellWidth > 0 && AppSettings.MDayCellHeight > 0;
+}
+
+// Deletes *bitmap if there is one and creates it anew, width x height pixels,
+// compatible with dc. *bitmap is NULL when the platform refuses the size.
+static void RecreateBitmap(HBITMAP *bitmap, HDC dc, int width, int height)
+{
+    if (*bitmap)
+        DeleteObject(*bitmap);
+    *bitmap = width > 0 && height > 0 ? CreateCompatibleBitmap(dc, width, height) : nullptr;
+}
+
+// Fills the whole of bitmap with BaseBgBrush through memory context mem.
+static void FillWithBaseBg(HDC mem, HBITMAP bitmap)
+{
+    BITMAP info;
+    if (bitmap == nullptr || GetObject(bitmap, sizeof info, &info) == 0)
+        return;
+    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
+    HGDIOBJ oldBrush = SelectObject(mem, BaseBgBrush);
+    PatBlt(mem, 0, 0, info.bmWidth, info.bmHeight, PATCOPY);
+    SelectObject(mem, oldBrush);
+    SelectObject(mem, oldBitmap);
+}
+
+// A gradient channel from an 8-bit colour channel.
+static COLOR16 GradientChannel(BYTE channel)
+{
+    return (COLOR16)(channel << 8);
+}
+
+// Fills the pixel rectangle from (left, top) to (right, bottom) with a
+// vertical gradient from top colour to bottom colour, far edges excluded.
+static void FillVerticalGradient(HDC dc, int left, int top, int right, int bottom, COLORREF topColour,
+                                 COLORREF bottomColour)
+{
+    TRIVERTEX v[2] = {};
+    v[0].x = left;
+    v[0].y = top;
+    v[0].Red = GradientChannel(GetRValue(topColour));
+    v[0].Green = GradientChannel(GetGValue(topColour));
+    v[0].Blue = GradientChannel(GetBValue(topColour));
+    v[1].x = right;
+    v[1].y = bottom;
+    v[1].Red = GradientChannel(GetRValue(bottomColour));
+    v[1].Green = GradientChannel(GetGValue(bottomColour));
+    v[1].Blue = GradientChannel(GetBValue(bottomColour));
+    GRADIENT_RECT mesh = {0, 1};
+    GradientFill(dc, v, 2, &mesh, 1, GRADIENT_FILL_RECT_V);
+}
+
+// Draws one cell background: BaseBg, the gradient inside a one-logical-pixel
+// margin (far edges excluded) and, for a day cell, the frame in BaseBg.
+static void DrawCellBackground(HDC mem, HBITMAP bitmap, int height, COLORREF top, COLORREF bottom, BOOL frame)
+{
+    if (bitmap == nullptr)
+        return;
+    FillWithBaseBg(mem, bitmap);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    const int w = AppSettings.MDayCellWidth;
+    FillVerticalGradient(mem, ScaleX(1), ScaleY(1), ScaleX(w - 1), ScaleY(height - 1), top, bottom);
+    if (frame)
+        DrawCellFrame(mem, 0, 0, AppSettings.BaseBg, FALSE);
+    SelectObject(mem, old);
+}
+
+void CreateViewSurfaces(HWND mainWindow)
+{
+    const Settings &s = AppSettings;
     if (BaseBgBrush)
         DeleteObject(BaseBgBrush);
-    BaseBgBrush = CreateSolidBrush(AppSettings.BaseBg);
+    BaseBgBrush = CreateSolidBrush(s.BaseBg);
+
+    HDC windowDc = GetDC(mainWindow);
+    HDC mem = CreateCompatibleDC(windowDc);
+    const int w = s.MDayCellWidth, h = s.MDayCellHeight, hh = s.MHeadCellHeight;
+
+    RecreateBitmap(&HeaderCellBitmap, windowDc, ScaleX(w), ScaleY(hh));
+    DrawCellBackground(mem, HeaderCellBitmap, hh, s.WeekBgTop, s.WeekBgBtm, FALSE);
+    RecreateBitmap(&DayCellBitmap, windowDc, ScaleX(w), ScaleY(h));
+    DrawCellBackground(mem, DayCellBitmap, h, s.DayBgTop, s.DayBgBtm, TRUE);
+    RecreateBitmap(&TodayCellBitmap, windowDc, ScaleX(w), ScaleY(h));
+    DrawCellBackground(mem, TodayCellBitmap, h, s.TodayBgTop, s.TodayBgBtm, TRUE);
+
+    RecreateBitmap(&MonthBitmap, windowDc, ScaleX(7 * w), ScaleY(hh + 6 * h + s.TimeBarHeight));
+    FillWithBaseBg(mem, MonthBitmap);
+    RecreateBitmap(&WeekStripBitmap, windowDc, ScaleX(7 * w), ScaleY(2 * (h + hh)));
+    FillWithBaseBg(mem, WeekStripBitmap);
+    RecreateBitmap(&WideWeekStripBitmap, windowDc, ScaleX(IsLongScreen() ? 350 : 280), ScaleY(2 * (h + hh)));
+    FillWithBaseBg(mem, WideWeekStripBitmap);
+
+    ReleaseDC(mainWindow, windowDc);
+    DeleteDC(mem);
+}
+
+// One corner stroke: a vertical line at column offset, rows first to last
+// inclusive, all pixels from the cell's top-left (X, Y).
+struct CornerStroke {
+    signed char column, first, last;
+};
+
+// The strokes that round the corners of a 30 x 21 cell below 192 DPI ...
+static const CornerStroke SmallCorners[] = {
+    {1, 1, 4},    {2, 1, 2},    {3, 1, 1},     // top left
+    {1, 16, 19},  {2, 18, 19},  {3, 19, 19},   // bottom left
+    {28, 1, 4},   {27, 1, 2},   {26, 1, 1},    // top right
+    {28, 16, 19}, {27, 18, 19}, {26, 19, 19},  // bottom right
+};
+
+// ... and of its 60 x 42 pixels from 192 DPI up.
+static const CornerStroke LargeCorners[] = {
+    {2, 2, 15},   {3, 2, 11},   {4, 2, 9},    {5, 2, 5},    {6, 2, 3},    {7, 2, 2},    // top left
+    {2, 26, 39},  {3, 28, 39},  {4, 32, 39},  {5, 34, 39},  {6, 38, 39},  {7, 39, 39},  // bottom left
+    {57, 2, 15},  {56, 2, 11},  {55, 2, 9},   {54, 2, 5},   {53, 2, 3},   {52, 2, 2},   // top right
+    {57, 26, 39}, {56, 28, 39}, {55, 32, 39}, {54, 34, 39}, {53, 38, 39}, {52, 39, 39}, // bottom right
+};
+
+void DrawCellFrame(HDC dc, int x, int y, COLORREF colour, BOOL headerOffset)
+{
+    if (!MonthGridHasCells())
+        return;
+    const Settings &s = AppSettings;
+    const int top = headerOffset ? y + s.MHeadCellHeight : y;
+    HPEN pen = CreatePen(PS_SOLID, 1, colour);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    const int X = ScaleX(x), Y = ScaleY(top);
+    const int R = ScaleX(x + s.MDayCellWidth) - 1, B = ScaleY(top + s.MDayCellHeight) - 1;
+    const bool large = ScreenDpiX() >= 192;
+    if (!large) {
+        const POINT outline[] = {{X, Y}, {R, Y}, {R, B}, {X, B}, {X, Y}};
+        Polyline(dc, outline, 5);
+    } else {
+        const POINT outline[] = {{X, Y},         {R, Y},         {R, B},     {X, B}, {X, Y + 1},
+                                 {R - 1, Y + 1}, {R - 1, B - 1}, {X + 1, B - 1}, {X + 1, Y + 1}};
+        Polyline(dc, outline, 9);
+    }
+    const CornerStroke *strokes = large ? LargeCorners : SmallCorners;
+    const int count = large ? (int)(sizeof LargeCorners / sizeof *LargeCorners)
+                            : (int)(sizeof SmallCorners / sizeof *SmallCorners);
+    for (int i = 0; i < count; i++) {
+        MoveToEx(dc, X + strokes[i].column, Y + strokes[i].first, nullptr);
+        LineTo(dc, X + strokes[i].column, Y + strokes[i].last + 1);
+    }
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+}
+
+// Draws the frame of cell index (0..41) in colour on MonthBitmap through
+// mem, which holds it.
+static void FrameCell(HDC mem, int index, COLORREF colour)
+{
+    if (index < 0 || index >= MonthCellCount)
+        return;
+    DrawCellFrame(mem, AppSettings.MDayCellWidth * (index % 7), (index / 7) * AppSettings.MDayCellHeight, colour,
+                  TRUE);
+}
+
+void DrawCursor(int previous)
+{
+    if (MonthBitmap == nullptr)
+        return;
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, MonthBitmap);
+    if (previous != NoSelection)
+        FrameCell(mem, previous, AppSettings.BaseBg);
+    if (MonthModel.selection != NoSelection)
+        FrameCell(mem, MonthModel.selection, AppSettings.Cursor);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+}
+
+void EraseCursor(int index)
+{
+    if (MonthBitmap == nullptr)
+        return;
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, MonthBitmap);
+    FrameCell(mem, index, AppSettings.BaseBg);
+    SelectObject(mem, old);
+    DeleteDC(mem);
 }

@@ -1,9 +1,44 @@
-// The month view's off-screen drawing surfaces, made from the settings.
+// The month view's off-screen drawing surfaces, made from the settings, and
+// the rounded cell frame that both the cell pictures and the cursor use.
 #pragma once
 
 #include "platform/ui/ui.h"
 
+// Solid brush of BaseBg.
 extern HBRUSH BaseBgBrush;
+// Cell backgrounds, drawn once per settings change and copied per cell.
+extern HBITMAP HeaderCellBitmap;
+extern HBITMAP DayCellBitmap;
+extern HBITMAP TodayCellBitmap;
+// The month image shown by the picture control.
+extern HBITMAP MonthBitmap;
+// The week view's strips (drawn by the week view).
+extern HBITMAP WeekStripBitmap;
+extern HBITMAP WideWeekStripBitmap;
 
-// (Re)creates every surface from the settings. Does not draw the month.
+// (Re)creates every surface from the settings and leaves MonthBitmap blank
+// (BaseBg). Does not draw the month. A surface the platform refuses (a zero
+// cell size gives a bitmap of no pixels) stays NULL, and every drawing
+// routine then skips it. This function can't fail.
 void CreateViewSurfaces(HWND mainWindow);
+
+// TRUE when the settings give the day cells a size: a zero cell width or
+// height (possible only from a hand-edited settings file) leaves the grid
+// undrawn and its taps ignored.
+BOOL MonthGridHasCells(void);
+
+// Draws the rounded frame of the cell whose top-left is (x, y) logical in
+// dc, moved down by the header height when headerOffset is set: the
+// outline follows the configured cell size, the corner strokes sit at fixed
+// pixel offsets made for the default 30 x 21 cell. Draws nothing while the
+// grid has no cells. This function can't fail.
+void DrawCellFrame(HDC dc, int x, int y, COLORREF colour, BOOL headerOffset);
+
+// Erases the frame at cell previous (unless NoSelection) and frames the
+// selected cell (unless NoSelection) in the colour Cursor, on MonthBitmap.
+// This function can't fail.
+void DrawCursor(int previous);
+
+// Draws the frame at cell index in BaseBg on MonthBitmap, which restores the
+// cell exactly. This function can't fail.
+void EraseCursor(int index);

@@ -1,7 +1,9 @@
 #include "shell/app.h"
 
 #include "calendar/month_model.h"
+#include "monthview/day_pane.h"
 #include "monthview/main_window.h"
+#include "monthview/month_grid.h"
 #include "monthview/surfaces.h"
 #include "platform/base/kernel.h"
 #include "platform/base/resource.h"
@@ -98,6 +100,9 @@ int LoadStartupData(HWND)
     SYSTEMTIME now;
     GetLocalTime(&now);
     BuildMonthModel(&now);
+    RenderMonthGrid();
+    RenderDayPane();
+    DrawCursor(NoSelection);
     return 0;
 }
 

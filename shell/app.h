@@ -28,5 +28,9 @@ ATOM RegisterWeekWindowClass(HINSTANCE instance, LPCWSTR className);
 // that describes the first step that failed (later steps are not run).
 int LoadStartupData(HWND mainWindow);
 
+// Shortens a top-level window by the height of its menu bar (nothing
+// without a bar). This function can't fail.
+void FitAboveMenuBar(HWND window, HWND menuBar);
+
 // Shows string number error in a box titled "エラー" owned by owner.
 void ShowErrorString(HWND owner, int error);

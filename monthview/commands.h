@@ -1,0 +1,26 @@
+// The month view's commands and the switching of the menu bar's items.
+#pragma once
+
+#include "platform/ui/ui.h"
+
+// Enable or grey, on the menu bar's pop-up menu, the item commands (コピー,
+// カット, 編集, 削除) or the paste command (ペースト). Nothing happens when
+// the bar (or its pop-up) is missing. The caller redraws the menu bar.
+// These functions can't fail.
+void EnableItemCommands(HWND menuBar);
+void DisableItemCommands(HWND menuBar);
+void EnablePasteCommand(HWND menuBar);
+void DisablePasteCommand(HWND menuBar);
+
+struct DayApptLink;
+
+// Opens the appointment of a DayList row (link), or a new appointment on the
+// selected day for the empty last row (link NULL). Returns 0, or the number
+// of the message to show.
+int OpenDayListRow(HWND hwnd, DayApptLink *link);
+
+// Runs the month view's command of WM_COMMAND's word parameter for the main
+// window and repaints it as the command requires. Returns FALSE for a
+// command the month view does not handle (the caller gives it to the
+// default window procedure).
+BOOL RunMonthCommand(HWND hwnd, WPARAM wParam);

@@ -1,0 +1,266 @@
+#include "monthview/day_pane.h"
+
+#include "calendar/month_model.h"
+#include "monthview/appt_view.h"
+#include "monthview/main_window.h"
+#include "monthview/month_grid.h"
+#include "monthview/surfaces.h"
+#include "settings/settings.h"
+#include "shell/scaling.h"
+
+#include <cwchar>
+
+// A row's text is cut to this many characters (subject and location
+// together), as its buffer is drawn in one piece.
+enum { RowTextLength = 99 };
+
+// The selected cell, or NULL while nothing is selected.
+static const DayCell *SelectedCell(void)
+{
+    const int s = MonthModel.selection;
+    return s >= 0 && s < MonthCellCount ? &MonthModel.cells[s] : nullptr;
+}
+
+// The day label and, on a holiday, its name inside the info box's frame.
+static void DrawInfoBoxText(HDC dc, const DayCell *cell)
+{
+    const Settings &s = AppSettings;
+    const int w = s.MDayCellWidth, h = s.MDayCellHeight, hh = s.MHeadCellHeight;
+    HBRUSH fill = CreateSolidBrush(s.DayBgBtm);
+    const RECT inside = {ScaleX(2 * w) + 1, ScaleY(hh + 5 * h) + 1, ScaleX(7 * w) - 2, ScaleY(hh + 6 * h) - 2};
+    FillRect(dc, &inside, fill);
+    DeleteObject(fill);
+    if (cell == nullptr)
+        return;
+
+    SetTextColor(dc, s.DayInfFg);
+    HFONT large = CreatePointFont(dc, s.BaseFontName, 700, s.FSDayInfL);
+    HGDIOBJ oldFont = SelectObject(dc, large);
+    WCHAR label[12];
+    swprintf(label, 12, L"%2d日", cell->day);
+    SIZE size = {0, 0};
+    GetTextExtentPoint32(dc, label, (int)wcslen(label), &size);
+    const int x = ScaleX(2 * w) + 4, y = ScaleY(hh + 5 * h) + 2;
+    RECT labelRect = {x, y, x + size.cx + 1, y + size.cy + 1};
+    DrawText(dc, label, -1, &labelRect, DT_LEFT | DT_TOP);
+    SelectObject(dc, oldFont);
+    DeleteObject(large);
+
+    if (cell->holiday != 1 || cell->holidayName == nullptr)
+        return;
+    HFONT small = CreatePointFont(dc, s.BaseFontName, 400, s.FSDayInfS);
+    oldFont = SelectObject(dc, small);
+    RECT nameRect = {ScaleX(2 * w) + size.cx + 7, y, ScaleX(7 * w) - 2, ScaleY(hh + 6 * h) - 2};
+    DrawText(dc, cell->holidayName, -1, &nameRect, DT_LEFT | DT_TOP | DT_SINGLELINE);
+    SelectObject(dc, oldFont);
+    DeleteObject(small);
+}
+
+// One appointment's bar on the hour scale: its logical ends, thickness and
+// arrows for times beyond the scale.
+struct ScaleBar {
+    int left, right, thickness;
+    bool leftArrow, rightArrow;
+};
+
+static ScaleBar PlaceScaleBar(const DayApptLink *link, int x0, int x1)
+{
+    const ApptItem *a = link->appt;
+    const float s = AppSettings.BarStartTime, e = AppSettings.BarEndTime;
+    const float start = a->startHour, end = a->endHour;
+    ScaleBar bar = {HourToX(start, x0, x1 - x0), HourToX(end, x0, x1 - x0), 3, false, false};
+    if (!HoursMapped()) {
+        bar.left = x0, bar.right = x1;
+        return bar;
+    }
+    if (link->startsBefore == 1 || link->continuesAfter == 1 || a->allDay == 1) {
+        if (link->startsBefore == 1 || a->allDay == 1)
+            bar.left = x0;
+        if (link->continuesAfter == 1 || a->allDay == 1)
+            bar.right = x1;
+        if (link->startsBefore != 1 && a->allDay != 1) {
+            if (start < s)
+                bar.left = x0, bar.leftArrow = true;
+            if (start > e)
+                bar.left = x1, bar.rightArrow = true;
+        }
+        if (link->continuesAfter != 1 && a->allDay != 1) {
+            if (end < s)
+                bar.right = x0, bar.leftArrow = true;
+            if (end > e)
+                bar.right = x1, bar.rightArrow = true;
+        }
+        return bar;
+    }
+    bar.thickness = 10;
+    if (start < s)
+        bar.left = x0, bar.leftArrow = true;
+    if (end < s)
+        bar.right = x0, bar.leftArrow = true;
+    if (start > e)
+        bar.left = x1, bar.rightArrow = true;
+    if (end > e)
+        bar.right = x1, bar.rightArrow = true;
+    return bar;
+}
+
+// Draws one bar in the appointment's colour, with its arrows outlined by
+// the black pen that dc holds.
+static void DrawScaleBar(HDC dc, const DayApptLink *link, int base)
+{
+    const int w7 = 7 * AppSettings.MDayCellWidth;
+    const ScaleBar bar = PlaceScaleBar(link, 9, w7 - 9);
+    const int top = ScaleY(base + 27 - bar.thickness), bottom = ScaleY(base + 27);
+    HBRUSH brush = CreateSolidBrush(link->appt->colour);
+    const RECT r = {ScaleX(bar.left), top, ScaleX(bar.right), bottom};
+    FillRect(dc, &r, brush);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    const int middle = bottom - (bottom - top) / 2;
+    if (bar.leftArrow) {
+        const POINT arrow[] = {{ScaleX(9), top}, {ScaleX(9), bottom}, {ScaleX(4), middle}};
+        Polygon(dc, arrow, 3);
+    }
+    if (bar.rightArrow) {
+        const POINT arrow[] = {{ScaleX(w7 - 9), top}, {ScaleX(w7 - 9), bottom}, {ScaleX(w7 - 4), middle}};
+        Polygon(dc, arrow, 3);
+    }
+    SelectObject(dc, oldBrush);
+    DeleteObject(brush);
+}
+
+// The hour scale's bar strip: background, arrow areas, the day's bars, the
+// outline and the ticks (the labels stay from the grid).
+static void DrawBarStrip(HDC dc, const DayCell *cell)
+{
+    const Settings &s = AppSettings;
+    const int w7 = 7 * s.MDayCellWidth, base = s.MHeadCellHeight + 6 * s.MDayCellHeight, l2 = w7 - 18;
+    const int top = ScaleY(base + 17), bottom = ScaleY(base + 27);
+    HBRUSH stripBrush = CreateSolidBrush(s.TimeBarBg);
+    const RECT strip = {ScaleX(9), top, ScaleX(w7 - 9), bottom};
+    FillRect(dc, &strip, stripBrush);
+    DeleteObject(stripBrush);
+    const RECT leftArea = {ScaleX(4), top, ScaleX(9), bottom};
+    const RECT rightArea = {ScaleX(w7 - 9), top, ScaleX(w7 - 3), bottom};
+    FillRect(dc, &leftArea, BaseBgBrush);
+    FillRect(dc, &rightArea, BaseBgBrush);
+
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    if (cell && cell->apptCount > 0)
+        for (const DayApptLink *link = cell->appts; link; link = link->next)
+            DrawScaleBar(dc, link, base);
+    const POINT outline[] = {{ScaleX(9), top}, {ScaleX(w7 - 9), top}, {ScaleX(w7 - 9), bottom},
+                             {ScaleX(9), bottom}, {ScaleX(9), top}};
+    Polyline(dc, outline, 5);
+    for (int h = s.BarStartTime; h <= LastTickHour(); h++) {
+        const int x = ScaleX(9 + HourTickOffset(h, l2));
+        MoveToEx(dc, x, top, nullptr);
+        LineTo(dc, x, ScaleY(base + 19));
+    }
+    SelectObject(dc, oldPen);
+}
+
+// Refills DayList with the cell's links and the empty last row; no row
+// stays selected.
+static void FillDayList(const DayCell *cell)
+{
+    if (DayList == nullptr)
+        return;
+    SendMessage(DayList, LB_RESETCONTENT, 0, 0);
+    if (cell && cell->apptCount >= 1)
+        for (const DayApptLink *link = cell->appts; link; link = link->next)
+            SendMessage(DayList, LB_ADDSTRING, 0, (LPARAM)link);
+    SendMessage(DayList, LB_ADDSTRING, 0, 0);
+}
+
+void RenderDayPane(void)
+{
+    const DayCell *cell = SelectedCell();
+    if (MonthBitmap && MonthGridHasCells()) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ oldBitmap = SelectObject(dc, MonthBitmap);
+        SetBkMode(dc, TRANSPARENT);
+        DrawInfoBoxText(dc, cell);
+        DrawBarStrip(dc, cell);
+        SelectObject(dc, oldBitmap);
+        DeleteDC(dc);
+    }
+    FillDayList(cell);
+}
+
+// Draws "hh:mm" of time at logical x of the row, its opaque box running to
+// the row's right end.
+static void DrawRowTime(HDC dc, const RECT *row, int x, const SYSTEMTIME *time)
+{
+    WCHAR text[13];
+    swprintf(text, 13, L"%02d:%02d", time->wHour, time->wMinute);
+    const RECT box = {row->left + x, row->top, row->right, row->bottom};
+    ExtTextOut(dc, box.left, row->top, ETO_OPAQUE, &box, text, (UINT)wcslen(text), nullptr);
+}
+
+// The time column: start, hyphen and end as far as they fall on this day.
+static void DrawRowTimes(HDC dc, const RECT *row, const DayApptLink *link)
+{
+    const ApptItem *a = link->appt;
+    if (a->allDay == 1 || (link->startsBefore == 1 && link->continuesAfter == 1))
+        return;
+    if (link->startsBefore == 0)
+        DrawRowTime(dc, row, 0, &a->start);
+    if (link->continuesAfter == 0) {
+        const RECT box = {row->left + ScaleX(36), row->top, row->right, row->bottom};
+        ExtTextOut(dc, box.left, row->top, ETO_OPAQUE, &box, L"-", 1, nullptr);
+        DrawRowTime(dc, row, ScaleX(40), &a->end);
+    }
+}
+
+// The subject, with the location in full-width parentheses when there is
+// one, cut to RowTextLength characters.
+static void RowText(const ApptItem *a, WCHAR *text)
+{
+    text[0] = 0;
+    wcsncat(text, a->subject ? a->subject : L"", RowTextLength);
+    if (a->location && a->location[0]) {
+        const WCHAR *parts[] = {L"（", a->location, L"）"};
+        for (const WCHAR *part : parts)
+            wcsncat(text, part, RowTextLength - wcslen(text));
+    }
+}
+
+void DrawDayListItem(const DRAWITEMSTRUCT *item)
+{
+    HDC dc = item->hDC;
+    const RECT *row = &item->rcItem;
+    const DayApptLink *link = (const DayApptLink *)item->itemData;
+    const COLORREF savedText = GetTextColor(dc), savedBack = GetBkColor(dc);
+    COLORREF fill = savedBack;
+    if (item->itemState & ODS_SELECTED) {
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+        fill = GetSysColor(COLOR_HIGHLIGHT);
+    } else {
+        SetTextColor(dc, link && AppSettings.YColKbn == 0 ? link->appt->colour : savedText);
+    }
+    HBRUSH fillBrush = CreateSolidBrush(fill);
+    FillRect(dc, row, fillBrush);
+    DeleteObject(fillBrush);
+
+    if (link) {
+        const ApptItem *a = link->appt;
+        const bool landscape = IsLandscapeScreen();
+        DrawRowTimes(dc, row, link);
+        const int half = row->top + (row->bottom - row->top) / 2;
+        if (AppSettings.YColKbn == 1) {
+            HBRUSH mark = CreateSolidBrush(a->colour);
+            const RECT r = landscape ? RECT{row->left + ScaleX(2), half, row->left + ScaleX(6), row->bottom}
+                                     : RECT{row->left + ScaleX(74), row->top, row->left + ScaleX(78), row->bottom};
+            FillRect(dc, &r, mark);
+            DeleteObject(mark);
+        }
+        WCHAR text[RowTextLength + 1];
+        RowText(a, text);
+        const RECT box = landscape ? RECT{row->left + ScaleX(10), half, row->right, row->bottom}
+                                   : RECT{row->left + ScaleX(80), row->top, row->right, row->bottom};
+        ExtTextOut(dc, box.left, box.top, ETO_OPAQUE | ETO_CLIPPED, &box, text, (UINT)wcslen(text), nullptr);
+    }
+    SetTextColor(dc, savedText);
+    SetBkColor(dc, savedBack);
+}

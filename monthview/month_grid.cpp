@@ -1,0 +1,240 @@
+#include "monthview/month_grid.h"
+
+#include "calendar/dates.h"
+#include "calendar/month_model.h"
+#include "monthview/appt_view.h"
+#include "monthview/surfaces.h"
+#include "settings/settings.h"
+#include "shell/scaling.h"
+
+#include <cwchar>
+
+// One-character weekday names, 0 = Sunday.
+static const WCHAR *const WeekdayNames[7] = {L"日", L"月", L"火", L"水", L"木", L"金", L"土"};
+
+BOOL HoursMapped(void)
+{
+    return AppSettings.BarEndTime > AppSettings.BarStartTime;
+}
+
+int HourToX(float t, int x0, int length)
+{
+    if (!HoursMapped())
+        return x0;
+    const int s = AppSettings.BarStartTime, e = AppSettings.BarEndTime;
+    const int T = (int)(t * 100.0f);
+    return x0 + ((length * (T - 100 * s)) / (e - s)) / 100;
+}
+
+int HourTickOffset(int h, int length)
+{
+    if (!HoursMapped())
+        return 0;
+    const int s = AppSettings.BarStartTime, e = AppSettings.BarEndTime;
+    return (length * (h - s)) / (e - s);
+}
+
+int LastTickHour(void)
+{
+    return HoursMapped() ? AppSettings.BarEndTime : AppSettings.BarStartTime;
+}
+
+// Fills the rectangle of logical corners (left, top) - (right, bottom) with
+// brush.
+static void FillLogical(HDC dc, int left, int top, int right, int bottom, HBRUSH brush)
+{
+    const RECT r = {ScaleX(left), ScaleY(top), ScaleX(right), ScaleY(bottom)};
+    FillRect(dc, &r, brush);
+}
+
+// The weekday header: the header picture and the weekday's name per column.
+static void DrawHeader(HDC dc, HDC cells)
+{
+    const Settings &s = AppSettings;
+    const int w = s.MDayCellWidth, hh = s.MHeadCellHeight;
+    HFONT font = CreatePointFont(dc, s.BaseFontName, 400, s.FSHead);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    HGDIOBJ oldCell = SelectObject(cells, HeaderCellBitmap);
+    for (int c = 0; c < 7; c++) {
+        const int d = ColumnWeekday(c);
+        RECT r = {ScaleX(c * w), 0, ScaleX(c * w + w), ScaleY(hh)};
+        if (HeaderCellBitmap)
+            BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, cells, 0, 0, SRCCOPY);
+        SetTextColor(dc, WeekdayColour(d));
+        DrawText(dc, WeekdayNames[d], -1, &r, DT_CENTER | DT_TOP);
+    }
+    SelectObject(cells, oldCell);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+}
+
+// Where one appointment's mark lies in a cell's strip and how thick it is,
+// all logical; x0 and x1 are the strip's ends.
+static void PlaceCellMark(const DayApptLink *link, int x0, int x1, int *left, int *right, int *thickness)
+{
+    const ApptItem *a = link->appt;
+    const float s = AppSettings.BarStartTime, e = AppSettings.BarEndTime;
+    const float start = a->startHour, end = a->endHour;
+    const int length = x1 - x0;
+    *left = HourToX(start, x0, length);
+    *right = HourToX(end, x0, length);
+    if (!HoursMapped()) {
+        *left = x0, *right = x1, *thickness = 1;
+        return;
+    }
+    if (link->startsBefore == 1 || link->continuesAfter == 1 || a->allDay == 1) {
+        *thickness = 1;
+        if (link->startsBefore == 1 || a->allDay == 1)
+            *left = x0;
+        if (link->continuesAfter == 1 || a->allDay == 1)
+            *right = x1;
+        if (link->startsBefore != 1 && a->allDay != 1) {
+            if (start < s)
+                *left = x0;
+            if (start > e)
+                *left = x1;
+        }
+        if (link->continuesAfter != 1 && a->allDay != 1) {
+            if (end < s)
+                *right = x0;
+            if (end > e)
+                *right = x1;
+        }
+        return;
+    }
+    *thickness = 3;
+    if (start < s)
+        *left = x0;
+    if (start > e)
+        *left = x1;
+    if (end < s)
+        *right = x0;
+    if (end > e)
+        *right = x1;
+}
+
+// The appointment marks of the cell in column c, row j: a white strip, then
+// one bar per link in list order (a later one covers an earlier one).
+static void DrawCellMarks(HDC dc, int c, int j, const DayCell *cell)
+{
+    if (cell->apptCount <= 0)
+        return;
+    const Settings &s = AppSettings;
+    const int w = s.MDayCellWidth, h = s.MDayCellHeight;
+    const int x0 = c * w + 4, x1 = c * w + w - 4, bottom = s.MHeadCellHeight + j * h + h;
+    FillLogical(dc, x0, bottom - 5, x1, bottom - 2, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    for (const DayApptLink *link = cell->appts; link; link = link->next) {
+        int left, right, thickness;
+        PlaceCellMark(link, x0, x1, &left, &right, &thickness);
+        HBRUSH brush = CreateSolidBrush(link->appt->colour);
+        FillLogical(dc, left, bottom - thickness - 2, right, bottom - 2, brush);
+        DeleteObject(brush);
+    }
+}
+
+// The day cells of the displayed month with their numbers and marks.
+static void DrawDayCells(HDC dc, HDC cells)
+{
+    const Settings &s = AppSettings;
+    const int w = s.MDayCellWidth, h = s.MDayCellHeight, hh = s.MHeadCellHeight;
+    HFONT font = CreatePointFont(dc, s.BaseFontName, 600, s.FSMonDay);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    HGDIOBJ oldCell = SelectObject(cells, DayCellBitmap);
+    for (int c = 0; c < 7; c++) {
+        for (int j = 0; j < 6; j++) {
+            const int index = 7 * j + c;
+            const DayCell *cell = &MonthModel.cells[index];
+            if (cell->kind != CellInMonth)
+                continue;
+            RECT r = {ScaleX(c * w), ScaleY(hh + j * h), ScaleX(c * w + w), ScaleY(hh + j * h + h)};
+            SelectObject(cells, cell->today == 1 ? TodayCellBitmap : DayCellBitmap);
+            BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, cells, 0, 0, SRCCOPY);
+            SetTextColor(dc, CellDateColour(index, ColumnWeekday(c)));
+            WCHAR number[6];
+            swprintf(number, 6, L"%2d", cell->day);
+            DrawText(dc, number, -1, &r, DT_CENTER | DT_TOP);
+            DrawCellMarks(dc, c, j, cell);
+        }
+    }
+    SelectObject(cells, oldCell);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+}
+
+// The info box's fill and raised frame over cells 37 to 41.
+static void DrawInfoBoxFrame(HDC dc)
+{
+    const Settings &s = AppSettings;
+    const int left = ScaleX(2 * s.MDayCellWidth), right = ScaleX(7 * s.MDayCellWidth);
+    const int top = ScaleY(s.MHeadCellHeight + 5 * s.MDayCellHeight);
+    const int bottom = ScaleY(s.MHeadCellHeight + 6 * s.MDayCellHeight);
+    HBRUSH fill = CreateSolidBrush(s.DayBgBtm);
+    const RECT box = {left, top, right, bottom};
+    FillRect(dc, &box, fill);
+    DeleteObject(fill);
+
+    HPEN white = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
+    HGDIOBJ oldPen = SelectObject(dc, white);
+    MoveToEx(dc, left, top, nullptr);
+    LineTo(dc, right, top);
+    MoveToEx(dc, left, top, nullptr);
+    LineTo(dc, left, bottom);
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    MoveToEx(dc, left, bottom, nullptr);
+    LineTo(dc, right, bottom);
+    MoveToEx(dc, right - 1, top, nullptr);
+    LineTo(dc, right - 1, bottom);
+    SelectObject(dc, oldPen);
+    DeleteObject(white);
+}
+
+// The hour scale's labels and ticks; the bar strip is the day pane's.
+static void DrawHourLabels(HDC dc)
+{
+    const Settings &s = AppSettings;
+    const int l2 = 7 * s.MDayCellWidth - 18, base = s.MHeadCellHeight + 6 * s.MDayCellHeight;
+    HFONT font = CreatePointFont(dc, s.BaseFontName, 400, s.FSTimeBar);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    SetTextColor(dc, s.YMHeadFg);
+    for (int h = s.BarStartTime; h <= LastTickHour(); h++) {
+        const int d = HourTickOffset(h, l2);
+        MoveToEx(dc, ScaleX(d + 9), ScaleY(base + 17), nullptr);
+        LineTo(dc, ScaleX(d + 9), ScaleY(base + 19));
+        if (h % 3 == 0 || h == s.BarStartTime || h == s.BarEndTime) {
+            WCHAR label[6];
+            swprintf(label, 6, L"%2d", h);
+            RECT r = {ScaleX(d + 4), ScaleY(base + 3), ScaleX(d + 15), ScaleY(base + 17)};
+            // The label may be wider than its box in a substituted font; it is not
+            // cut, as the next label starts well to the right.
+            DrawText(dc, label, -1, &r, DT_LEFT | DT_TOP | DT_NOCLIP);
+        }
+    }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+}
+
+void RenderMonthGrid(void)
+{
+    if (MonthBitmap == nullptr)
+        return;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HDC cells = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldBitmap = SelectObject(dc, MonthBitmap);
+    SetBkMode(dc, TRANSPARENT);
+    BITMAP info;
+    GetObject(MonthBitmap, sizeof info, &info);
+    HGDIOBJ oldBrush = SelectObject(dc, BaseBgBrush);
+    PatBlt(dc, 0, 0, info.bmWidth, info.bmHeight, PATCOPY);
+    SelectObject(dc, oldBrush);
+    if (MonthGridHasCells()) {
+        DrawHeader(dc, cells);
+        DrawDayCells(dc, cells);
+        DrawInfoBoxFrame(dc);
+        DrawHourLabels(dc);
+    }
+    SelectObject(dc, oldBitmap);
+    DeleteDC(cells);
+    DeleteDC(dc);
+}
