@@ -1,7 +1,7 @@
 #include "monthview/day_pane.h"
 
+#include "appointments/appt_lists.h"
 #include "calendar/month_model.h"
-#include "monthview/appt_view.h"
 #include "monthview/main_window.h"
 #include "monthview/month_grid.h"
 #include "monthview/surfaces.h"

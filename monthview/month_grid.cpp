@@ -1,8 +1,8 @@
 #include "monthview/month_grid.h"
 
+#include "appointments/appt_lists.h"
 #include "calendar/dates.h"
 #include "calendar/month_model.h"
-#include "monthview/appt_view.h"
 #include "monthview/surfaces.h"
 #include "settings/settings.h"
 #include "shell/scaling.h"
