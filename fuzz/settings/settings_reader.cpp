@@ -1,14 +1,17 @@
 // Feeds arbitrary bytes to the settings reader as the settings file of a
-// private directory, and writes the settings it read back out, so that
-// every value the reader accepts also passes through the writer.
+// private directory, then writes what it read and reads that back: the
+// numbers and colours must survive unchanged, and a second round trip must
+// change nothing more (the first may cut the face name or replace what
+// the code page lacks).
 #include "platform/codepage/files.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <string>
-#include <unistd.h>
 
 static std::string Directory;
 
@@ -23,6 +26,32 @@ static void SetUpDirectory(void)
     SetExecutablePathForTesting(exe.c_str());
 }
 
+// The record without its face name, and the face name, as values.
+struct Snapshot {
+    Settings fields;
+    std::wstring face;
+};
+
+static Snapshot Take(void)
+{
+    Snapshot s{AppSettings, AppSettings.BaseFontName};
+    s.fields.BaseFontName = nullptr;
+    return s;
+}
+
+static bool SameFields(const Snapshot &a, const Snapshot &b)
+{
+    return memcmp(&a.fields, &b.fields, sizeof a.fields) == 0;
+}
+
+// Writes the record and reads it back; aborts when writing fails.
+static void RoundTrip(void)
+{
+    if (WriteSettingsFile() != 1)
+        abort();
+    ReadSettingsFile();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (Directory.empty())
@@ -34,8 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fwrite(data, 1, size, f);
     fclose(f);
     ReadSettingsFile();
-    if (WriteSettingsFile() != 1)
+    const Snapshot read = Take();
+    RoundTrip();
+    const Snapshot first = Take();
+    if (!SameFields(read, first))
         abort();
-    ReadSettingsFile();
+    RoundTrip();
+    const Snapshot second = Take();
+    if (!SameFields(first, second) || first.face != second.face)
+        abort();
     return 0;
 }
