@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QThread>
@@ -111,6 +112,9 @@ private:
         } else if (verb == "key") {
             if (!Key(rest))
                 return Fail(number, "unknown key '" + rest + "'");
+        } else if (verb == "text" || verb == "preedit") {
+            if (!InputMethodText(rest, verb == "text"))
+                return Fail(number, "no text field has the focus");
         } else if (verb == "command") {
             HWND target = ActiveTopLevel();
             if (target == nullptr)
@@ -160,6 +164,29 @@ private:
         }
     }
 
+    // Text from the input method into the focused field: committed, or
+    // still being composed (preedit).
+    bool InputMethodText(const std::string &text, bool commit)
+    {
+        QWidget *field = DeviceScreenWidget()->focusWidget();
+        if (field == nullptr || !field->testAttribute(Qt::WA_InputMethodEnabled))
+            return false;
+        QInputMethodEvent event(commit ? QString() : QString::fromStdString(text), {});
+        if (commit)
+            event.setCommitString(QString::fromStdString(text));
+        QApplication::sendEvent(field, &event);
+        return true;
+    }
+
+    // Keys go where the desktop would send them: to the focused text field
+    // of a screen, else to the device.
+    static QWidget *KeyTarget()
+    {
+        QWidget *screen = DeviceScreenWidget();
+        QWidget *field = screen->focusWidget();
+        return field && field != screen && field->isVisible() ? field : screen;
+    }
+
     bool Key(const std::string &name)
     {
         std::string key = name;
@@ -182,11 +209,11 @@ private:
             return false;
         if (qtKey == Qt::Key_Return)
             text = QStringLiteral("\r");
-        QWidget *screen = DeviceScreenWidget();
+        QWidget *target = KeyTarget();
         QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
-        QApplication::sendEvent(screen, &press);
+        QApplication::sendEvent(target, &press);  // Qt passes an unhandled key up to the device
         QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers, text);
-        QApplication::sendEvent(screen, &release);
+        QApplication::sendEvent(target, &release);
         SetControlKeyDown(false);
         return true;
     }

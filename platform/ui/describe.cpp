@@ -3,6 +3,15 @@
 #include "platform/ui/internal.h"
 
 #include "platform/base/kernel.h"
+#include "platform/ui/layer_widget.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 
 #include <cstdlib>
 
@@ -35,6 +44,42 @@ static std::string RectText(HWND hwnd)
            std::to_string(r.bottom);
 }
 
+// The Qt fields inside a window (the appointment screens): what each shows.
+static void DescribeFields(QWidget *parent, const std::string &indent, std::string &out)
+{
+    for (QWidget *w : parent->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(parent))
+            continue;
+        std::string line;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            line = "label \"" + label->text().toStdString() + "\"";
+        else if (auto *edit = qobject_cast<QLineEdit *>(w))
+            line = "edit \"" + edit->text().toStdString() + "\"";
+        else if (auto *text = qobject_cast<QPlainTextEdit *>(w))
+            line = "text \"" + text->toPlainText().toStdString() + "\"";
+        else if (auto *combo = qobject_cast<QComboBox *>(w))
+            line = "combo \"" + combo->currentText().toStdString() + "\"";
+        else if (auto *spin = qobject_cast<QAbstractSpinBox *>(w))
+            line = "spin \"" + spin->text().toStdString() + "\"";
+        else if (auto *button = qobject_cast<QAbstractButton *>(w))
+            line = "button \"" + button->text().toStdString() + "\"" +
+                   (button->isCheckable() && button->isChecked() ? " checked" : "");
+        else if (auto *list = qobject_cast<QListWidget *>(w)) {
+            for (int i = 0; i < list->count(); i++)
+                out += indent + "item \"" + list->item(i)->text().toStdString() + "\"" +
+                       (list->item(i)->checkState() == Qt::Checked ? " checked" : "") + "\n";
+            continue;
+        }
+        if (line.empty())
+            continue;
+        if (!w->isEnabled())
+            line += " disabled";
+        if (w->hasFocus() || (w->window()->focusWidget() == w))
+            line += " focus";
+        out += indent + line + "\n";
+    }
+}
+
 static void DescribeWindow(HWND hwnd, const std::string &indent, std::string &out)
 {
     out += indent + "window class=\"" + Narrow(hwnd->cls->name) + "\"";
@@ -62,6 +107,8 @@ static void DescribeWindow(HWND hwnd, const std::string &indent, std::string &ou
         }
     for (HWND c : hwnd->children)
         DescribeWindow(c, indent + "  ", out);
+    if (hwnd->widget && hwnd->kind == WindowKind::Plain && hwnd->visible)
+        DescribeFields(hwnd->widget, indent + "  ", out);
 }
 
 std::string DescribeWindows()

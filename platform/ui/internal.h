@@ -194,6 +194,10 @@ void ResetWindowSystem();
 void PostKeyInput(int virtualKey, const std::wstring &text);
 void PostMouseInput(HWND hwnd, UINT message, int x, int y);
 
+// A message box with buttons of its own (identifier, text); returns the
+// identifier of the button chosen.
+int ChoiceBox(HWND owner, LPCWSTR caption, LPCWSTR text, const std::vector<std::pair<int, const wchar_t *>> &buttons);
+
 // Text description of every window, for the driver's dump.
 std::string DescribeWindows();
 

@@ -47,6 +47,34 @@ HMENU LoadMenu(HINSTANCE instance, LPCWSTR name)
     return BuildMenuLevel(res->items, res->count, &at);
 }
 
+HMENU CreateMenu(void)
+{
+    return new HMENU__;
+}
+
+HMENU CreatePopupMenu(void)
+{
+    return new HMENU__;
+}
+
+BOOL AppendMenu(HMENU menu, UINT flags, uintptr_t idOrSub, LPCWSTR text)
+{
+    if (menu == nullptr)
+        return FALSE;
+    MenuItem item;
+    item.flags = flags & ~MF_END;
+    item.text = text ? text : L"";
+    if (flags & MF_POPUP) {
+        item.sub = (HMENU)idOrSub;
+        if (item.sub)
+            item.sub->owned = false;
+    } else {
+        item.command = (UINT)idOrSub;
+    }
+    menu->items.push_back(item);
+    return TRUE;
+}
+
 HMENU GetSubMenu(HMENU menu, int position)
 {
     if (menu == nullptr || position < 0 || position >= (int)menu->items.size())

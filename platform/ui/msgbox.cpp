@@ -20,10 +20,15 @@ std::vector<MessageBoxWidget *> OpenBoxes;
 
 class MessageBoxWidget : public QWidget {
 public:
-    MessageBoxWidget(const std::wstring &text, const std::wstring &caption, UINT type)
+    MessageBoxWidget(const std::wstring &text, const std::wstring &caption, UINT type,
+                     const std::vector<std::pair<int, const wchar_t *>> *choices = nullptr)
         : QWidget(DeviceScreenWidget()), text_(text), caption_(caption)
     {
-        switch (type & 0xF) {
+        switch (choices ? -1 : (int)(type & 0xF)) {
+        case -1:
+            for (const auto &c : *choices)
+                buttons_.push_back({c.first, c.second, {}});
+            break;
         case MB_OKCANCEL:
             buttons_ = {{IDOK, L"OK", {}}, {IDCANCEL, L"キャンセル", {}}};
             break;
@@ -118,16 +123,29 @@ private:
         const QRect measured = fm.boundingRect(QRect(0, 0, width - 2 * margin, 10000),
                                                Qt::AlignLeft | Qt::TextWordWrap, ToQString(text_));
         const int buttonHeight = LookScale(22);
-        const int height = captionHeight_ + margin + measured.height() + margin + buttonHeight + margin;
+        const int n = (int)buttons_.size();
+        // Buttons share one row when their texts fit, else stand one above
+        // the other across the box.
+        int widest = 0;
+        for (const BoxButton &b : buttons_)
+            widest = std::max(widest, fm.horizontalAdvance(ToQString(b.text)) + margin);
+        const int rowWidth = std::max(LookScale(64), widest);
+        const bool row = n * rowWidth + (n + 1) * margin <= width;
+        const int buttonsHeight = row ? buttonHeight : n * buttonHeight + (n - 1) * margin / 2;
+        const int height = captionHeight_ + margin + measured.height() + margin + buttonsHeight + margin;
         frame_ = QRect((this->width() - width) / 2, std::max(0, (this->height() - height) / 3), width, height);
         textRect_ = QRect(frame_.left() + margin, frame_.top() + captionHeight_ + margin, width - 2 * margin,
                           measured.height());
-        const int n = (int)buttons_.size();
-        const int bw = std::min(LookScale(64), (width - margin * (n + 1)) / n);
-        int x = frame_.left() + (width - (n * bw + (n - 1) * margin)) / 2;
+        int x = frame_.left() + (width - (n * rowWidth + (n - 1) * margin)) / 2;
+        int y = frame_.bottom() - margin - buttonsHeight + 1;
         for (BoxButton &b : buttons_) {
-            b.rect = QRect(x, frame_.bottom() - margin - buttonHeight, bw, buttonHeight);
-            x += bw + margin;
+            if (row) {
+                b.rect = QRect(x, y, rowWidth, buttonHeight);
+                x += rowWidth + margin;
+            } else {
+                b.rect = QRect(frame_.left() + margin, y, width - 2 * margin, buttonHeight);
+                y += buttonHeight + margin / 2;
+            }
         }
     }
 
@@ -147,9 +165,9 @@ bool MessageBoxKeyInput(int vk)
     return true;
 }
 
-int MessageBox(HWND, LPCWSTR text, LPCWSTR caption, UINT type)
+// Runs a box until one of its buttons is chosen.
+static int RunBox(MessageBoxWidget &box)
 {
-    MessageBoxWidget box(text ? text : L"", caption ? caption : L"エラー", type);
     ModalAnswerer answerer;
     answerer.answer = [&box](int id) { return box.Answer(id); };
     answerer.describe = [&box] { return box.Describe(); };
@@ -161,4 +179,16 @@ int MessageBox(HWND, LPCWSTR text, LPCWSTR caption, UINT type)
         PumpModalOnce();
     PopModal(&answerer);
     return box.result;
+}
+
+int MessageBox(HWND, LPCWSTR text, LPCWSTR caption, UINT type)
+{
+    MessageBoxWidget box(text ? text : L"", caption ? caption : L"エラー", type);
+    return RunBox(box);
+}
+
+int ChoiceBox(HWND, LPCWSTR caption, LPCWSTR text, const std::vector<std::pair<int, const wchar_t *>> &buttons)
+{
+    MessageBoxWidget box(text ? text : L"", caption ? caption : L"", 0, &buttons);
+    return RunBox(box);
 }

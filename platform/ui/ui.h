@@ -340,6 +340,12 @@ struct MEASUREITEMSTRUCT {
 // ---- Menus -----------------------------------------------------------------
 
 HMENU LoadMenu(HINSTANCE instance, LPCWSTR name);
+// An empty menu the caller destroys; items are added with AppendMenu
+// (MF_STRING with a command, MF_POPUP with a sub-menu handle as idOrSub,
+// which the menu then owns, or MF_SEPARATOR). FALSE for a NULL menu.
+HMENU CreateMenu(void);
+HMENU CreatePopupMenu(void);
+BOOL AppendMenu(HMENU menu, UINT flags, uintptr_t idOrSub, LPCWSTR text);
 HMENU GetSubMenu(HMENU menu, int position);
 BOOL DestroyMenu(HMENU menu);
 int GetMenuItemCount(HMENU menu);

@@ -1,0 +1,780 @@
+// The appointment screens: a window of the layer with two soft keys whose
+// content is Qt widgets, so that the desktop's input method works in every
+// text field.
+#include "platform/ui/appt_screens.h"
+
+#include "platform/base/device_config.h"
+#include "platform/base/kernel.h"
+#include "platform/ui/internal.h"
+#include "platform/ui/layer_widget.h"
+#include "platform/ui/look.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+namespace {
+
+enum { CommandOk = 1, CommandCancel = 2, CommandEdit = 3 };
+
+const wchar_t *const BusyNames[] = {L"空き時間", L"仮の予定", L"予定あり", L"外出中"};
+const wchar_t *const SensitivityNames[] = {L"標準", L"個人", L"プライベート", L"社外秘"};
+const wchar_t *const WeekdayNames[] = {L"日", L"月", L"火", L"水", L"木", L"金", L"土"};
+const char *const WeekdayCodes[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+
+QString Q(const std::wstring &s)
+{
+    return ToQString(s);
+}
+
+QString FromUtf8(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+// ---- The screen window -------------------------------------------------
+
+struct ScreenState {
+    int command = 0;
+    QWidget *content = nullptr;
+};
+
+ScreenState *StateOf(HWND hwnd)
+{
+    return static_cast<ScreenState *>(hwnd->controlData);
+}
+
+LRESULT ScreenWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    ScreenState *state = StateOf(hwnd);
+    switch (msg) {
+    case WM_COMMAND:
+        if (state && LOWORD(wParam) >= CommandOk && LOWORD(wParam) <= CommandEdit)
+            state->command = LOWORD(wParam);
+        return 0;
+    case WM_SIZE:
+        if (state && state->content)
+            state->content->setGeometry(0, 0, LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_CLOSE:
+        if (state)
+            state->command = CommandCancel;
+        return 0;
+    case WM_KEYDOWN:
+        // Enter and the arrows belong to the fields; nothing here acts on
+        // them, so Enter can never confirm the screen by accident.
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// A full-screen window for a screen, with its soft-key bar. Returns NULL
+// when the window cannot be made.
+HWND CreateScreen(HWND owner, const wchar_t *title, const wchar_t *left, int leftCommand, const wchar_t *right,
+                  int rightCommand)
+{
+    WNDCLASS wc = {};
+    wc.lpfnWndProc = ScreenWindowProc;
+    wc.lpszClassName = L"pim_screen";
+    wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+    RegisterClass(&wc);  // refused, harmlessly, once registered
+    HWND screen = CreateWindowEx(0, L"pim_screen", title, WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, IsLiveWindow(owner) ? TopLevelOf(owner) : nullptr, nullptr, nullptr,
+                                 nullptr);
+    if (screen == nullptr)
+        return nullptr;
+    auto *state = new ScreenState;
+    screen->controlData = state;
+    screen->freeControlData = [](void *p) { delete static_cast<ScreenState *>(p); };
+    HMENU menu = CreateMenu();
+    AppendMenu(menu, MF_STRING, (uintptr_t)leftCommand, left);
+    AppendMenu(menu, MF_STRING, (uintptr_t)rightCommand, right);
+    SHMENUBARINFO info = {};
+    info.cbSize = sizeof info;
+    info.hwndParent = screen;
+    info.dwFlags = SHCMBF_HMENU;
+    info.nToolBarId = (uintptr_t)menu;
+    SHCreateMenuBar(&info);
+    const RECT work = DeviceWorkArea();
+    MoveWindow(screen, work.left, work.top, work.right - work.left, work.bottom - work.top - DeviceMenuBarHeight(),
+               FALSE);
+    return screen;
+}
+
+void DestroyScreen(HWND screen)
+{
+    HWND bar = MenuBarOf(screen);
+    HMENU menu = bar ? bar->menu : nullptr;
+    DestroyWindow(screen);
+    DestroyMenu(menu);
+}
+
+// Runs the screen until a soft key (or the driver's answer) gives a command.
+int RunScreen(HWND screen)
+{
+    HWND owner = screen->owner;
+    if (owner)
+        EnableWindow(owner, FALSE);
+    ShowWindow(screen, SW_SHOW);
+    ScreenState *state = StateOf(screen);
+    state->content->show();
+    ModalAnswerer answerer;
+    answerer.answer = [state](int command) {
+        if (command < CommandOk || command > CommandEdit)
+            return false;
+        state->command = command;
+        return true;
+    };
+    answerer.describe = [screen] { return "screen title=\"" + Narrow(screen->text) + "\""; };
+    PushModal(&answerer);
+    int pending;
+    if (TakePendingAnswer(&pending))
+        answerer.answer(pending);
+    state->command = 0;
+    while (state->command == 0)
+        PumpModalOnce();
+    PopModal(&answerer);
+    if (owner && IsLiveWindow(owner))
+        EnableWindow(owner, TRUE);
+    return state->command;
+}
+
+void ReactivateOwner(HWND owner)
+{
+    if (IsLiveWindow(owner)) {
+        ActivateTopLevel(TopLevelOf(owner));
+        SetFocus(TopLevelOf(owner));
+    }
+}
+
+QScrollArea *MakeContent(HWND screen)
+{
+    auto *scroll = new QScrollArea(screen->widget);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFont(LookFont(9, false));
+    RECT c;
+    GetClientRect(screen, &c);
+    scroll->setGeometry(0, 0, c.right, c.bottom);
+    StateOf(screen)->content = scroll;
+    return scroll;
+}
+
+// ---- Words for times and rules -------------------------------------------
+
+std::wstring DateText(PimTime t)
+{
+    int y;
+    unsigned m, d;
+    PimTimeToCivil(t, &y, &m, &d);
+    const long days = DaysFromCivil(y, m, d);
+    WCHAR text[32];
+    swprintf(text, 32, L"%04d/%02u/%02u(%ls)", y, m, d, WeekdayNames[((days + 4) % 7 + 7) % 7]);
+    return text;
+}
+
+std::wstring TimeText(PimTime t)
+{
+    unsigned h, mi;
+    PimTimeToCivil(t, nullptr, nullptr, nullptr, &h, &mi);
+    WCHAR text[8];
+    swprintf(text, 8, L"%02u:%02u", h, mi);
+    return text;
+}
+
+std::wstring WhenText(const PimEventFields &f)
+{
+    if (f.allDay) {
+        const PimTime last = f.end > f.start ? f.end - 86400 : f.start;
+        std::wstring s = DateText(f.start);
+        if (PimDayStart(last) != PimDayStart(f.start))
+            s += L" ～ " + DateText(last);
+        return s + L" 終日";
+    }
+    std::wstring s = DateText(f.start) + L" " + TimeText(f.start) + L" ～ ";
+    if (PimDayStart(f.end) != PimDayStart(f.start))
+        s += DateText(f.end) + L" ";
+    return s + TimeText(f.end);
+}
+
+std::map<std::string, std::string> RuleMap(const std::string &rule)
+{
+    std::map<std::string, std::string> parts;
+    std::stringstream in(rule);
+    std::string part;
+    while (std::getline(in, part, ';'))
+        if (size_t eq = part.find('='); eq != std::string::npos)
+            parts[part.substr(0, eq)] = part.substr(eq + 1);
+    return parts;
+}
+
+int WeekdayOfCode(const std::string &code)
+{
+    for (int i = 0; i < 7; i++)
+        if (code == WeekdayCodes[i])
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+std::wstring DescribeRecurrence(const std::string &rrule, PimTime start)
+{
+    if (rrule.empty())
+        return L"なし";
+    auto parts = RuleMap(rrule);
+    const int interval = parts.count("INTERVAL") ? atoi(parts["INTERVAL"].c_str()) : 1;
+    const std::string freq = parts["FREQ"];
+    int y;
+    unsigned m, d;
+    PimTimeToCivil(start, &y, &m, &d);
+    std::wstring s;
+    WCHAR n[64];
+    if (freq == "DAILY") {
+        swprintf(n, 64, interval > 1 ? L"%d日ごと" : L"毎日", interval);
+        s = n;
+    } else if (freq == "WEEKLY") {
+        swprintf(n, 64, interval > 1 ? L"%d週間ごと " : L"毎週 ", interval);
+        s = n;
+        std::wstring days;
+        std::stringstream in(parts.count("BYDAY") ? parts["BYDAY"] : std::string());
+        std::string code;
+        while (std::getline(in, code, ','))
+            if (int w = WeekdayOfCode(code); w >= 0)
+                days += (days.empty() ? L"" : L"・") + std::wstring(WeekdayNames[w]);
+        if (days.empty()) {
+            const long dn = DaysFromCivil(y, m, d);
+            days = WeekdayNames[((dn + 4) % 7 + 7) % 7];
+        }
+        s += days + L"曜日";
+    } else if (freq == "MONTHLY") {
+        swprintf(n, 64, interval > 1 ? L"%dか月ごと %ls日" : L"毎月 %ls日", interval,
+                 parts.count("BYMONTHDAY") ? Widen(parts["BYMONTHDAY"]).c_str() : std::to_wstring(d).c_str());
+        if (interval <= 1)
+            swprintf(n, 64, L"毎月 %ls日",
+                     parts.count("BYMONTHDAY") ? Widen(parts["BYMONTHDAY"]).c_str() : std::to_wstring(d).c_str());
+        s = n;
+    } else if (freq == "YEARLY") {
+        swprintf(n, 64, L"毎年 %u月%u日", m, d);
+        s = n;
+    } else {
+        s = Widen(rrule);
+    }
+    if (parts.count("COUNT"))
+        s += L"、" + Widen(parts["COUNT"]) + L"回";
+    else if (parts.count("UNTIL") && parts["UNTIL"].size() >= 8) {
+        const std::string u = parts["UNTIL"];
+        s += L"、" + Widen(u.substr(0, 4) + "/" + u.substr(4, 2) + "/" + u.substr(6, 2)) + L"まで";
+    }
+    return s;
+}
+
+namespace {
+
+// ---- Reading what to show --------------------------------------------------
+
+struct Loaded {
+    PimAppointment appt;    // the appointment, or the series
+    PimEventFields shown;   // the fields of the appointment or occurrence
+};
+
+bool LoadTarget(PimStore *store, const ApptScreenTarget &target, Loaded *out)
+{
+    if (target.id == 0) {
+        static_cast<PimEventFields &>(out->appt) = target.fields;
+        out->shown = target.fields;
+        return true;
+    }
+    if (store == nullptr || PimStoreGet(store, target.id, &out->appt) != PIM_OK)
+        return false;
+    out->shown = out->appt;
+    if (target.occurrence) {
+        PimOccurrence occ;
+        // An occurrence is found by the start it has now; a changed one may
+        // have moved, so look among the overrides first.
+        for (const PimOverride &o : out->appt.overrides)
+            if (o.recurrenceId == target.recurrenceId && !o.cancelled) {
+                out->shown = o;
+                return true;
+            }
+        if (PimStoreFindOccurrence(store, target.id, target.recurrenceId, &occ) == PIM_OK)
+            out->shown = occ;
+        else {
+            const PimTime duration = out->appt.end - out->appt.start;
+            out->shown.start = target.recurrenceId;
+            out->shown.end = target.recurrenceId + duration;
+        }
+    }
+    return true;
+}
+
+QLabel *Heading(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("color: #244a86; font-weight: bold;"));
+    return label;
+}
+
+QLabel *Value(const QString &text)
+{
+    auto *label = new QLabel(text.isEmpty() ? QStringLiteral("—") : text);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+void FillSummary(QScrollArea *scroll, const Loaded &loaded)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    const PimEventFields &f = loaded.shown;
+    auto *subject = new QLabel(f.subject.empty() ? QStringLiteral("(件名なし)") : FromUtf8(f.subject));
+    subject->setFont(LookFont(11, true));
+    subject->setWordWrap(true);
+    layout->addWidget(subject);
+    const std::pair<const wchar_t *, QString> rows[] = {
+        {L"日時", Q(WhenText(f))},
+        {L"場所", FromUtf8(f.location)},
+        {L"分類", FromUtf8(f.categories)},
+        {L"繰り返し", Q(DescribeRecurrence(loaded.appt.rrule, loaded.appt.start))},
+        {L"公開方法", Q(BusyNames[std::clamp(f.busyStatus, 0, 3)])},
+        {L"秘密度", Q(SensitivityNames[std::clamp(f.sensitivity, 0, 3)])},
+        {L"メモ", FromUtf8(f.notes)},
+    };
+    for (const auto &row : rows) {
+        layout->addWidget(Heading(Q(row.first)));
+        layout->addWidget(Value(row.second));
+    }
+    layout->addStretch(1);
+    scroll->setWidget(page);
+}
+
+}  // namespace
+
+HRESULT ShowAppointmentSummary(HWND owner, PimStore *store, const ApptScreenTarget &target)
+{
+    Loaded loaded;
+    if (!LoadTarget(store, target, &loaded))
+        return E_FAIL;
+    for (;;) {
+        HWND screen = CreateScreen(owner, L"予定", L"編集", CommandEdit, L"OK", CommandOk);
+        if (screen == nullptr)
+            return E_FAIL;
+        FillSummary(MakeContent(screen), loaded);
+        const int command = RunScreen(screen);
+        DestroyScreen(screen);
+        ReactivateOwner(owner);
+        if (command != CommandEdit)
+            return S_OK;
+        if (EditAppointmentScreen(owner, store, target) == S_OK && !LoadTarget(store, target, &loaded))
+            return S_OK;  // the edit removed what was shown
+    }
+}
+
+namespace {
+
+// ---- The editor ------------------------------------------------------------
+
+// Enter while the input method composes only confirms the composition: the
+// field commits what is being composed and nothing else hears the key.
+class CompositionGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::InputMethod) {
+            auto *im = static_cast<QInputMethodEvent *>(event);
+            composing_[watched] = im->preeditString();
+        } else if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (enter && !composing_[watched].isEmpty()) {
+                QInputMethodEvent commit;
+                commit.setCommitString(composing_[watched]);
+                composing_[watched].clear();
+                QCoreApplication::sendEvent(watched, &commit);
+                return true;
+            }
+            if (enter)
+                return true;  // a bare Enter does nothing in a field
+        }
+        return false;
+    }
+
+private:
+    std::map<QObject *, QString> composing_;
+};
+
+enum RepeatKind { RepeatNone, RepeatDaily, RepeatWeekly, RepeatMonthly, RepeatYearly, RepeatCustom };
+enum EndKind { EndNever, EndOnDate, EndAfterCount };
+
+struct EditorForm {
+    QLineEdit *subject, *location, *newCategory;
+    QDateEdit *startDate, *endDate, *untilDate;
+    QTimeEdit *startTime, *endTime;
+    QCheckBox *allDay;
+    QComboBox *repeat, *ending, *busy, *sensitivity;
+    QSpinBox *interval, *count;
+    QCheckBox *weekdays[7];
+    QListWidget *categories;
+    QPlainTextEdit *notes;
+    std::string originalRule;
+};
+
+QDate DateOf(PimTime t)
+{
+    int y;
+    unsigned m, d;
+    PimTimeToCivil(t, &y, &m, &d);
+    return QDate(y, (int)m, (int)d);
+}
+
+QTime TimeOf(PimTime t)
+{
+    unsigned h, mi;
+    PimTimeToCivil(t, nullptr, nullptr, nullptr, &h, &mi);
+    return QTime((int)h, (int)mi);
+}
+
+PimTime TimeFrom(const QDate &date, const QTime &time)
+{
+    return PimTimeFromCivil(date.year(), (unsigned)date.month(), (unsigned)date.day(), (unsigned)time.hour(),
+                            (unsigned)time.minute());
+}
+
+QComboBox *Combo(std::initializer_list<const wchar_t *> items)
+{
+    auto *combo = new QComboBox;
+    for (const wchar_t *item : items)
+        combo->addItem(Q(item));
+    return combo;
+}
+
+void SetRuleWidgets(EditorForm &form, const std::string &rule, PimTime start)
+{
+    auto parts = RuleMap(rule);
+    const std::string freq = parts["FREQ"];
+    const bool plain = parts.count("BYSETPOS") == 0 && parts.count("BYWEEKNO") == 0 && parts.count("BYYEARDAY") == 0;
+    int kind = rule.empty() ? RepeatNone
+               : !plain     ? RepeatCustom
+               : freq == "DAILY"   ? RepeatDaily
+               : freq == "WEEKLY"  ? RepeatWeekly
+               : freq == "MONTHLY" ? RepeatMonthly
+               : freq == "YEARLY"  ? RepeatYearly
+                                   : RepeatCustom;
+    // A BYDAY with ordinals ("2MO") is more than the editor can show.
+    if (kind == RepeatWeekly || kind == RepeatMonthly)
+        if (parts.count("BYDAY") && (kind == RepeatMonthly || parts["BYDAY"].find_first_of("0123456789-+") != std::string::npos))
+            kind = RepeatCustom;
+    form.repeat->setCurrentIndex(kind);
+    form.interval->setValue(parts.count("INTERVAL") ? std::max(1, atoi(parts["INTERVAL"].c_str())) : 1);
+    const long days = DaysFromCivil(DateOf(start).year(), DateOf(start).month(), DateOf(start).day());
+    const int startWeekday = (int)(((days + 4) % 7 + 7) % 7);
+    for (int i = 0; i < 7; i++)
+        form.weekdays[i]->setChecked(false);
+    std::stringstream in(parts.count("BYDAY") ? parts["BYDAY"] : std::string(WeekdayCodes[startWeekday]));
+    std::string code;
+    while (std::getline(in, code, ','))
+        if (int w = WeekdayOfCode(code); w >= 0)
+            form.weekdays[w]->setChecked(true);
+    if (parts.count("COUNT")) {
+        form.ending->setCurrentIndex(EndAfterCount);
+        form.count->setValue(atoi(parts["COUNT"].c_str()));
+    } else if (parts.count("UNTIL") && parts["UNTIL"].size() >= 8) {
+        form.ending->setCurrentIndex(EndOnDate);
+        const std::string u = parts["UNTIL"];
+        form.untilDate->setDate(QDate(atoi(u.substr(0, 4).c_str()), atoi(u.substr(4, 2).c_str()),
+                                      atoi(u.substr(6, 2).c_str())));
+    }
+}
+
+// The rule the widgets describe; the original rule when the editor could
+// not show it and the user left it alone.
+std::string RuleFromWidgets(const EditorForm &form, PimTime start)
+{
+    const int kind = form.repeat->currentIndex();
+    if (kind == RepeatNone)
+        return std::string();
+    if (kind == RepeatCustom)
+        return form.originalRule;
+    static const char *const freqs[] = {"", "DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
+    std::string rule = std::string("FREQ=") + freqs[kind];
+    if (form.interval->value() > 1)
+        rule += ";INTERVAL=" + std::to_string(form.interval->value());
+    const QDate d = DateOf(start);
+    if (kind == RepeatWeekly) {
+        std::string days;
+        for (int i = 0; i < 7; i++)
+            if (form.weekdays[i]->isChecked())
+                days += (days.empty() ? "" : ",") + std::string(WeekdayCodes[i]);
+        if (!days.empty())
+            rule += ";BYDAY=" + days;
+    } else if (kind == RepeatMonthly) {
+        rule += ";BYMONTHDAY=" + std::to_string(d.day());
+    } else if (kind == RepeatYearly) {
+        rule += ";BYMONTH=" + std::to_string(d.month()) + ";BYMONTHDAY=" + std::to_string(d.day());
+    }
+    if (form.ending->currentIndex() == EndAfterCount)
+        rule += ";COUNT=" + std::to_string(form.count->value());
+    else if (form.ending->currentIndex() == EndOnDate)
+        rule += ";UNTIL=" + form.untilDate->date().toString(QStringLiteral("yyyyMMdd")).toStdString() + "T235959";
+    return rule;
+}
+
+void UpdateRuleVisibility(EditorForm &form)
+{
+    const int kind = form.repeat->currentIndex();
+    const bool repeats = kind != RepeatNone && kind != RepeatCustom;
+    form.interval->setEnabled(repeats);
+    for (QCheckBox *box : form.weekdays)
+        box->setVisible(kind == RepeatWeekly);
+    form.ending->setEnabled(repeats);
+    form.untilDate->setVisible(repeats && form.ending->currentIndex() == EndOnDate);
+    form.count->setVisible(repeats && form.ending->currentIndex() == EndAfterCount);
+}
+
+void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, PimStore *store, bool series,
+                 QObject *guard)
+{
+    auto *page = new QWidget;
+    auto *layout = new QFormLayout(page);
+    layout->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    const PimEventFields &f = loaded.shown;
+    form.subject = new QLineEdit(FromUtf8(f.subject));
+    form.location = new QLineEdit(FromUtf8(f.location));
+    form.startDate = new QDateEdit(DateOf(f.start));
+    form.startTime = new QTimeEdit(TimeOf(f.start));
+    const PimTime shownEnd = f.allDay && f.end > f.start ? f.end - 86400 : f.end;
+    form.endDate = new QDateEdit(DateOf(shownEnd));
+    form.endTime = new QTimeEdit(TimeOf(f.end));
+    for (QDateEdit *e : {form.startDate, form.endDate})
+        e->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    for (QTimeEdit *e : {form.startTime, form.endTime})
+        e->setDisplayFormat(QStringLiteral("HH:mm"));
+    form.allDay = new QCheckBox(Q(L"終日"));
+    form.allDay->setChecked(f.allDay);
+    form.repeat = Combo({L"なし", L"毎日", L"毎週", L"毎月", L"毎年", L"その他 (変更しない)"});
+    form.interval = new QSpinBox;
+    form.interval->setRange(1, 99);
+    form.ending = Combo({L"終了日なし", L"終了日を指定", L"回数を指定"});
+    form.untilDate = new QDateEdit(DateOf(f.start).addMonths(1));
+    form.untilDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    form.count = new QSpinBox;
+    form.count->setRange(1, 999);
+    form.count->setValue(10);
+    auto *days = new QWidget;
+    auto *daysLayout = new QHBoxLayout(days);
+    daysLayout->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < 7; i++) {
+        form.weekdays[i] = new QCheckBox(Q(WeekdayNames[i]));
+        daysLayout->addWidget(form.weekdays[i]);
+    }
+    form.originalRule = loaded.appt.rrule;
+    SetRuleWidgets(form, series ? loaded.appt.rrule : std::string(), f.start);
+    form.categories = new QListWidget;
+    form.categories->setMaximumHeight(LookScale(80));
+    std::vector<PimCategory> known;
+    if (store)
+        PimStoreListCategories(store, &known);
+    const std::vector<std::string> chosen = PimSplitCategories(f.categories);
+    std::vector<std::string> names;
+    for (const PimCategory &c : known)
+        names.push_back(c.name);
+    for (const std::string &c : chosen)
+        if (std::find(names.begin(), names.end(), c) == names.end())
+            names.push_back(c);
+    for (const std::string &name : names) {
+        auto *item = new QListWidgetItem(FromUtf8(name), form.categories);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(std::find(chosen.begin(), chosen.end(), name) != chosen.end() ? Qt::Checked : Qt::Unchecked);
+    }
+    form.newCategory = new QLineEdit;
+    form.newCategory->setPlaceholderText(Q(L"新しい分類"));
+    auto *add = new QPushButton(Q(L"追加"));
+    QObject::connect(add, &QPushButton::clicked, [&form] {
+        const QString name = form.newCategory->text().trimmed();
+        if (name.isEmpty() || !form.categories->findItems(name, Qt::MatchExactly).isEmpty())
+            return;
+        auto *item = new QListWidgetItem(name, form.categories);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+        form.newCategory->clear();
+    });
+    auto *newRow = new QWidget;
+    auto *newLayout = new QHBoxLayout(newRow);
+    newLayout->setContentsMargins(0, 0, 0, 0);
+    newLayout->addWidget(form.newCategory);
+    newLayout->addWidget(add);
+    form.busy = Combo({BusyNames[0], BusyNames[1], BusyNames[2], BusyNames[3]});
+    form.busy->setCurrentIndex(std::clamp(f.busyStatus, 0, 3));
+    form.sensitivity = Combo({SensitivityNames[0], SensitivityNames[1], SensitivityNames[2], SensitivityNames[3]});
+    form.sensitivity->setCurrentIndex(std::clamp(f.sensitivity, 0, 3));
+    form.notes = new QPlainTextEdit(FromUtf8(f.notes));
+    form.notes->setMaximumHeight(LookScale(70));
+
+    auto pair = [](QWidget *a, QWidget *b) {
+        auto *w = new QWidget;
+        auto *l = new QHBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(a);
+        l->addWidget(b);
+        return w;
+    };
+    layout->addRow(Q(L"件名"), form.subject);
+    layout->addRow(Q(L"場所"), form.location);
+    layout->addRow(Q(L"開始"), pair(form.startDate, form.startTime));
+    layout->addRow(Q(L"終了"), pair(form.endDate, form.endTime));
+    layout->addRow(QString(), form.allDay);
+    layout->addRow(Q(L"繰り返し"), pair(form.repeat, form.interval));
+    layout->addRow(QString(), days);
+    layout->addRow(Q(L"繰り返しの終了"), pair(form.ending, form.untilDate));
+    layout->addRow(QString(), form.count);
+    layout->addRow(Q(L"分類"), form.categories);
+    layout->addRow(QString(), newRow);
+    layout->addRow(Q(L"公開方法"), form.busy);
+    layout->addRow(Q(L"秘密度"), form.sensitivity);
+    layout->addRow(Q(L"メモ"), form.notes);
+    for (QWidget *w : std::initializer_list<QWidget *>{form.subject, form.location, form.newCategory})
+        w->installEventFilter(guard);
+    form.notes->installEventFilter(guard);
+    auto update = [&form] {
+        UpdateRuleVisibility(form);
+        form.startTime->setEnabled(!form.allDay->isChecked());
+        form.endTime->setEnabled(!form.allDay->isChecked());
+    };
+    QObject::connect(form.repeat, &QComboBox::currentIndexChanged, update);
+    QObject::connect(form.ending, &QComboBox::currentIndexChanged, update);
+    QObject::connect(form.allDay, &QCheckBox::toggled, update);
+    update();
+    scroll->setWidget(page);
+}
+
+// The fields as edited; false (with a message shown) when they cannot be
+// saved.
+bool ReadEditor(HWND screen, const EditorForm &form, PimEventFields *out)
+{
+    out->subject = form.subject->text().toStdString();
+    out->location = form.location->text().toStdString();
+    out->notes = form.notes->toPlainText().toStdString();
+    out->allDay = form.allDay->isChecked();
+    if (out->allDay) {
+        out->start = TimeFrom(form.startDate->date(), QTime(0, 0));
+        out->end = TimeFrom(form.endDate->date(), QTime(0, 0)) + 86400;
+    } else {
+        out->start = TimeFrom(form.startDate->date(), form.startTime->time());
+        out->end = TimeFrom(form.endDate->date(), form.endTime->time());
+    }
+    std::string categories;
+    for (int i = 0; i < form.categories->count(); i++)
+        if (form.categories->item(i)->checkState() == Qt::Checked)
+            categories += (categories.empty() ? "" : ", ") + form.categories->item(i)->text().toStdString();
+    out->categories = categories;
+    out->busyStatus = form.busy->currentIndex();
+    out->sensitivity = form.sensitivity->currentIndex();
+    if (out->end < out->start) {
+        MessageBox(screen, L"終了日時が開始日時より前になっています。", L"予定", MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    if (form.repeat->currentIndex() == RepeatWeekly &&
+        std::none_of(std::begin(form.weekdays), std::end(form.weekdays), [](QCheckBox *b) { return b->isChecked(); })) {
+        MessageBox(screen, L"繰り返す曜日を選んでください。", L"予定", MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    return true;
+}
+
+// Asks how far a change of one occurrence reaches; false for キャンセル.
+bool AskSeriesScope(HWND screen, SeriesEditScope *scope)
+{
+    const int answer = ChoiceBox(screen, L"繰り返しの予定の変更",
+                                 L"この予定は繰り返しの予定です。どの予定を変更しますか？",
+                                 {{IDYES, L"この予定のみ"}, {IDNO, L"これ以降"}, {IDOK, L"すべて"}, {IDCANCEL, L"キャンセル"}});
+    if (answer == IDCANCEL)
+        return false;
+    *scope = answer == IDYES ? SeriesEditScope::ThisOccurrence
+             : answer == IDNO ? SeriesEditScope::ThisAndFollowing
+                              : SeriesEditScope::WholeSeries;
+    return true;
+}
+
+PimStatus SaveEdit(HWND screen, PimStore *store, const ApptScreenTarget &target, Loaded &loaded,
+                   const PimEventFields &fields, const std::string &rule, bool *asked)
+{
+    *asked = false;
+    if (target.id == 0) {
+        PimAppointment appt;
+        static_cast<PimEventFields &>(appt) = fields;
+        appt.rrule = rule;
+        return PimStoreInsert(store, &appt);
+    }
+    if (target.occurrence) {
+        SeriesEditScope scope;
+        if (!AskSeriesScope(screen, &scope)) {
+            *asked = true;
+            return PIM_OK;
+        }
+        return ApplySeriesEdit(store, target.id, target.recurrenceId, fields, rule, scope);
+    }
+    static_cast<PimEventFields &>(loaded.appt) = fields;
+    loaded.appt.rrule = rule;
+    return PimStoreUpdate(store, &loaded.appt);
+}
+
+}  // namespace
+
+HRESULT EditAppointmentScreen(HWND owner, PimStore *store, const ApptScreenTarget &target)
+{
+    Loaded loaded;
+    if (store == nullptr || !LoadTarget(store, target, &loaded))
+        return E_FAIL;
+    HWND screen = CreateScreen(owner, target.id == 0 ? L"新しい予定" : L"予定の編集", L"OK", CommandOk,
+                               L"キャンセル", CommandCancel);
+    if (screen == nullptr)
+        return E_FAIL;
+    CompositionGuard guard;
+    EditorForm form = {};
+    BuildEditor(MakeContent(screen), form, loaded, store, target.occurrence || loaded.appt.IsSeries(), &guard);
+    HRESULT result = S_FALSE;
+    for (;;) {
+        if (RunScreen(screen) != CommandOk)
+            break;
+        PimEventFields fields;
+        if (!ReadEditor(screen, form, &fields))
+            continue;
+        bool cancelled = false;
+        const PimStatus status = SaveEdit(screen, store, target, loaded, fields, RuleFromWidgets(form, fields.start),
+                                          &cancelled);
+        if (cancelled)
+            continue;
+        if (status == PIM_OK) {
+            result = S_OK;
+            break;
+        }
+        MessageBox(screen, status == PIM_BUSY ? L"予定表が使用中のため保存できませんでした。"
+                                              : L"予定を保存できませんでした。",
+                   L"エラー", MB_OK);
+    }
+    DestroyScreen(screen);
+    ReactivateOwner(owner);
+    return result;
+}

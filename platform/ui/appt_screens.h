@@ -1,0 +1,42 @@
+// The platform's own appointment screens, which the calendar object model
+// opens for Display and Edit: a summary of one appointment with the soft
+// keys "編集" and "OK", and the editor with "OK" and "キャンセル". Both run
+// modally over the work area and work on the calendar store directly.
+#pragma once
+
+#include "platform/pim/store.h"
+#include "platform/ui/ui.h"
+
+// What the editor is to edit: an appointment of the store (id, and for an
+// occurrence of a series its original start), or a new one with the
+// fields given (id 0).
+struct ApptScreenTarget {
+    int64_t id = 0;
+    bool occurrence = false;   // an occurrence of the series id
+    PimTime recurrenceId = 0;  // its original start
+    PimEventFields fields;     // a new appointment's fields (id 0)
+};
+
+// Shows the summary of target until "OK"; "編集" opens the editor from
+// there. Returns S_OK, or E_FAIL when the appointment cannot be read.
+HRESULT ShowAppointmentSummary(HWND owner, PimStore *store, const ApptScreenTarget &target);
+
+// Runs the editor. "OK" checks the fields (an end before the start is
+// refused with a message and the editor stays open) and saves; for an
+// occurrence of a series it first asks whether to change this occurrence,
+// this and the following ones, or the whole series. Returns S_OK when
+// saved, S_FALSE when discarded, E_FAIL when the appointment cannot be read
+// or the store refused the change (the user has been told).
+HRESULT EditAppointmentScreen(HWND owner, PimStore *store, const ApptScreenTarget &target);
+
+// The recurrence of a rule in words ("毎週 月・水曜日" ...), "なし" for none.
+std::wstring DescribeRecurrence(const std::string &rrule, PimTime start);
+
+// How an edited occurrence changes its series.
+enum class SeriesEditScope { ThisOccurrence, ThisAndFollowing, WholeSeries };
+
+// Applies edited fields (and, for the series scopes, the edited rule) to the
+// occurrence recurrenceId of series id, as the scope says, in one
+// transaction: the other occurrences keep exactly what they had.
+PimStatus ApplySeriesEdit(PimStore *store, int64_t id, PimTime recurrenceId, const PimEventFields &fields,
+                          const std::string &rrule, SeriesEditScope scope);
