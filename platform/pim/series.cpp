@@ -1,0 +1,162 @@
+// Series expansion: the rule on the series' clock (local or its zone),
+// RDATEs added, EXDATEs removed, each start brought back to local time.
+#include <libical/ical.h>
+
+#include <algorithm>
+
+#include "platform/pim/recur.h"
+
+// Wall-clock time in a zone of a UTC instant.
+static PimTime ZoneFromUtc(int64_t utc, const void *ctx)
+{
+    icaltimezone *zone = (icaltimezone *)ctx;
+    const icaltimetype t = icaltime_from_timet_with_zone((time_t)utc, 0, zone);
+    return PimTimeFromCivil(t.year, (unsigned)t.month, (unsigned)t.day, (unsigned)t.hour, (unsigned)t.minute,
+                            (unsigned)t.second);
+}
+
+static PimTime LocalFromUtc(int64_t utc, const void *)
+{
+    return PimUtcToLocal(utc);
+}
+
+// The UTC instant of a wall-clock time in a zone.
+static int64_t UtcFromZone(PimTime t, icaltimezone *zone)
+{
+    icaltimetype it = icaltime_null_time();
+    int y;
+    unsigned mo, d, h, mi, s;
+    PimTimeToCivil(t, &y, &mo, &d, &h, &mi, &s);
+    it.year = y, it.month = (int)mo, it.day = (int)d, it.hour = (int)h, it.minute = (int)mi, it.second = (int)s;
+    it.zone = zone;
+    return (int64_t)icaltime_as_timet_with_zone(it, zone);
+}
+
+// Local time -> the plan's clock, and back.
+static PimTime ToClock(const PimSeriesPlan &plan, PimTime local)
+{
+    return plan.zone ? ZoneFromUtc(PimLocalToUtc(local), plan.zone) : local;
+}
+
+static PimTime ToLocal(const PimSeriesPlan &plan, PimTime clock)
+{
+    return plan.zone ? PimUtcToLocal(UtcFromZone(clock, plan.zone)) : clock;
+}
+
+static bool FindZone(const std::string &tzid, icaltimezone **zone, std::string *error)
+{
+    *zone = nullptr;
+    if (tzid.empty())
+        return true;
+    *zone = icaltimezone_get_builtin_timezone(tzid.c_str());
+    if (*zone == nullptr) {
+        if (error)
+            *error = "unknown time zone: " + tzid;
+        return false;
+    }
+    return true;
+}
+
+bool PimPrepareParsedSeries(const PimRule *rule, const std::string &tzid, PimTime localStart, PimTime last,
+                            PimSeriesPlan *plan, std::string *error)
+{
+    *plan = PimSeriesPlan();
+    if (!FindZone(tzid, &plan->zone, error))
+        return false;
+    plan->clockStart = ToClock(*plan, localStart);
+    if (rule) {
+        plan->rule = *rule;
+        plan->hasRule = true;
+        plan->until = PimRuleUntil(*rule, plan->zone ? ZoneFromUtc : LocalFromUtc, plan->zone);
+        plan->last = last != PIM_TIME_MAX ? last : PimRuleLastStart(*rule, plan->clockStart, plan->until);
+    }
+    return true;
+}
+
+bool PimPrepareSeries(const std::string &rrule, const std::string &tzid, PimTime localStart, PimSeriesPlan *plan,
+                      std::string *error)
+{
+    if (rrule.empty())
+        return PimPrepareParsedSeries(nullptr, tzid, localStart, PIM_TIME_MAX, plan, error);
+    PimRule rule;
+    if (!PimParseRule(rrule, &rule, error))
+        return false;
+    return PimPrepareParsedSeries(&rule, tzid, localStart, PIM_TIME_MAX, plan, error);
+}
+
+// Whether a local start is removed by an EXDATE or an exday.
+static bool Excluded(PimTime t, const std::vector<PimTime> &exdates, const std::vector<PimTime> &exdays)
+{
+    return std::binary_search(exdates.begin(), exdates.end(), t) ||
+           (!exdays.empty() && std::binary_search(exdays.begin(), exdays.end(), PimDayStart(t)));
+}
+
+void PimSeriesStarts(const PimSeriesPlan &plan, PimTime localStart, const std::vector<PimTime> &exdates,
+                     const std::vector<PimTime> &exdays, const std::vector<PimTime> &rdates, PimTime from,
+                     PimTime to, std::vector<PimTime> *out, size_t limit)
+{
+    if (from >= to)
+        return;
+    const size_t first = out->size();
+    if (plan.hasRule) {
+        // Summer-time changes move a zone's clock against local time by
+        // hours at most; a day's margin each side, then an exact filter.
+        const PimTime clockFrom = plan.zone ? ToClock(plan, from) - 86400 : from;
+        const PimTime clockTo = plan.zone ? ToClock(plan, to) + 86400 : to;
+        std::vector<PimTime> clock;
+        PimRuleExpand(plan.rule, plan.clockStart, plan.until, plan.last, clockFrom, clockTo, &clock, limit);
+        for (PimTime c : clock) {
+            const PimTime t = ToLocal(plan, c);
+            if (t >= from && t < to)
+                out->push_back(t);
+        }
+    } else if (localStart >= from && localStart < to) {
+        out->push_back(localStart);  // a series of RDATEs starts with its start
+    }
+    for (PimTime r : rdates)
+        if (r >= from && r < to)
+            out->push_back(r);
+    if (!rdates.empty() || plan.zone) {
+        std::sort(out->begin() + (long)first, out->end());
+        out->erase(std::unique(out->begin() + (long)first, out->end()), out->end());
+    }
+    if (!exdates.empty() || !exdays.empty())
+        out->erase(std::remove_if(out->begin() + (long)first, out->end(),
+                                  [&](PimTime t) { return Excluded(t, exdates, exdays); }),
+                   out->end());
+    if (out->size() - first > limit)
+        out->resize(first + limit);
+}
+
+PimTime PimSeriesLastStart(const PimSeriesPlan &plan, PimTime localStart, const std::vector<PimTime> &rdates)
+{
+    PimTime last = localStart;
+    if (plan.hasRule) {
+        if (plan.last == PIM_TIME_MAX)
+            return PIM_TIME_MAX;
+        last = std::max(last, ToLocal(plan, plan.last));
+    }
+    for (PimTime r : rdates)
+        last = std::max(last, r);
+    return last;
+}
+
+bool PimRuleValid(const std::string &rrule, std::string *error)
+{
+    PimRule rule;
+    return PimParseRule(rrule, &rule, error);
+}
+
+bool PimExpandSeries(const PimAppointment &series, PimTime from, PimTime to, std::vector<PimTime> *starts,
+                     std::string *error)
+{
+    PimSeriesPlan plan;
+    if (!PimPrepareSeries(series.rrule, series.tzid, series.start, &plan, error))
+        return false;
+    std::vector<PimTime> exdates = series.exdates, exdays = series.exdays;
+    std::sort(exdates.begin(), exdates.end());
+    std::sort(exdays.begin(), exdays.end());
+    starts->clear();
+    PimSeriesStarts(plan, series.start, exdates, exdays, series.rdates, from, to, starts, PIM_EXPAND_LIMIT);
+    return true;
+}
