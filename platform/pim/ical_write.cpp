@@ -10,6 +10,7 @@
 // as TRANSP plus X-MICROSOFT-CDO-BUSYSTATUS.
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -165,13 +166,16 @@ void AddAppointment(icalcomponent *cal, const PimAppointment &a, const TimeForm 
 }
 
 // A VTIMEZONE of the zone database under our own TZID (the plain IANA
-// name), or null when the zone has none to give.
-icalcomponent *ZoneComponent(icaltimezone *zone, const std::string &tzid)
+// name), cut to the years from `from` (local) on, or null when the zone has
+// none to give.
+icalcomponent *ZoneComponent(icaltimezone *zone, const std::string &tzid, PimTime from)
 {
     icalcomponent *c = icaltimezone_get_component(zone);
     if (!c)
         return nullptr;
     c = icalcomponent_new_clone(c);
+    // The zone's whole history since 1900 is of no use to the series.
+    icaltimezone_truncate_vtimezone(c, UtcTime(PimLocalToUtc(from - 366 * 86400)), icaltime_null_time(), 0);
     icalproperty *p = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
     if (p)
         icalproperty_set_tzid(p, tzid.c_str());
@@ -194,15 +198,20 @@ std::string IcalWrite(const std::vector<PimAppointment> &appointments)
     std::string out =
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mebirako//mebirako-pim//JA\r\nCALSCALE:GREGORIAN\r\n";
     std::map<std::string, icaltimezone *> zones;
+    std::map<std::string, PimTime> firstStart;
     for (const PimAppointment &a : appointments) {
-        if (a.tzid.empty() || a.allDay || zones.count(a.tzid))
+        if (a.tzid.empty() || a.allDay)
             continue;
-        zones[a.tzid] = icaltimezone_get_builtin_timezone(a.tzid.c_str());
+        if (!zones.count(a.tzid)) {
+            zones[a.tzid] = icaltimezone_get_builtin_timezone(a.tzid.c_str());
+            firstStart[a.tzid] = a.start;
+        }
+        firstStart[a.tzid] = std::min(firstStart[a.tzid], a.start);
     }
     for (auto &z : zones) {
         if (!z.second || z.second == icaltimezone_get_utc_timezone())
             continue;
-        icalcomponent *c = ZoneComponent(z.second, z.first);
+        icalcomponent *c = ZoneComponent(z.second, z.first, firstStart[z.first]);
         if (c) {
             char *text = icalcomponent_as_ical_string_r(c);
             out += text;

@@ -87,7 +87,8 @@ std::string StableExport(PimStore *store)
     while (std::getline(in, line)) {
         if (skipping && !line.empty() && line[0] == ' ')
             continue;
-        skipping = line.rfind("DTSTAMP", 0) == 0 || line.rfind("LAST-MODIFIED", 0) == 0;
+        skipping = line.rfind("DTSTAMP", 0) == 0 || line.rfind("LAST-MODIFIED", 0) == 0 ||
+                   line.rfind("CREATED", 0) == 0;
         if (!skipping)
             kept += line + "\n";
     }

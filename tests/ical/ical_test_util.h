@@ -26,8 +26,8 @@ std::string Calendar(const std::string &body);
 // "YYYY-MM-DDTHH:MM YYYY-MM-DDTHH:MM allday subject", in start order.
 std::vector<std::string> Occurrences(PimStore *store, PimTime from, PimTime to);
 
-// The whole store exported, with the lines that name the moment of the
-// export (DTSTAMP, LAST-MODIFIED) left out.
+// The whole store exported, with the lines that name moments of saving
+// (DTSTAMP, CREATED, LAST-MODIFIED) left out.
 std::string StableExport(PimStore *store);
 
 // Writes text to path; fails the test when it cannot.

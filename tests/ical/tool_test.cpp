@@ -2,6 +2,7 @@
 // behaviour with several processes: a killed import, a writer beside a
 // reader.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -144,6 +145,15 @@ TEST(PimTool, BadArgumentsAreRefusedClearly)
     EXPECT_NE(err.find("cannot open the store"), std::string::npos) << err;
 }
 
+// The store's content, as export writes it without the moments of saving.
+std::string StoreContent(const std::string &path)
+{
+    PimStore *store = OpenTestStore(path);
+    std::string text = store ? StableExport(store) : std::string();
+    PimStoreClose(store);
+    return text;
+}
+
 TEST(PimTool, ImportKilledMidwayLeavesTheStoreAsBefore)
 {
     TempDir dir;
@@ -151,35 +161,36 @@ TEST(PimTool, ImportKilledMidwayLeavesTheStoreAsBefore)
     const std::string before = dir.File("before.ics");
     WriteFile(before, Calendar("BEGIN:VEVENT\nUID:bulk-7\nDTSTART:20080301T100000\nSUMMARY:before\nEND:VEVENT"));
     ASSERT_EQ(RunTool(store, {"import", before}), 0);
-    std::string snapshot;
-    ASSERT_EQ(RunTool(store, {"export"}, &snapshot), 0);
+    const std::string original = StoreContent(store);
     const std::string big = dir.File("big.ics");
     WriteFile(big, ManyEvents(60000));
 
-    // How long a whole import takes here, in a copy of the store.
-    const std::string probe = dir.File("probe.vol");
-    ASSERT_EQ(RunTool(probe, {"import", before}), 0);
+    // A whole import in a twin store: how long it takes, what it leaves.
+    const std::string twin = dir.File("twin.vol");
+    ASSERT_EQ(RunTool(twin, {"import", before}), 0);
     auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(RunTool(probe, {"import", big}), 0);
+    ASSERT_EQ(RunTool(twin, {"import", big}), 0);
     double full = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const std::string imported = StoreContent(twin);
+    ASSERT_NE(imported, original);
 
-    // Killed at several points of its run, the import leaves nothing.
+    // Killed at points through its run, the import leaves the store as it
+    // was before that run, unless the kill came after the commit.
     int killedMidway = 0;
+    std::string expected = original;
     for (double fraction : {0.2, 0.5, 0.8, 0.95}) {
         SCOPED_TRACE(fraction);
         pid_t pid = StartTool(store, {"import", big});
         std::this_thread::sleep_for(std::chrono::duration<double>(full * fraction));
+        kill(pid, SIGKILL);
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+        waitpid(pid, &status, 0);
+        const std::string now = StoreContent(store);
+        if (WIFSIGNALED(status) && now == expected)
             killedMidway++;
-        }
-        if (WIFSIGNALED(status)) {
-            std::string now;
-            ASSERT_EQ(RunTool(store, {"export"}, &now), 0);
-            EXPECT_EQ(now, snapshot);
-        }
+        else
+            EXPECT_EQ(now, imported);
+        expected = now;
     }
     EXPECT_GT(killedMidway, 0);
 }
