@@ -92,7 +92,15 @@ int BorderWidth(HWND hwnd)
 
 int ScrollBarWidth(HWND hwnd)
 {
-    return (hwnd->style & WS_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    if (!(hwnd->style & WS_VSCROLL))
+        return 0;
+    // A list shows its scroll bar only while its rows do not fit.
+    if (hwnd->kind == WindowKind::ListBox) {
+        const int inner = hwnd->rect.bottom - hwnd->rect.top - 2 * BorderWidth(hwnd);
+        if ((long)hwnd->rows.size() * hwnd->rowHeight <= inner)
+            return 0;
+    }
+    return GetSystemMetrics(SM_CXVSCROLL);
 }
 
 int CaptionHeight(HWND hwnd)
