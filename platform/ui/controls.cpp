@@ -422,7 +422,11 @@ void RegisterBuiltInClasses()
         WNDPROC proc;
     } builtIn[] = {
         {L"BUTTON", ButtonProc}, {L"STATIC", StaticProc}, {L"LISTBOX", ListBoxProc}, {L"menu_worker", MenuBarProc},
-        {L"#32770", DialogWindowProc}, {L"SysDateTimePick32", DatePickerProc}};
+        {L"#32770", DialogWindowProc}, {L"SysDateTimePick32", DatePickerProc},
+        {TRACKBAR_CLASS, TrackbarProc},
+        {L"COMBOBOX", ComboBoxProc},
+        {L"EDIT", EditProc},
+        {PROPSHEET_CLASS, PropSheetProc}};
     for (const auto &b : builtIn) {
         WNDCLASS wc = {};
         wc.lpfnWndProc = b.proc;

@@ -62,7 +62,8 @@ BOOL SHInitDialog(SHINITDLGINFO *info)
 {
     if (info == nullptr || !IsLiveWindow(info->hDlg))
         return FALSE;
-    if (info->dwFlags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_FULLSCREENNOMENUBAR)) {
+    // A page of a property sheet is sized by its sheet.
+    if (!info->hDlg->parent && (info->dwFlags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_FULLSCREENNOMENUBAR))) {
         const RECT work = DeviceWorkArea();
         MoveWindow(info->hDlg, work.left, work.top, work.right - work.left, work.bottom - work.top, TRUE);
     }

@@ -499,3 +499,5 @@ BOOL CheckRadioButton(HWND dialog, int first, int last, int check);
 #define GDT_ERROR (-1)
 #define GDT_VALID 0
 #define GDT_NONE 1
+
+#include "platform/ui/controls2.h"
