@@ -78,25 +78,21 @@ PimTime PimRuleLastStart(const PimRule &rule, PimTime dtstart, PimTime until);
 struct _icaltimezone;
 
 // A series ready to expand: its rule, the clock it runs in and the bounds
-// of its walk.
+// of its walk. The rule is not owned: it must outlive the plan.
 struct PimSeriesPlan {
-    PimRule rule;
-    bool hasRule = false;       // false: only RDATEs
-    _icaltimezone *zone = nullptr;  // null: local time
-    PimTime clockStart = 0;     // the first start on the series' clock
-    PimTime until = PIM_TIME_MAX;  // UNTIL on that clock
-    PimTime last = PIM_TIME_MAX;   // the rule's last start on that clock (PIM_TIME_MAX: endless)
+    const PimRule *rule = nullptr;      // null: only RDATEs
+    _icaltimezone *zone = nullptr;      // null: local time
+    PimTime clockStart = 0;             // the first start on the series' clock
+    PimTime until = PIM_TIME_MAX;       // UNTIL on that clock
+    PimTime last = PIM_TIME_MAX;        // the rule's last start on that clock (PIM_TIME_MAX: endless)
 };
 
-// Prepares the plan of a series (rrule may be empty when only RDATEs make
-// the series). Returns false with a reason for a bad rule or unknown zone.
-bool PimPrepareSeries(const std::string &rrule, const std::string &tzid, PimTime localStart, PimSeriesPlan *plan,
-                      std::string *error);
-
-// The same with the rule already parsed (and the rule's last start known,
-// PIM_TIME_MAX when it is not).
-bool PimPrepareParsedSeries(const PimRule *rule, const std::string &tzid, PimTime localStart, PimTime last,
-                            PimSeriesPlan *plan, std::string *error);
+// Prepares the plan of a series: rule may be null when only RDATEs make
+// the series; last is the rule's last start on its clock when known
+// (PIM_TIME_MAX: computed here). Returns false with a reason for an unknown
+// zone.
+bool PimPrepareSeries(const PimRule *rule, const std::string &tzid, PimTime localStart, PimTime last,
+                      PimSeriesPlan *plan, std::string *error);
 
 // Local starts of the series' occurrences in [from, to), ascending:
 // the rule's (dtstart first), RDATEs added, EXDATEs and exdays (both

@@ -57,31 +57,19 @@ static bool FindZone(const std::string &tzid, icaltimezone **zone, std::string *
     return true;
 }
 
-bool PimPrepareParsedSeries(const PimRule *rule, const std::string &tzid, PimTime localStart, PimTime last,
-                            PimSeriesPlan *plan, std::string *error)
+bool PimPrepareSeries(const PimRule *rule, const std::string &tzid, PimTime localStart, PimTime last,
+                      PimSeriesPlan *plan, std::string *error)
 {
     *plan = PimSeriesPlan();
     if (!FindZone(tzid, &plan->zone, error))
         return false;
     plan->clockStart = ToClock(*plan, localStart);
     if (rule) {
-        plan->rule = *rule;
-        plan->hasRule = true;
+        plan->rule = rule;
         plan->until = PimRuleUntil(*rule, plan->zone ? ZoneFromUtc : LocalFromUtc, plan->zone);
         plan->last = last != PIM_TIME_MAX ? last : PimRuleLastStart(*rule, plan->clockStart, plan->until);
     }
     return true;
-}
-
-bool PimPrepareSeries(const std::string &rrule, const std::string &tzid, PimTime localStart, PimSeriesPlan *plan,
-                      std::string *error)
-{
-    if (rrule.empty())
-        return PimPrepareParsedSeries(nullptr, tzid, localStart, PIM_TIME_MAX, plan, error);
-    PimRule rule;
-    if (!PimParseRule(rrule, &rule, error))
-        return false;
-    return PimPrepareParsedSeries(&rule, tzid, localStart, PIM_TIME_MAX, plan, error);
 }
 
 // Whether a local start is removed by an EXDATE or an exday.
@@ -98,13 +86,13 @@ void PimSeriesStarts(const PimSeriesPlan &plan, PimTime localStart, const std::v
     if (from >= to)
         return;
     const size_t first = out->size();
-    if (plan.hasRule) {
+    if (plan.rule) {
         // Summer-time changes move a zone's clock against local time by
         // hours at most; a day's margin each side, then an exact filter.
         const PimTime clockFrom = plan.zone ? ToClock(plan, from) - 86400 : from;
         const PimTime clockTo = plan.zone ? ToClock(plan, to) + 86400 : to;
         std::vector<PimTime> clock;
-        PimRuleExpand(plan.rule, plan.clockStart, plan.until, plan.last, clockFrom, clockTo, &clock, limit);
+        PimRuleExpand(*plan.rule, plan.clockStart, plan.until, plan.last, clockFrom, clockTo, &clock, limit);
         for (PimTime c : clock) {
             const PimTime t = ToLocal(plan, c);
             if (t >= from && t < to)
@@ -131,7 +119,7 @@ void PimSeriesStarts(const PimSeriesPlan &plan, PimTime localStart, const std::v
 PimTime PimSeriesLastStart(const PimSeriesPlan &plan, PimTime localStart, const std::vector<PimTime> &rdates)
 {
     PimTime last = localStart;
-    if (plan.hasRule) {
+    if (plan.rule) {
         if (plan.last == PIM_TIME_MAX)
             return PIM_TIME_MAX;
         last = std::max(last, ToLocal(plan, plan.last));
@@ -150,8 +138,12 @@ bool PimRuleValid(const std::string &rrule, std::string *error)
 bool PimExpandSeries(const PimAppointment &series, PimTime from, PimTime to, std::vector<PimTime> *starts,
                      std::string *error)
 {
+    PimRule rule;
+    if (!series.rrule.empty() && !PimParseRule(series.rrule, &rule, error))
+        return false;
     PimSeriesPlan plan;
-    if (!PimPrepareSeries(series.rrule, series.tzid, series.start, &plan, error))
+    if (!PimPrepareSeries(series.rrule.empty() ? nullptr : &rule, series.tzid, series.start, PIM_TIME_MAX, &plan,
+                          error))
         return false;
     std::vector<PimTime> exdates = series.exdates, exdays = series.exdays;
     std::sort(exdates.begin(), exdates.end());

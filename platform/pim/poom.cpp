@@ -1,0 +1,758 @@
+// The calendar object model on the calendar store.
+#include "platform/pim/poom.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <new>
+#include <vector>
+
+#include "platform/base/kernel.h"
+
+// Identifiers of our own for the interfaces the program never names.
+const CLSID CLSID_Application = {0x05058F23, 0x20BE, 0x11D2, {0x8F, 0x18, 0x00, 0x00, 0xF8, 0x7A, 0x43, 0x35}};
+const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IPOutlookApp2 = {0xAF7D0DC7, 0x3D35, 0x424B, {0xAA, 0x60, 0x27, 0xA3, 0x8B, 0x8B, 0x62, 0x9E}};
+const IID IID_IFolder = {0x4D42504D, 0x0001, 0x4000, {0x80, 0x00, 0x6D, 0x65, 0x62, 0x69, 0x72, 0x01}};
+const IID IID_IPOutlookItemCollection = {0x4D42504D, 0x0002, 0x4000, {0x80, 0x00, 0x6D, 0x65, 0x62, 0x69, 0x72, 0x02}};
+const IID IID_IAppointment = {0x4D42504D, 0x0003, 0x4000, {0x80, 0x00, 0x6D, 0x65, 0x62, 0x69, 0x72, 0x03}};
+const IID IID_IRecurrencePattern = {0x4D42504D, 0x0004, 0x4000, {0x80, 0x00, 0x6D, 0x65, 0x62, 0x69, 0x72, 0x04}};
+const IID IID_IItem = {0xFB8998D0, 0x38F0, 0x4D12, {0xAC, 0x56, 0x4E, 0xC8, 0xFC, 0xE9, 0xF3, 0xD5}};
+
+// --- Strings -------------------------------------------------------------------------
+
+BSTR SysAllocString(const WCHAR *text)
+{
+    if (text == nullptr)
+        text = L"";
+    const size_t n = wcslen(text);
+    BSTR copy = (BSTR)malloc((n + 1) * sizeof(WCHAR));
+    if (copy)
+        wmemcpy(copy, text, n + 1);
+    return copy;
+}
+
+void SysFreeString(BSTR text)
+{
+    free(text);
+}
+
+UINT SysStringLen(BSTR text)
+{
+    return text ? (UINT)wcslen(text) : 0;
+}
+
+static thread_local std::string LastError;
+
+const char *PoomLastError(void)
+{
+    return LastError.c_str();
+}
+
+static HRESULT Failed(HRESULT hr, const std::string &why)
+{
+    LastError = why;
+    return hr;
+}
+
+// A BSTR of a UTF-8 string. E_OUTOFMEMORY when memory runs out.
+static HRESULT MakeBstr(const std::string &text, BSTR *out)
+{
+    if (!out)
+        return E_POINTER;
+    WCHAR *wide = WideFromUtf8(text.c_str());
+    *out = wide ? SysAllocString(wide) : nullptr;
+    free(wide);
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+static HRESULT SetUtf8(const WCHAR *text, std::string *field)
+{
+    char *utf8 = Utf8FromWide(text ? text : L"");
+    if (!utf8)
+        return E_OUTOFMEMORY;
+    *field = utf8;
+    free(utf8);
+    return S_OK;
+}
+
+static PoomScreen DisplayScreen = nullptr;
+static PoomScreen EditScreen = nullptr;
+
+void PoomSetScreens(PoomScreen display, PoomScreen edit)
+{
+    DisplayScreen = display;
+    EditScreen = edit;
+}
+
+// --- Reference counting --------------------------------------------------------------
+
+// The shared part of every object: one reference count; the object
+// deletes itself at zero.
+template <typename Base>
+class Counted : public Base {
+public:
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override
+    {
+        const ULONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    virtual ~Counted() = default;
+
+private:
+    ULONG refs_ = 1;
+};
+
+class Application;
+
+// The session state an object needs: the application (kept alive by each
+// object's reference) and, through it, the store.
+static PimStore *StoreOf(Application *app);
+static void HoldApp(Application *app);
+static void DropApp(Application *app);
+
+// --- Appointments ---------------------------------------------------------------------
+
+class Appointment final : public Counted<IAppointment>, public IItem {
+public:
+    Application *app;
+    PimAppointment record;   // the whole item (for an occurrence: its fields, no rule)
+    bool occurrence = false; // one occurrence of series record.id
+    PimTime recurrenceId = 0;
+
+    explicit Appointment(Application *a) : app(a) { HoldApp(app); }
+    ~Appointment() override { DropApp(app); }
+
+    HRESULT QueryInterface(REFIID iid, void **out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IAppointment)
+            *out = static_cast<IAppointment *>(this);
+        else if (iid == IID_IItem)
+            *out = static_cast<IItem *>(this);
+        else
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return Counted<IAppointment>::AddRef(); }
+    ULONG Release() override { return Counted<IAppointment>::Release(); }
+
+    HRESULT get_Subject(BSTR *out) override { return MakeBstr(record.subject, out); }
+    HRESULT get_Location(BSTR *out) override { return MakeBstr(record.location, out); }
+    HRESULT get_Categories(BSTR *out) override { return MakeBstr(record.categories, out); }
+    HRESULT get_Body(BSTR *out) override { return MakeBstr(record.notes, out); }
+    HRESULT get_Start(DATE *out) override { return out ? (*out = PimTimeToDate(record.start), S_OK) : E_POINTER; }
+    HRESULT get_End(DATE *out) override { return out ? (*out = PimTimeToDate(record.end), S_OK) : E_POINTER; }
+    HRESULT get_AllDayEvent(VARIANT_BOOL *out) override
+    {
+        return out ? (*out = record.allDay ? VARIANT_TRUE : VARIANT_FALSE, S_OK) : E_POINTER;
+    }
+    HRESULT get_IsRecurring(VARIANT_BOOL *out) override
+    {
+        return out ? (*out = occurrence || record.IsSeries() ? VARIANT_TRUE : VARIANT_FALSE, S_OK) : E_POINTER;
+    }
+    HRESULT get_BusyStatus(long *out) override { return out ? (*out = record.busyStatus, S_OK) : E_POINTER; }
+    HRESULT get_Sensitivity(long *out) override { return out ? (*out = record.sensitivity, S_OK) : E_POINTER; }
+    HRESULT get_Oid(long *out) override { return out ? (*out = (long)record.id, S_OK) : E_POINTER; }
+    HRESULT put_Subject(const WCHAR *text) override { return SetUtf8(text, &record.subject); }
+    HRESULT put_Location(const WCHAR *text) override { return SetUtf8(text, &record.location); }
+    HRESULT put_Categories(const WCHAR *text) override { return SetUtf8(text, &record.categories); }
+    HRESULT put_Body(const WCHAR *text) override { return SetUtf8(text, &record.notes); }
+    HRESULT put_Start(DATE start) override
+    {
+        PimTime t;
+        if (!PimTimeFromDate(start, &t))
+            return E_INVALIDARG;
+        MoveStart(t);
+        return S_OK;
+    }
+    HRESULT put_End(DATE end) override
+    {
+        PimTime t;
+        if (!PimTimeFromDate(end, &t) || t < record.start)
+            return E_INVALIDARG;
+        record.end = t;
+        return S_OK;
+    }
+    HRESULT put_AllDayEvent(VARIANT_BOOL allDay) override
+    {
+        record.allDay = allDay != VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT put_BusyStatus(long status) override
+    {
+        record.busyStatus = (int)status;
+        return S_OK;
+    }
+    HRESULT put_Sensitivity(long sensitivity) override
+    {
+        record.sensitivity = (int)sensitivity;
+        return S_OK;
+    }
+    HRESULT GetRecurrencePattern(IRecurrencePattern **out) override;
+    HRESULT Copy(IAppointment **out) override;
+    HRESULT Save() override;
+    HRESULT Delete() override;
+    HRESULT Display() override { return Show(DisplayScreen, nullptr); }
+
+    HRESULT SetProps(ULONG flags, WORD count, CEPROPVAL *values) override;
+    HRESULT Edit(HWND window) override { return Show(EditScreen, window); }
+    HRESULT Display(HWND window) override { return Show(DisplayScreen, window); }
+
+    // Moves the start, keeping the duration. This function can't fail.
+    void MoveStart(PimTime t)
+    {
+        record.end = t + (record.end - record.start);
+        record.start = t;
+    }
+
+    HRESULT Show(PoomScreen screen, HWND owner)
+    {
+        PimStore *store = StoreOf(app);
+        if (screen == nullptr || store == nullptr)
+            return Failed(E_FAIL, screen ? "not logged on" : "no appointment screens registered");
+        PoomScreenItem item;
+        item.id = record.id;
+        item.occurrence = occurrence;
+        item.recurrenceId = recurrenceId;
+        item.fields = record;
+        return screen(owner, store, item);
+    }
+};
+
+// A new object of an occurrence found in the store.
+static Appointment *FromOccurrence(Application *app, const PimOccurrence &o)
+{
+    Appointment *a = new (std::nothrow) Appointment(app);
+    if (!a)
+        return nullptr;
+    static_cast<PimEventFields &>(a->record) = o;
+    a->record.id = o.id;
+    a->occurrence = o.recurring;
+    a->recurrenceId = o.recurrenceId;
+    return a;
+}
+
+// Returns the status as an HRESULT, recording the store's reason.
+static HRESULT FromStatus(PimStore *store, PimStatus status)
+{
+    if (status == PIM_OK)
+        return S_OK;
+    LastError = PimStoreError(store);
+    return status == PIM_INVALID ? E_INVALIDARG : E_FAIL;
+}
+
+HRESULT Appointment::Copy(IAppointment **out)
+{
+    if (!out)
+        return E_POINTER;
+    Appointment *copy = new (std::nothrow) Appointment(app);
+    if (!copy)
+        return (*out = nullptr), E_OUTOFMEMORY;
+    if (occurrence)
+        static_cast<PimEventFields &>(copy->record) = record;
+    else
+        copy->record = record;  // a series is copied with its rule
+    copy->record.id = 0;
+    copy->record.uid.clear();
+    copy->record.created = copy->record.modified = 0;
+    *out = copy;
+    return S_OK;
+}
+
+HRESULT Appointment::Save()
+{
+    PimStore *store = StoreOf(app);
+    if (!store)
+        return Failed(E_FAIL, "not logged on");
+    if (occurrence) {
+        PimOverride o;
+        static_cast<PimEventFields &>(o) = record;
+        o.recurrenceId = recurrenceId;
+        return FromStatus(store, PimStoreSaveOverride(store, record.id, o));
+    }
+    if (record.id == 0)
+        return FromStatus(store, PimStoreInsert(store, &record));
+    // A stored item is written whole: the object carries the record it was
+    // read with, a series with its rule and its changed occurrences.
+    return FromStatus(store, PimStoreUpdate(store, &record));
+}
+
+HRESULT Appointment::Delete()
+{
+    PimStore *store = StoreOf(app);
+    if (!store)
+        return Failed(E_FAIL, "not logged on");
+    if (occurrence)
+        return FromStatus(store, PimStoreDeleteOccurrence(store, record.id, recurrenceId));
+    if (record.id == 0)
+        return S_OK;  // never stored: nothing to remove
+    return FromStatus(store, PimStoreDelete(store, record.id));
+}
+
+HRESULT Appointment::SetProps(ULONG, WORD count, CEPROPVAL *values)
+{
+    if (count > 0 && !values)
+        return E_POINTER;
+    for (WORD i = 0; i < count; i++) {
+        if (values[i].propid != PIMPR_START)
+            return Failed(E_INVALIDARG, "unknown property");
+        SYSTEMTIME st;
+        PimTime t;
+        if (!FileTimeToSystemTime(&values[i].val.filetime, &st) || !PimTimeFromSystemTime(&st, &t))
+            return E_INVALIDARG;
+        MoveStart(t);
+    }
+    return S_OK;
+}
+
+// --- Recurrence pattern -----------------------------------------------------------------
+
+class RecurrencePattern final : public Counted<IRecurrencePattern> {
+public:
+    Application *app;
+    int64_t seriesId;
+
+    RecurrencePattern(Application *a, int64_t id) : app(a), seriesId(id) { HoldApp(app); }
+    ~RecurrencePattern() override { DropApp(app); }
+
+    HRESULT QueryInterface(REFIID iid, void **out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (!(iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IRecurrencePattern))
+            return E_NOINTERFACE;
+        *out = static_cast<IRecurrencePattern *>(this);
+        AddRef();
+        return S_OK;
+    }
+
+    HRESULT GetOccurrence(DATE start, IAppointment **out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        PimStore *store = StoreOf(app);
+        PimTime t;
+        if (!store)
+            return Failed(E_FAIL, "not logged on");
+        if (!PimTimeFromDate(start, &t))
+            return E_INVALIDARG;
+        PimOccurrence o;
+        HRESULT hr = FromStatus(store, PimStoreFindOccurrence(store, seriesId, t, &o));
+        if (FAILED(hr))
+            return hr;
+        Appointment *a = FromOccurrence(app, o);
+        if (!a)
+            return E_OUTOFMEMORY;
+        *out = a;
+        return S_OK;
+    }
+};
+
+HRESULT Appointment::GetRecurrencePattern(IRecurrencePattern **out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (!occurrence && !record.IsSeries())
+        return Failed(E_FAIL, "the appointment does not recur");
+    RecurrencePattern *p = new (std::nothrow) RecurrencePattern(app, record.id);
+    if (!p)
+        return E_OUTOFMEMORY;
+    *out = p;
+    return S_OK;
+}
+
+// --- Restriction filters ------------------------------------------------------------------
+
+// Parses "[Start] <= <39508.00 AND [End] >= <39479.00 " into bounds.
+// Returns false for anything else.
+static bool ParseFilter(const WCHAR *text, PimBounds *b)
+{
+    const WCHAR *p = text;
+    auto skip = [&] {
+        while (*p == L' ' || *p == L'\t')
+            p++;
+    };
+    auto word = [&](const WCHAR *w) {
+        const size_t n = wcslen(w);
+        if (wcsncasecmp(p, w, n) != 0)
+            return false;
+        p += n;
+        return true;
+    };
+    *b = PimBounds();
+    for (;;) {
+        skip();
+        bool start;
+        if (word(L"[Start]"))
+            start = true;
+        else if (word(L"[End]"))
+            start = false;
+        else
+            return false;
+        skip();
+        enum { LT, LE, GT, GE, EQ } op;
+        if (word(L"<="))
+            op = LE;
+        else if (word(L">="))
+            op = GE;
+        else if (word(L"<"))
+            op = LT;
+        else if (word(L">"))
+            op = GT;
+        else if (word(L"="))
+            op = EQ;
+        else
+            return false;
+        skip();
+        if (*p == L'<')  // the program's format puts one before each number
+            p++;
+        if (!(iswdigit(*p) || (*p == L'-' && iswdigit(p[1]))))
+            return false;
+        WCHAR *end;
+        const double value = wcstod(p, &end);
+        p = end;
+        PimTime t;
+        if (!PimTimeFromDate(value, &t))
+            return false;
+        PimTime &lo = start ? b->startLo : b->endLo;
+        PimTime &hi = start ? b->startHi : b->endHi;
+        switch (op) {
+        case LT: hi = std::min(hi, t - 1); break;
+        case LE: hi = std::min(hi, t); break;
+        case GT: lo = std::max(lo, t + 1); break;
+        case GE: lo = std::max(lo, t); break;
+        case EQ: lo = std::max(lo, t), hi = std::min(hi, t); break;
+        }
+        skip();
+        if (*p == 0)
+            return true;
+        if (!word(L"AND") || !(*p == L' ' || *p == L'\t'))
+            return false;
+    }
+}
+
+// --- Collections --------------------------------------------------------------------------
+
+class ItemCollection final : public Counted<IPOutlookItemCollection> {
+public:
+    Application *app;
+    bool restricted = false;
+    bool includeRecurrences = false;
+    std::vector<PimOccurrence> items;  // a restricted collection's snapshot
+
+    explicit ItemCollection(Application *a) : app(a) { HoldApp(app); }
+    ~ItemCollection() override { DropApp(app); }
+
+    HRESULT QueryInterface(REFIID iid, void **out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (!(iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IPOutlookItemCollection))
+            return E_NOINTERFACE;
+        *out = static_cast<IPOutlookItemCollection *>(this);
+        AddRef();
+        return S_OK;
+    }
+
+    // The folder's whole collection is read when asked, so it follows the store.
+    HRESULT Refresh()
+    {
+        if (restricted)
+            return S_OK;
+        PimStore *store = StoreOf(app);
+        if (!store)
+            return Failed(E_FAIL, "not logged on");
+        return FromStatus(store, PimStoreQuery(store, PimBounds(), includeRecurrences, &items));
+    }
+
+    HRESULT Restrict(const WCHAR *filter, IPOutlookItemCollection **out) override
+    {
+        if (!out || !filter)
+            return E_POINTER;
+        *out = nullptr;
+        PimStore *store = StoreOf(app);
+        if (!store)
+            return Failed(E_FAIL, "not logged on");
+        PimBounds bounds;
+        if (!ParseFilter(filter, &bounds))
+            return Failed(E_INVALIDARG, "malformed restriction");
+        ItemCollection *c = new (std::nothrow) ItemCollection(app);
+        if (!c)
+            return E_OUTOFMEMORY;
+        c->restricted = true;
+        c->includeRecurrences = includeRecurrences;
+        const HRESULT hr = FromStatus(store, PimStoreQuery(store, bounds, includeRecurrences, &c->items));
+        if (FAILED(hr)) {
+            c->Release();
+            return hr;
+        }
+        *out = c;
+        return S_OK;
+    }
+
+    HRESULT get_Count(int *count) override
+    {
+        if (!count)
+            return E_POINTER;
+        const HRESULT hr = Refresh();
+        if (FAILED(hr))
+            return hr;
+        *count = (int)items.size();
+        return S_OK;
+    }
+
+    HRESULT Item(int index, IDispatch **out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (!restricted && items.empty()) {
+            const HRESULT hr = Refresh();
+            if (FAILED(hr))
+                return hr;
+        }
+        if (index < 1 || index > (int)items.size())
+            return E_INVALIDARG;
+        const PimOccurrence &o = items[(size_t)index - 1];
+        Appointment *a;
+        if (o.recurring && !includeRecurrences) {
+            // A series as one item: the whole record.
+            PimStore *store = StoreOf(app);
+            a = new (std::nothrow) Appointment(app);
+            if (!a)
+                return E_OUTOFMEMORY;
+            const HRESULT hr = FromStatus(store, PimStoreGet(store, o.id, &a->record));
+            if (FAILED(hr)) {
+                a->Release();
+                return hr;
+            }
+        } else if ((a = FromOccurrence(app, o)) == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+        *out = static_cast<IAppointment *>(a);
+        return S_OK;
+    }
+
+    HRESULT put_IncludeRecurrences(VARIANT_BOOL include) override
+    {
+        includeRecurrences = include != VARIANT_FALSE;
+        if (!restricted)
+            items.clear();
+        return S_OK;
+    }
+};
+
+class Folder final : public Counted<IFolder> {
+public:
+    Application *app;
+
+    explicit Folder(Application *a) : app(a) { HoldApp(app); }
+    ~Folder() override { DropApp(app); }
+
+    HRESULT QueryInterface(REFIID iid, void **out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (!(iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IFolder))
+            return E_NOINTERFACE;
+        *out = static_cast<IFolder *>(this);
+        AddRef();
+        return S_OK;
+    }
+
+    HRESULT get_Items(IPOutlookItemCollection **out) override
+    {
+        if (!out)
+            return E_POINTER;
+        ItemCollection *c = new (std::nothrow) ItemCollection(app);
+        *out = c;
+        return c ? S_OK : E_OUTOFMEMORY;
+    }
+};
+
+// --- Application ---------------------------------------------------------------------------
+
+class Application final : public Counted<IPOutlookApp2> {
+public:
+    PimStore *given = nullptr;  // a store of the caller's, not closed here
+    PimStore *store = nullptr;  // open between Logon and Logoff
+
+    ~Application() override
+    {
+        if (store && store != given)
+            PimStoreClose(store);
+    }
+
+    HRESULT QueryInterface(REFIID iid, void **out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (!(iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IPOutlookApp2))
+            return E_NOINTERFACE;
+        *out = static_cast<IPOutlookApp2 *>(this);
+        AddRef();
+        return S_OK;
+    }
+
+    HRESULT Logon(HWND) override
+    {
+        if (store)
+            return S_OK;
+        if (given) {
+            store = given;
+            return S_OK;
+        }
+        PimStatus status;
+        std::string error;
+        store = PimStoreOpen(nullptr, &status, &error);
+        return store ? S_OK : Failed(E_FAIL, error);
+    }
+
+    HRESULT Logoff() override
+    {
+        if (store && store != given)
+            PimStoreClose(store);
+        store = nullptr;
+        return S_OK;
+    }
+
+    HRESULT GetDefaultFolder(int folder, IFolder **out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (folder != olFolderCalendar)
+            return E_INVALIDARG;
+        if (!store)
+            return Failed(E_FAIL, "not logged on");
+        Folder *f = new (std::nothrow) Folder(this);
+        *out = f;
+        return f ? S_OK : E_OUTOFMEMORY;
+    }
+
+    HRESULT CreateItem(int itemType, IDispatch **out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = nullptr;
+        if (itemType != olAppointmentItem)
+            return E_INVALIDARG;
+        Appointment *a = new (std::nothrow) Appointment(this);
+        if (!a)
+            return E_OUTOFMEMORY;
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        PimTime t = 0;
+        PimTimeFromSystemTime(&now, &t);
+        a->record.start = (t / 3600 + 1) * 3600;
+        a->record.end = a->record.start + 3600;
+        *out = static_cast<IAppointment *>(a);
+        return S_OK;
+    }
+
+    // Reads a stored appointment into a new object.
+    HRESULT Fetch(CEOID oid, Appointment **out)
+    {
+        *out = nullptr;
+        if (!store)
+            return Failed(E_FAIL, "not logged on");
+        Appointment *a = new (std::nothrow) Appointment(this);
+        if (!a)
+            return E_OUTOFMEMORY;
+        const HRESULT hr = FromStatus(store, PimStoreGet(store, oid, &a->record));
+        if (FAILED(hr)) {
+            a->Release();
+            return hr;
+        }
+        *out = a;
+        return S_OK;
+    }
+
+    HRESULT GetItemFromOid(CEOID oid, IDispatch **out) override
+    {
+        if (!out)
+            return E_POINTER;
+        Appointment *a;
+        const HRESULT hr = Fetch(oid, &a);
+        *out = a ? static_cast<IAppointment *>(a) : nullptr;
+        return hr;
+    }
+
+    HRESULT GetItemFromOidEx(CEOID oid, DWORD, IItem **out) override
+    {
+        if (!out)
+            return E_POINTER;
+        Appointment *a;
+        const HRESULT hr = Fetch(oid, &a);
+        *out = a ? static_cast<IItem *>(a) : nullptr;
+        return hr;
+    }
+
+    HRESULT SystemTimeToVariantTime(SYSTEMTIME *in, DATE *out) override
+    {
+        if (!in || !out)
+            return E_POINTER;
+        return ::SystemTimeToVariantTime(in, out) ? S_OK : E_INVALIDARG;
+    }
+
+    HRESULT VariantTimeToSystemTime(DATE in, SYSTEMTIME *out) override
+    {
+        if (!out)
+            return E_POINTER;
+        return ::VariantTimeToSystemTime(in, out) ? S_OK : E_INVALIDARG;
+    }
+};
+
+static PimStore *StoreOf(Application *app)
+{
+    return app->store;
+}
+
+static void HoldApp(Application *app)
+{
+    app->AddRef();
+}
+
+static void DropApp(Application *app)
+{
+    app->Release();
+}
+
+HRESULT PoomCreateApplication(IPOutlookApp2 **out)
+{
+    if (!out)
+        return E_POINTER;
+    Application *app = new (std::nothrow) Application;
+    *out = app;
+    return app ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT PoomCreateApplicationOnStore(PimStore *store, IPOutlookApp2 **out)
+{
+    if (!out)
+        return E_POINTER;
+    if (!store)
+        return (*out = nullptr), E_INVALIDARG;
+    Application *app = new (std::nothrow) Application;
+    if (app)
+        app->given = store;
+    *out = app;
+    return app ? S_OK : E_OUTOFMEMORY;
+}
