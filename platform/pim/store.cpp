@@ -184,7 +184,7 @@ public:
     int rc() const { return rc_; }
     sqlite3_stmt *get() const { return stmt_; }
     void Int(int i, int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
-    void Text(int i, const std::string &v) { sqlite3_bind_text(stmt_, i, v.data(), (int)v.size(), SQLITE_STATIC); }
+    void Text(int i, const std::string &v) { sqlite3_bind_text(stmt_, i, v.data(), (int)v.size(), SQLITE_TRANSIENT); }
     void Null(int i) { sqlite3_bind_null(stmt_, i); }
     int Step() { return rc_ = sqlite3_step(stmt_); }
     int64_t ColInt(int c) const { return sqlite3_column_int64(stmt_, c); }
