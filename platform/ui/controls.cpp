@@ -2,6 +2,7 @@
 // procedure of the layer, so the program can subclass it, and owner-drawn
 // ones hand their drawing to the parent with WM_DRAWITEM.
 #include "platform/ui/internal.h"
+#include "platform/ui/look.h"
 
 #include "platform/gdi/gdi_qt.h"
 
@@ -199,6 +200,16 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case STM_SETIMAGE: {
         HGDIOBJ old = hwnd->image;
         hwnd->image = (HGDIOBJ)lParam;
+        // A picture control takes the size of its picture, whatever it was
+        // created with; where it does not reach, its parent shows.
+        BITMAP info;
+        if ((hwnd->style & 0x1F) == SS_BITMAP && hwnd->image && GetObject(hwnd->image, sizeof info, &info)) {
+            const int frame = 2 * BorderWidth(hwnd);
+            if (hwnd->rect.right - hwnd->rect.left != info.bmWidth + frame ||
+                hwnd->rect.bottom - hwnd->rect.top != info.bmHeight + frame)
+                SetWindowPos(hwnd, nullptr, 0, 0, info.bmWidth + frame, info.bmHeight + frame,
+                             SWP_NOMOVE | SWP_NOZORDER);
+        }
         InvalidateRect(hwnd, nullptr, FALSE);
         return (LRESULT)old;
     }
@@ -312,6 +323,11 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     const int count = (int)hwnd->rows.size();
     switch (msg) {
+    case WM_CREATE:
+        // Rows are as high as the default font needs: 16 pixels of a 96 DPI
+        // screen, scaled to the device.
+        hwnd->rowHeight = LookScale(16);
+        return 0;
     case WM_PAINT:
         PaintListBox(hwnd);
         return 0;

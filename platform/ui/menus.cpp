@@ -501,6 +501,22 @@ LRESULT MenuBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         return FALSE;
+    case TB_SETBUTTONINFO: {
+        const TBBUTTONINFO *info = (const TBBUTTONINFO *)lParam;
+        if (hwnd->menu == nullptr || info == nullptr)
+            return FALSE;
+        for (int i = 0; i < 2 && i < (int)hwnd->menu->items.size(); i++) {
+            const MenuItem &item = hwnd->menu->items[i];
+            if (item.sub || item.command != (UINT)wParam)
+                continue;
+            if (info->dwMask & TBIF_TEXT) {
+                hwnd->softKeyText[i] = info->pszText ? info->pszText : L"";
+                RefreshWidget(hwnd);
+            }
+            return TRUE;
+        }
+        return FALSE;
+    }
     case WM_LBUTTONUP: {
         const int x = GET_X_LPARAM(lParam);
         PressSoftKey(x < (hwnd->rect.right - hwnd->rect.left) / 2 ? 0 : 1);

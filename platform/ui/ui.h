@@ -411,6 +411,23 @@ BOOL SHCreateMenuBar(SHMENUBARINFO *info);
 #define SHCMBM_GETMENU (WM_USER + 402)
 // Sets the text of soft key wParam (0 left, 1 right) to (LPCWSTR)lParam.
 #define SHCMBM_SETBUTTONTEXT (WM_USER + 403)
+// The bar's buttons are its soft keys: TB_SETBUTTONINFO (wParam the
+// command of a soft key's item, lParam a TBBUTTONINFO) changes a key's text
+// when dwMask holds TBIF_TEXT. Returns FALSE when no key carries the command.
+#define TB_SETBUTTONINFO (WM_USER + 64)
+#define TBIF_TEXT 0x00000002
+struct TBBUTTONINFO {
+    UINT cbSize;
+    DWORD dwMask;
+    int idCommand;
+    int iImage;
+    BYTE fsState;
+    BYTE fsStyle;
+    WORD cx;
+    uintptr_t lParam;
+    LPWSTR pszText;
+    int cchText;
+};
 BOOL DrawMenuBar(HWND menuBar);
 // The menu bar of a top-level window (shown or hidden); NULL when it has
 // none.
