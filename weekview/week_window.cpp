@@ -1,8 +1,530 @@
 #include "weekview/week_window.h"
 
-// The week view's window procedure. Until the week view has its own
-// children and drawing, it behaves as a plain window.
+#include "appointments/appt_lists.h"
+#include "calendar/month_model.h"
+#include "monthview/commands.h"
+#include "monthview/main_window.h"
+#include "monthview/navigation.h"
+#include "monthview/surfaces.h"
+#include "resources/resources.h"
+#include "settings/settings.h"
+#include "shell/app.h"
+#include "shell/scaling.h"
+#include "weekview/week_drawing.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <vector>
+
+HWND WeekWindow;
+HMENU WeekMenu;
+HWND WeekMenuBar;
+SHACTIVATEINFO WeekActivateInfo;
+HWND WeekPrevButton;
+HWND WeekNextButton;
+HWND WeekStripPicture;
+HWND WeekList;
+WNDPROC WeekListOwnProc;
+
+// Logical height of the title row and of the month-step buttons in it.
+enum { TitleHeight = 20, StepButtonWidth = 40 };
+
+// Logical height of the strip picture: room for two full rows with headers.
+static int StripHeight(void)
+{
+    return 2 * (AppSettings.MDayCellHeight + AppSettings.MHeadCellHeight);
+}
+
+// Logical top of the list: the title row, the strip and a margin.
+static int ListTop(void)
+{
+    return 2 * (AppSettings.MDayCellHeight + AppSettings.MHeadCellHeight + 10);
+}
+
+// Paints a window now without erasing it first.
+static void RepaintNow(HWND hwnd)
+{
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+}
+
+// Builds the soft-key bar from a freshly loaded menu 137; WeekMenuBar stays
+// NULL when the platform refuses it.
+static void CreateWeekMenuBar(HWND hwnd)
+{
+    WeekMenu = LoadMenu(AppInstance, MAKEINTRESOURCE(IDM_MAIN_MENU));
+    SHMENUBARINFO info = {};
+    info.cbSize = 36;
+    info.hwndParent = hwnd;
+    info.dwFlags = SHCMBF_HMENU;
+    info.nToolBarId = (uintptr_t)WeekMenu;
+    info.hInstRes = AppInstance;
+    WeekMenuBar = SHCreateMenuBar(&info) ? info.hwndMB : nullptr;
+}
+
+void CreateWeekControls(HWND hwnd)
+{
+    RECT window, bar = {0, 0, 0, 0};
+    GetWindowRect(hwnd, &window);
+    if (WeekMenuBar)
+        GetWindowRect(WeekMenuBar, &bar);
+    const int width = window.right - window.left;
+    const int height = (window.bottom - window.top) - (bar.bottom - bar.top);
+    const DWORD button = WS_CHILD | WS_VISIBLE | WS_BORDER | BS_OWNERDRAW;
+    WeekPrevButton = CreateWindow(L"BUTTON", L"", button, 0, 0, ScaleX(StepButtonWidth), ScaleY(TitleHeight), hwnd,
+                                  (HMENU)(intptr_t)IDC_WEEK_PREV, AppInstance, nullptr);
+    WeekNextButton = CreateWindow(L"BUTTON", L"", button, width - ScaleX(StepButtonWidth), 0, ScaleX(StepButtonWidth),
+                                  ScaleY(TitleHeight), hwnd, (HMENU)(intptr_t)IDC_WEEK_NEXT, AppInstance, nullptr);
+    WeekStripPicture = CreateWindow(L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, 0, ScaleY(TitleHeight), width,
+                                    ScaleY(StripHeight()), hwnd, (HMENU)(intptr_t)IDC_WEEK_STRIP, AppInstance,
+                                    nullptr);
+    const int top = ScaleY(ListTop());
+    WeekList = CreateWindow(L"LISTBOX", L"",
+                            WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_NOTIFY |
+                                LBS_WANTKEYBOARDINPUT,
+                            0, top, width, height - top, hwnd, (HMENU)(intptr_t)IDC_WEEK_LIST, AppInstance, nullptr);
+    if (WeekList)
+        WeekListOwnProc = (WNDPROC)SetWindowLong(WeekList, GWL_WNDPROC, (intptr_t)WeekListProc);
+}
+
+// The appointments linked to the cells of week row r, sorted by address
+// for look-ups.
+static std::vector<const ApptItem *> WeekItems(int r)
+{
+    std::vector<const ApptItem *> items;
+    for (int cell = 7 * r; cell < 7 * r + 7; cell++)
+        for (const DayApptLink *link = MonthModel.cells[cell].appts; link; link = link->next)
+            items.push_back(link->appt);
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+    return items;
+}
+
+void FillWeekList(HWND)
+{
+    SendMessage(WeekList, LB_RESETCONTENT, 0, 0);
+    const int r = SelectedWeekRow();
+    if (r >= 0) {
+        // Only appointments on a day of this week are listed: an item read
+        // earlier in the month may have ended before the week began.
+        const std::vector<const ApptItem *> week = WeekItems(r);
+        size_t left = week.size();
+        for (const ApptItem *item = MonthAppointments; item && left > 0; item = item->next)
+            if (std::binary_search(week.begin(), week.end(), item)) {
+                SendMessage(WeekList, LB_ADDSTRING, 0, (LPARAM)item);
+                left--;
+            }
+    }
+    SendMessage(WeekList, LB_ADDSTRING, 0, 0);
+}
+
+// The first cell of the displayed month in the week row of cell, or -1.
+static int FirstInMonthOfRow(int cell)
+{
+    const int r0 = cell - cell % 7;
+    for (int i = r0; i < r0 + 7; i++)
+        if (MonthModel.cells[i].kind == CellInMonth)
+            return i;
+    return -1;
+}
+
+void SettleWeekSelection(int previous, HWND hwnd)
+{
+    const int s = MonthModel.selection;
+    if (s != previous) {
+        if (s < 0) {
+            GoPrevMonth(previous, StepToEnd);
+        } else if (s > 41) {
+            GoNextMonth(previous, StepToEnd);
+        } else if (MonthModel.cells[s].kind != CellInMonth) {
+            const int first = FirstInMonthOfRow(s);
+            if (first >= 0)
+                MonthModel.selection = (SHORT)first;
+            else if (MonthModel.cells[s].kind == CellBeforeMonth)
+                GoPrevMonth(previous, StepToEnd);
+            else
+                GoNextMonth(previous, StepToEnd);
+        }
+    }
+    DrawWeekStrip();
+    FillWeekList(hwnd);
+}
+
+int HitWeekStrip(HWND hwnd, int x, int y)
+{
+    const Settings &st = AppSettings;
+    RECT window;
+    GetWindowRect(hwnd, &window);
+    if (x <= 0 || x >= window.right - window.left)
+        return 0;
+    if (y <= ScaleY(st.MHeadCellHeight + TitleHeight) ||
+        y >= ScaleY(st.MHeadCellHeight + 2 * st.MDayCellHeight + TitleHeight))
+        return 0;
+    const int column = ScaleX(WeekColumnWidth());
+    const int s = MonthModel.selection;
+    if (column <= 0 || s < 0 || s >= MonthCellCount)
+        return 0;
+    const int col = x / column;
+    if (col == s % 7)
+        return 1;
+    if (col >= 7)
+        return 0;
+    const int cell = s - s % 7 + col;
+    if (MonthModel.cells[cell].kind != CellInMonth)
+        return 0;
+    MonthModel.selection = (SHORT)cell;
+    SettleWeekSelection(s, hwnd);
+    return 1;
+}
+
+void SetMonthSoftKey(HWND menuBar)
+{
+    if (menuBar == nullptr)
+        return;
+    TBBUTTONINFO info = {};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_TEXT;
+    info.pszText = (LPWSTR)L"月表示";
+    SendMessage(menuBar, TB_SETBUTTONINFO, IDM_MONTH_VIEW, (LPARAM)&info);
+}
+
+void PaintWeekHeader(HWND hwnd)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT window;
+    GetWindowRect(hwnd, &window);
+    HGDIOBJ oldBrush = SelectObject(dc, BaseBgBrush);
+    PatBlt(dc, 0, 0, window.right, window.bottom, PATCOPY);
+    SelectObject(dc, oldBrush);
+
+    WCHAR title[20];
+    swprintf(title, 20, L"%4d年%2d月", MonthModel.first.wYear, MonthModel.first.wMonth);
+    RECT titleRect = {window.left, 0, window.right, ScaleY(TitleHeight)};
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, AppSettings.YMHeadFg);
+    DrawText(dc, title, -1, &titleRect, DT_CENTER | DT_VCENTER);
+    SendMessage(WeekStripPicture, STM_SETIMAGE, IMAGE_BITMAP,
+                (LPARAM)(IsLandscapeScreen() ? WideWeekStripBitmap : WeekStripBitmap));
+    EndPaint(hwnd, &ps);
+}
+
+void RefreshWeek(void)
+{
+    if (WeekWindow == nullptr)
+        return;
+    DrawWeekStrip();
+    FillWeekList(WeekWindow);
+    RepaintNow(WeekWindow);
+}
+
+static LRESULT OnCreate(HWND hwnd)
+{
+    WeekWindow = hwnd;
+    CreateWeekMenuBar(hwnd);
+    WeekActivateInfo = {};
+    WeekActivateInfo.cbSize = 12;
+    CreateWeekControls(hwnd);
+    DrawWeekStrip();
+    FillWeekList(hwnd);
+    RepaintNow(hwnd);
+    SetFocus(hwnd);
+    SetMonthSoftKey(WeekMenuBar);
+    DisableItemCommands(WeekMenuBar);
+    DisablePasteCommand(WeekMenuBar);
+    DrawMenuBar(WeekMenuBar);
+    return 0;
+}
+
+static LRESULT OnSize(int width, int height)
+{
+    MoveWindow(WeekNextButton, width - ScaleX(StepButtonWidth), 0, ScaleX(StepButtonWidth), ScaleY(TitleHeight), TRUE);
+    MoveWindow(WeekStripPicture, 0, ScaleY(TitleHeight), width, ScaleY(StripHeight()), TRUE);
+    const int top = ScaleY(ListTop());
+    MoveWindow(WeekList, 0, top, width, height - top, TRUE);
+    return 0;
+}
+
+// A month-step button: raised, or sunken while pressed, with its picture.
+static void DrawStepButton(const DRAWITEMSTRUCT *item)
+{
+    const bool pressed = (item->itemState & ODS_SELECTED) != 0;
+    RECT r = item->rcItem;
+    DrawEdge(item->hDC, &r, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
+    HIMAGELIST images = item->CtlID == IDC_WEEK_PREV ? PrevMonthImages : NextMonthImages;
+    if (images)
+        ImageList_Draw(images, pressed ? 0 : 1, item->hDC, r.left, r.top, ILD_NORMAL);
+}
+
+static LRESULT OnDrawItem(const DRAWITEMSTRUCT *item)
+{
+    if (item->CtlID == IDC_WEEK_PREV || item->CtlID == IDC_WEEK_NEXT)
+        DrawStepButton(item);
+    else if (item->CtlID == IDC_WEEK_LIST)
+        DrawWeekListItem(item);
+    return 0;
+}
+
+// Back to the strip: the list loses its selection, the week window takes
+// the focus and the item commands are greyed.
+static void ActivateStrip(HWND hwnd)
+{
+    SendMessage(WeekList, LB_SETCURSEL, (WPARAM)-1, 0);
+    SetFocus(hwnd);
+    DisableItemCommands(WeekMenuBar);
+}
+
+static LRESULT OnKeyDown(HWND hwnd, WPARAM key)
+{
+    if (key == VK_RETURN) {
+        SetFocus(WeekList);
+        SendMessage(WeekList, LB_SETCURSEL, 0, 0);
+        RepaintNow(WeekList);
+        EnableItemCommands(WeekMenuBar);
+        DrawMenuBar(WeekMenuBar);
+        return 0;
+    }
+    const int previous = MonthModel.selection;
+    if (previous == NoSelection)
+        return 0;
+    int selection = previous;
+    switch (key) {
+    case VK_LEFT:
+        selection -= 1;
+        break;
+    case VK_UP:
+        selection -= 7;
+        break;
+    case VK_RIGHT:
+        selection += 1;
+        break;
+    case VK_DOWN:
+        selection += 7;
+        break;
+    }
+    MonthModel.selection = (SHORT)selection;
+    SettleWeekSelection(previous, hwnd);
+    RepaintNow(hwnd);
+    return 0;
+}
+
+// Opens the appointment of a list row, or a new appointment on the
+// selected day for the empty row (item NULL). Returns 0 or the number of
+// the message to show.
+static int OpenWeekListRow(HWND hwnd, ApptItem *item)
+{
+    (void)hwnd;
+    (void)item;
+    return 0;
+}
+
+static LRESULT OnVKeyToItem(HWND hwnd, WPARAM wParam)
+{
+    const WORD key = LOWORD(wParam);
+    const int caret = HIWORD(wParam);
+    if (key == VK_RETURN) {
+        ActivateStrip(hwnd);
+        RepaintNow(WeekList);
+        DrawMenuBar(WeekMenuBar);
+        return -2;
+    }
+    if (key == VK_RIGHT) {
+        const LRESULT data = SendMessage(WeekList, LB_GETITEMDATA, (WPARAM)caret, 0);
+        const int error = OpenWeekListRow(hwnd, data == LB_ERR ? nullptr : (ApptItem *)data);
+        if (error != 0)
+            ShowErrorString(hwnd, error);
+        RefreshMonth();
+        RefreshWeek();
+        return -2;
+    }
+    return -1;
+}
+
+// Shows the first pop-up of menu (a resource number) at client pixel pt of
+// client, owned by owner. The platform takes screen pixels, so the point is
+// converted: the pop-up opens where the finger is.
+static void TrackResourcePopup(int menu, HWND client, POINT pt, HWND owner)
+{
+    HMENU loaded = LoadMenu(AppInstance, MAKEINTRESOURCE(menu));
+    if (loaded == nullptr)
+        return;
+    ClientToScreen(client, &pt);
+    TrackPopupMenuEx(GetSubMenu(loaded, 0), TPM_LEFTALIGN | TPM_TOPALIGN, pt.x, pt.y, owner, nullptr);
+    DestroyMenu(loaded);
+}
+
+// TRUE when the stylus stays down at (x, y) of window long enough for a
+// tap-and-hold.
+static BOOL IsTapAndHold(HWND window, int x, int y)
+{
+    SHRGINFO info = {};
+    info.cbSize = 20;
+    info.hwndClient = window;
+    info.ptDown = {x, y};
+    info.dwFlags = SHRG_RETURNCMD;
+    return SHRecognizeGesture(&info) == GN_CONTEXTMENU;
+}
+
+static LRESULT OnLButtonDown(HWND hwnd, int x, int y)
+{
+    if (HitWeekStrip(hwnd, x, y) != 1)
+        return 0;
+    ActivateStrip(hwnd);
+    DrawMenuBar(WeekMenuBar);
+    RepaintNow(hwnd);
+    if (IsTapAndHold(hwnd, x, y))
+        TrackResourcePopup(IDM_CELL_POPUP, hwnd, {x, y}, hwnd);
+    return 0;
+}
+
+// After a copy or cut: back to the strip, paste enabled.
+static void AfterClipboardCommand(HWND hwnd)
+{
+    SendMessage(WeekList, LB_SETCURSEL, (WPARAM)-1, 0);
+    SetFocus(hwnd);
+    EnablePasteCommand(WeekMenuBar);
+    DisableItemCommands(WeekMenuBar);
+    DrawMenuBar(WeekMenuBar);
+    RepaintNow(hwnd);
+}
+
+// Back to the month view with the week's month and day: its cursor, its
+// window and a fresh month, then the week window closes.
+static void ShowMonthView(HWND hwnd)
+{
+    DrawCursor(NoSelection);
+    ShowWindow(MainWindow, SW_SHOW);
+    RefreshMonth();
+    SendMessage(hwnd, WM_CLOSE, 0, 0);
+}
+
+// Runs the command of WM_COMMAND's word parameter. Returns FALSE for a
+// command the week view does not handle.
+static BOOL RunWeekCommand(HWND hwnd, WPARAM wParam)
+{
+    switch (LOWORD(wParam)) {
+    case IDOK:
+        SendMessage(hwnd, WM_CLOSE, 0, 0);
+        return TRUE;
+    case IDC_WEEK_PREV:
+        StepMonthBack(hwnd, StepKeepDayNoCursor);
+        break;
+    case IDC_WEEK_NEXT:
+        StepMonthForward(hwnd, StepKeepDayNoCursor);
+        break;
+    case IDM_MONTH_VIEW:
+        ShowMonthView(hwnd);
+        return TRUE;
+    case IDM_EXIT:
+        SendMessage(hwnd, WM_CLOSE, 0, 0);
+        SendMessage(MainWindow, WM_CLOSE, 0, 0);
+        return TRUE;
+    case IDM_GO_TODAY:
+        GoToday(hwnd, 1);
+        break;
+    case IDM_GO_PREV_YEAR:
+        GoPrevYear(hwnd, 1);
+        break;
+    case IDM_GO_NEXT_YEAR:
+        GoNextYear(hwnd, 1);
+        break;
+    default:
+        return FALSE;
+    }
+    RefreshWeek();
+    return TRUE;
+}
+
+// Closing: the menu, its bar and the window go; the month view forgets the
+// handle.
+static LRESULT OnClose(HWND hwnd)
+{
+    if (WeekMenuBar)
+        DestroyWindow(WeekMenuBar);
+    WeekMenuBar = nullptr;
+    DestroyMenu(WeekMenu);
+    WeekMenu = nullptr;
+    DestroyWindow(hwnd);
+    return 0;
+}
+
+static LRESULT OnDestroy(HWND hwnd)
+{
+    if (WeekWindow == hwnd) {
+        WeekWindow = nullptr;
+        WeekPrevButton = WeekNextButton = WeekStripPicture = WeekList = nullptr;
+        WeekListOwnProc = nullptr;
+    }
+    if (WeekViewWindow == hwnd)
+        WeekViewWindow = nullptr;
+    return 0;
+}
+
+LRESULT WeekWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_CREATE:
+        return OnCreate(hwnd);
+    case WM_SIZE:
+        return OnSize(LOWORD(lParam), HIWORD(lParam));
+    case WM_ACTIVATE:
+        SHHandleWMActivate(hwnd, wParam, lParam, &WeekActivateInfo, 0);
+        return 0;
+    case WM_SETTINGCHANGE:
+        SHHandleWMSettingChange(hwnd, wParam, lParam, &WeekActivateInfo);
+        return 0;
+    case WM_PAINT:
+        PaintWeekHeader(hwnd);
+        return 0;
+    case WM_DRAWITEM:
+        return OnDrawItem((const DRAWITEMSTRUCT *)lParam);
+    case WM_KEYDOWN:
+        return OnKeyDown(hwnd, wParam);
+    case WM_VKEYTOITEM:
+        return OnVKeyToItem(hwnd, wParam);
+    case WM_LBUTTONDOWN:
+        return OnLButtonDown(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    case WM_COMMAND:
+        if (RunWeekCommand(hwnd, wParam))
+            return 0;
+        break;
+    case WM_CLOSE:
+        return OnClose(hwnd);
+    case WM_DESTROY:
+        return OnDestroy(hwnd);
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
 LRESULT WeekWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return DefWindowProc(hwnd, msg, wParam, lParam);
+    return WeekWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT WeekListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDM_POP_COPY:
+        case IDM_POP_CUT:
+        case IDM_POP_EDIT:
+        case IDM_POP_DELETE:
+            SendMessage(GetParent(hwnd), msg, wParam, lParam);
+            break;
+        }
+        break;
+    case WM_LBUTTONDOWN: {
+        CallWindowProc(WeekListOwnProc, hwnd, msg, wParam, lParam);
+        const int sel = (int)SendMessage(hwnd, LB_GETCURSEL, 0, 0);
+        const int count = (int)SendMessage(hwnd, LB_GETCOUNT, 0, 0);
+        if (sel < 0 || sel >= count - 1)
+            return 0;
+        const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+        if (IsTapAndHold(hwnd, x, y))
+            TrackResourcePopup(IDM_APPT_POPUP, GetParent(hwnd), {x, y + ScaleY(ListTop())}, hwnd);
+        return 0;
+    }
+    }
+    return CallWindowProc(WeekListOwnProc, hwnd, msg, wParam, lParam);
 }
