@@ -204,7 +204,8 @@ TEST(PimTool, AddsWhileAnotherProcessReadsMonths)
     ASSERT_EQ(RunTool(store, {"import", seed}), 0);
 
     // The reader: a child process reading month after month until told
-    // to stop; it exits 1 on the first failed or inconsistent read.
+    // to stop; it exits 1 on the first failed or inconsistent read, 2 when
+    // it never read at all.
     int stopPipe[2];
     ASSERT_EQ(pipe(stopPipe), 0);
     pid_t reader = fork();
@@ -232,10 +233,10 @@ TEST(PimTool, AddsWhileAnotherProcessReadsMonths)
                 _exit(1);
         }
         PimStoreClose(s);
-        _exit(0);
+        _exit(last > 0 ? 0 : 2);
     }
     close(stopPipe[0]);
-    const int adds = 40;
+    const int adds = 150;
     for (int i = 0; i < adds; i++) {
         char start[32], end[32];
         snprintf(start, sizeof start, "2021-03-%02dT12:00", 1 + i % 28);
