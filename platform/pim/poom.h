@@ -63,8 +63,6 @@ extern const IID IID_IAppointment;
 extern const IID IID_IRecurrencePattern;
 extern const IID IID_IItem;  // {FB8998D0-38F0-4D12-AC56-4EC8FCE9F3D5}
 
-typedef LONG CEOID;
-
 // GetDefaultFolder's folder number of the calendar, CreateItem's item type
 // of an appointment.
 #define olFolderCalendar 9

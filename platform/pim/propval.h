@@ -4,6 +4,9 @@
 
 #include "platform/base/wintypes.h"
 
+// The identifier of a stored object (an appointment, a record).
+typedef LONG CEOID;
+
 // A property identifier: the property number in the high 16 bits, its
 // type in the low 16 bits.
 typedef DWORD CEPROPID;

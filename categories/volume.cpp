@@ -1,0 +1,18 @@
+#include "categories/volume.h"
+
+#include <cstring>
+
+CEGUID PimVolume;
+
+int MountPimVolume(void)
+{
+    memset(&PimVolume, 0, sizeof PimVolume);
+    return CeMountDBVolEx(&PimVolume, L"\\pim.vol", nullptr, OPEN_EXISTING) ? 0 : 4;
+}
+
+int UnmountPimVolume(void)
+{
+    const BOOL unmounted = CeUnmountDBVol(&PimVolume);
+    memset(&PimVolume, 0, sizeof PimVolume);
+    return unmounted ? 0 : 4;
+}
