@@ -1,4 +1,5 @@
 #include "resources/resources.h"
+#include "resources/dialogs.h"
 
 #include <cstring>
 
@@ -140,7 +141,7 @@ static const ResIcon Icons[] = {{IDI_MEBIRAKO, IconSize, IconSize, IconPixels}};
 
 static const ResourceTable Table = {
     Strings, COUNT(Strings), Menus, COUNT(Menus), Accels, COUNT(Accels), Bitmaps, COUNT(Bitmaps),
-    Icons, COUNT(Icons), nullptr, 0, Data, COUNT(Data),
+    Icons, COUNT(Icons), ProgramDialogs, ProgramDialogCount, Data, COUNT(Data),
 };
 
 const ResourceTable *ProgramResources(void)

@@ -1,0 +1,107 @@
+// The dialog templates of the settings sheet, its pages and the colour
+// picker, in dialog units of each dialog's font.
+#include "resources/dialogs.h"
+
+#include "platform/ui/ui.h"
+
+#define COUNT(a) ((int)(sizeof(a) / sizeof((a)[0])))
+
+// Common item styles.
+#define TEXT_STYLE (WS_CHILD | WS_VISIBLE | SS_LEFT)
+#define PUSH_STYLE (WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON)
+#define NUMBER_STYLE (WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL)
+#define LIST_STYLE (WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST)
+#define BAR_STYLE (WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_BOTH | TBS_NOTICKS)
+
+// Pages are children of their sheet; the picker is a pop-up that sizes
+// itself to the screen.
+#define PAGE_STYLE (WS_CHILD | DS_SETFONT | DS_CONTROL)
+#define POPUP_STYLE (WS_POPUP | DS_MODALFRAME | DS_SETFONT)
+
+static const ResDialogItem PickerItems[] = {
+    {TRACKBAR_CLASS, nullptr, IDC_HUE_BAR, BAR_STYLE, 0, 25, 58, 111, 13},
+    {TRACKBAR_CLASS, nullptr, IDC_SAT_BAR, BAR_STYLE, 0, 25, 86, 111, 13},
+    {TRACKBAR_CLASS, nullptr, IDC_LUM_BAR, BAR_STYLE, 0, 25, 113, 111, 13},
+    {L"STATIC", L"色合い", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 47, 23, 9},
+    {L"STATIC", L"鮮やかさ", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 75, 24, 11},
+    {L"STATIC", L"明るさ", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 102, 24, 10},
+    {L"EDIT", nullptr, IDC_HUE_EDIT, NUMBER_STYLE, 0, 4, 58, 20, 12},
+    {L"EDIT", nullptr, IDC_SAT_EDIT, NUMBER_STYLE, 0, 4, 86, 20, 12},
+    {L"EDIT", nullptr, IDC_LUM_EDIT, NUMBER_STYLE, 0, 4, 113, 20, 12},
+    {L"BUTTON", L"決定", IDC_PICK_OK, PUSH_STYLE, 0, 24, 145, 33, 17},
+    {L"BUTTON", L"キャンセル", IDC_PICK_CANCEL, PUSH_STYLE, 0, 88, 145, 33, 17},
+    {L"STATIC", L"R", (UINT)IDC_STATIC, TEXT_STYLE, 0, 103, 7, 10, 9},
+    {L"STATIC", L"G", (UINT)IDC_STATIC, TEXT_STYLE, 0, 103, 19, 10, 10},
+    {L"STATIC", L"B", (UINT)IDC_STATIC, TEXT_STYLE, 0, 103, 31, 11, 10},
+    {L"EDIT", nullptr, IDC_RED_EDIT, NUMBER_STYLE, 0, 115, 4, 19, 12},
+    {L"EDIT", nullptr, IDC_GREEN_EDIT, NUMBER_STYLE, 0, 115, 17, 19, 12},
+    {L"EDIT", nullptr, IDC_BLUE_EDIT, NUMBER_STYLE, 0, 115, 30, 19, 12},
+};
+
+// The About page. The notice lines name this project's licence and where
+// its source lives.
+static const ResDialogItem AboutItems[] = {
+    {L"STATIC", nullptr, IDC_ABOUT_ICON, WS_CHILD | WS_VISIBLE | SS_BITMAP, 0, 12, 12, 20, 20},
+    {L"STATIC", L"Mebirako Version 1.04", IDC_ABOUT_VERSION, TEXT_STYLE, 0, 12, 36, 70, 8},
+    {L"STATIC", L"© the Mebirako developers", IDC_ABOUT_NOTICE, TEXT_STYLE, 0, 12, 48, 130, 8},
+    {L"STATIC", L"Licence and source: see README.md", (UINT)IDC_STATIC, TEXT_STYLE, 0, 12, 60, 130, 10},
+};
+
+static const ResDialogItem BehaviourItems[] = {
+    {L"STATIC", L"週の開始曜日", (UINT)IDC_STATIC, TEXT_STYLE, 0, 1, 3, 54, 9},
+    {L"STATIC", L"タイムバー開始時刻", (UINT)IDC_STATIC, TEXT_STYLE, 0, 1, 20, 69, 10},
+    {L"STATIC", L"タイムバー終了時刻", (UINT)IDC_STATIC, TEXT_STYLE, 0, 1, 37, 67, 10},
+    {L"COMBOBOX", nullptr, IDC_FIRST_DAY, LIST_STYLE, 0, 81, 2, 44, 99},
+    {L"EDIT", nullptr, IDC_BAR_START, NUMBER_STYLE, 0, 81, 20, 16, 11},
+    {L"EDIT", nullptr, IDC_BAR_END, NUMBER_STYLE, 0, 81, 36, 16, 11},
+    {L"STATIC", L"月表示の予定の色", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 54, 63, 11},
+    {L"COMBOBOX", nullptr, IDC_YCOL_KBN, LIST_STYLE, 0, 81, 51, 48, 41},
+};
+
+static const ResDialogItem BackgroundItems[] = {
+    {L"STATIC", L"全体背景", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 7, 36, 10},
+    {L"STATIC", L"曜日見出し背景グラデーション", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 21, 87, 9},
+    {L"STATIC", L"TOP側", (UINT)IDC_STATIC, TEXT_STYLE, 0, 26, 33, 34, 10},
+    {L"STATIC", L"Bottom側", (UINT)IDC_STATIC, TEXT_STYLE, 0, 26, 45, 32, 10},
+    {L"STATIC", L"日の背景グラデーション", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 59, 74, 8},
+    {L"STATIC", L"TOP側", (UINT)IDC_STATIC, TEXT_STYLE, 0, 26, 69, 35, 10},
+    {L"STATIC", L"Bottom側", (UINT)IDC_STATIC, TEXT_STYLE, 0, 25, 80, 49, 11},
+    {L"STATIC", L"今日の背景グラデーション", (UINT)IDC_STATIC, TEXT_STYLE, 0, 1, 91, 74, 11},
+    {L"STATIC", L"TOP側", (UINT)IDC_STATIC, TEXT_STYLE, 0, 24, 103, 35, 10},
+    {L"STATIC", L"Bottom側", (UINT)IDC_STATIC, TEXT_STYLE, 0, 22, 114, 49, 11},
+    {L"BUTTON", L"変更", IDC_BG_CHANGE_FIRST + 0, PUSH_STYLE, 0, 105, 5, 25, 11},
+    {L"BUTTON", L"変更", IDC_BG_CHANGE_FIRST + 1, PUSH_STYLE, 0, 105, 31, 25, 11},
+    {L"BUTTON", L"変更", IDC_BG_CHANGE_FIRST + 2, PUSH_STYLE, 0, 105, 44, 25, 11},
+    {L"BUTTON", L"変更", IDC_BG_CHANGE_FIRST + 3, PUSH_STYLE, 0, 105, 67, 25, 11},
+    {L"BUTTON", L"変更", IDC_BG_CHANGE_FIRST + 4, PUSH_STYLE, 0, 105, 80, 25, 11},
+    {L"BUTTON", L"変更", IDC_BG_CHANGE_FIRST + 5, PUSH_STYLE, 0, 105, 102, 25, 11},
+    {L"BUTTON", L"変更", IDC_BG_CHANGE_FIRST + 6, PUSH_STYLE, 0, 105, 114, 25, 11},
+};
+
+static const ResDialogItem TextColourItems[] = {
+    {L"BUTTON", L"変更", IDC_TEXT_CHANGE, PUSH_STYLE, 0, 52, 110, 26, 12},
+};
+
+static const ResDialogItem ApptColourItems[] = {
+    {L"BUTTON", L"変更", IDC_APPT_CHANGE, PUSH_STYLE, 0, 50, 117, 32, 14},
+    {L"STATIC", L"未設定時の色", IDC_DEFAULT_LABEL, TEXT_STYLE, 0, 4, 3, 47, 11},
+    {L"BUTTON", L"変更", IDC_DEFAULT_CHANGE, PUSH_STYLE, 0, 96, 1, 28, 13},
+    {L"STATIC", L"予定の色を", IDC_COLOUR_BY_LEFT, TEXT_STYLE, 0, 4, 20, 35, 12},
+    {L"COMBOBOX", nullptr, IDC_COLOUR_BY, LIST_STYLE, 0, 40, 17, 48, 69},
+    {L"STATIC", L"で設定", IDC_COLOUR_BY_RIGHT, TEXT_STYLE, 0, 92, 20, 27, 13},
+    {L"STATIC", L"日付用", IDC_FOR_DATE_HEAD, TEXT_STYLE, 0, 4, 33, 31, 9},
+};
+
+const ResDialog ProgramDialogs[] = {
+    {IDD_COLOUR_PICKER, POPUP_STYLE, L"ダイアログ", L"MS UI Gothic", 9, 0, 0, 145, 178, PickerItems, COUNT(PickerItems)},
+    {IDD_ABOUT, PAGE_STYLE, L"バージョン情報", L"MS UI Gothic", 9, 0, 0, 156, 129, AboutItems, COUNT(AboutItems)},
+    {IDD_BEHAVIOUR, PAGE_STYLE, L"Dialog", L"MS Shell Dlg", 8, 0, 0, 132, 134, BehaviourItems, COUNT(BehaviourItems)},
+    {IDD_BACKGROUND, PAGE_STYLE, L"ダイアログ", L"MS UI Gothic", 9, 0, 0, 135, 178, BackgroundItems,
+     COUNT(BackgroundItems)},
+    {IDD_TEXT_COLOUR, PAGE_STYLE, L"ダイアログ", L"MS UI Gothic", 9, 0, 0, 133, 178, TextColourItems,
+     COUNT(TextColourItems)},
+    {IDD_APPT_COLOUR, PAGE_STYLE, L"ダイアログ", L"MS UI Gothic", 9, 0, 0, 134, 178, ApptColourItems,
+     COUNT(ApptColourItems)},
+};
+
+const int ProgramDialogCount = COUNT(ProgramDialogs);

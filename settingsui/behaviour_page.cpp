@@ -1,0 +1,97 @@
+// The "動作" page: first day of the week, the hours of the time bars and how
+// the day pane marks an appointment's colour. Its controls carry the edits
+// until the sheet is confirmed.
+#include "settings/settings.h"
+#include "resources/dialogs.h"
+#include "settingsui/pages.h"
+#include "settingsui/working_copy.h"
+
+#include <cwchar>
+
+static const WCHAR *const WeekdayNames[7] = {L"日", L"月", L"火", L"水", L"木", L"金", L"土"};
+
+// The latest hour a time bar can end at.
+#define LAST_BAR_HOUR 24
+
+static const WCHAR BadHoursText[] =
+    L"タイムバーの時刻を見直してください。開始時刻は終了時刻より前に、終了時刻は24時までにしてください。";
+
+// Writes an hour into an edit box as the page always has: in a buffer of 3
+// characters, so at most two digits show.
+static void WriteHour(HWND page, int id, BYTE hour)
+{
+    WCHAR text[8];
+    swprintf(text, 8, L"%d", hour);
+    text[2] = 0;
+    SetDlgItemText(page, id, text);
+}
+
+// The number of an hour box: its first 5 characters read as leading
+// digits, 0 when there are none.
+static long ReadHour(HWND page, int id)
+{
+    WCHAR text[6] = {0};
+    GetDlgItemText(page, id, text, 6);
+    long value = 0;
+    for (const WCHAR *c = text; *c >= L'0' && *c <= L'9'; c++)
+        value = value * 10 + (*c - L'0');
+    return value;
+}
+
+static void Initialise(HWND page)
+{
+    SHINITDLGINFO info = {SHIDIM_FLAGS, page, SHIDIF_WANTSCROLLBAR | SHIDIF_SIZEDLGFULLSCREEN};
+    SHInitDialog(&info);
+    for (const WCHAR *name : WeekdayNames)
+        SendDlgItemMessage(page, IDC_FIRST_DAY, CB_ADDSTRING, 0, (LPARAM)name);
+    SendDlgItemMessage(page, IDC_FIRST_DAY, CB_SETCURSEL, WorkingSettings.FirstDayWeek, 0);
+    WriteHour(page, IDC_BAR_START, WorkingSettings.BarStartTime);
+    WriteHour(page, IDC_BAR_END, WorkingSettings.BarEndTime);
+    SendDlgItemMessage(page, IDC_YCOL_KBN, CB_ADDSTRING, 0, (LPARAM)L"文字色");
+    SendDlgItemMessage(page, IDC_YCOL_KBN, CB_ADDSTRING, 0, (LPARAM)L"マーク");
+    SendDlgItemMessage(page, IDC_YCOL_KBN, CB_SETCURSEL, WorkingSettings.YColKbn, 0);
+}
+
+static void NoteByte(BYTE *working, BYTE value, BYTE live)
+{
+    *working = value;
+    if (value != live)
+        WorkingSettings.changed = 1;
+}
+
+// Copies the controls into the working copy. Returns FALSE, with nothing
+// copied, for hours the time bars cannot show: a start that is not before
+// the end, or an end after 24 o'clock.
+static BOOL Apply(HWND page)
+{
+    const long start = ReadHour(page, IDC_BAR_START), end = ReadHour(page, IDC_BAR_END);
+    if (start >= end || end > LAST_BAR_HOUR) {
+        MessageBox(page, BadHoursText, L"設定", MB_OK | MB_ICONWARNING);
+        return FALSE;
+    }
+    NoteByte(&WorkingSettings.FirstDayWeek, (BYTE)SendDlgItemMessage(page, IDC_FIRST_DAY, CB_GETCURSEL, 0, 0),
+             AppSettings.FirstDayWeek);
+    NoteByte(&WorkingSettings.BarStartTime, (BYTE)start, AppSettings.BarStartTime);
+    NoteByte(&WorkingSettings.BarEndTime, (BYTE)end, AppSettings.BarEndTime);
+    NoteByte(&WorkingSettings.YColKbn, (BYTE)SendDlgItemMessage(page, IDC_YCOL_KBN, CB_GETCURSEL, 0, 0),
+             AppSettings.YColKbn);
+    return TRUE;
+}
+
+BOOL BehaviourPage(HWND page, UINT msg, WPARAM, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        Initialise(page);
+        return TRUE;
+    case WM_NOTIFY: {
+        const NMHDR *n = (const NMHDR *)lParam;
+        LRESULT result = PSNRET_NOERROR;
+        if (n && n->code == PSN_APPLY && !Apply(page))
+            result = PSNRET_INVALID;
+        SetWindowLong(page, DWL_MSGRESULT, result);
+        return TRUE;
+    }
+    }
+    return FALSE;
+}

@@ -1,0 +1,210 @@
+// The "背景色" page (seven background colours, each with a swatch and a
+// "変更" button) and the "文字色" page (eleven text colours in an
+// owner-drawn list with one "変更" button).
+#include "resources/dialogs.h"
+#include "settings/settings.h"
+#include "settingsui/colour_picker.h"
+#include "settingsui/pages.h"
+#include "settingsui/working_copy.h"
+#include "shell/scaling.h"
+
+// ---- Background colours ----------------------------------------------------
+
+struct BackgroundColour {
+    COLORREF WorkingCopy::*working;
+    COLORREF Settings::*live;
+    int swatchY;  // logical pixels; every swatch sits at x = 140
+};
+
+// In the order of the page: swatch 1047 + i, button 1033 + i.
+static const BackgroundColour BackgroundColours[7] = {
+    {&WorkingCopy::BaseBg, &Settings::BaseBg, 7},
+    {&WorkingCopy::WeekBgTop, &Settings::WeekBgTop, 47},
+    {&WorkingCopy::WeekBgBtm, &Settings::WeekBgBtm, 67},
+    {&WorkingCopy::DayBgTop, &Settings::DayBgTop, 101},
+    {&WorkingCopy::DayBgBtm, &Settings::DayBgBtm, 121},
+    {&WorkingCopy::TodayBgTop, &Settings::TodayBgTop, 152},
+    {&WorkingCopy::TodayBgBtm, &Settings::TodayBgBtm, 172},
+};
+
+// The page's swatch bitmaps, from its opening until an apply or the close.
+static HBITMAP BackgroundSwatches[7];
+
+static void PaintBackgroundSwatches(void)
+{
+    for (int i = 0; i < 7; i++)
+        PaintColourSwatch(BackgroundSwatches[i], WorkingSettings.*BackgroundColours[i].working);
+}
+
+static void ReleaseBackgroundSwatches(HWND page)
+{
+    for (int i = 0; i < 7; i++) {
+        SendDlgItemMessage(page, IDC_BG_SWATCH_FIRST + i, STM_SETIMAGE, IMAGE_BITMAP, 0);
+        if (BackgroundSwatches[i])
+            DeleteObject(BackgroundSwatches[i]);
+        BackgroundSwatches[i] = nullptr;
+    }
+}
+
+static void ApplyBackground(HWND page)
+{
+    for (const BackgroundColour &c : BackgroundColours)
+        if (WorkingSettings.*c.working != AppSettings.*c.live)
+            WorkingSettings.changed = 1;
+    ReleaseBackgroundSwatches(page);
+}
+
+BOOL BackgroundPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        SHINITDLGINFO info = {SHIDIM_FLAGS, page, SHIDIF_WANTSCROLLBAR | SHIDIF_SIPDOWN | SHIDIF_SIZEDLGFULLSCREEN};
+        SHInitDialog(&info);
+        for (int i = 0; i < 7; i++) {
+            CreatePictureControl(page, IDC_BG_SWATCH_FIRST + i, 140, BackgroundColours[i].swatchY, 30, 15);
+            BackgroundSwatches[i] = CreateSwatchBitmap(page);
+        }
+        PaintBackgroundSwatches();
+        return TRUE;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(page, &ps);
+        for (int i = 0; i < 7; i++)
+            SendDlgItemMessage(page, IDC_BG_SWATCH_FIRST + i, STM_SETIMAGE, IMAGE_BITMAP,
+                               (LPARAM)BackgroundSwatches[i]);
+        EndPaint(page, &ps);
+        return TRUE;
+    }
+    case WM_NOTIFY: {
+        const NMHDR *n = (const NMHDR *)lParam;
+        if (n && n->code == PSN_APPLY)
+            ApplyBackground(page);
+        SetWindowLong(page, DWL_MSGRESULT, PSNRET_NOERROR);
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        const int i = LOWORD(wParam) - IDC_BG_CHANGE_FIRST;
+        if (i < 0 || i >= 7)
+            return FALSE;
+        PickColour(page, &(WorkingSettings.*BackgroundColours[i].working));
+        PaintBackgroundSwatches();
+        RefreshPage(page);
+        return TRUE;
+    }
+    case WM_DESTROY:
+        ReleaseBackgroundSwatches(page);
+        return FALSE;
+    }
+    return FALSE;
+}
+
+// ---- Text colours ------------------------------------------------------------
+
+struct TextColourItem {
+    BYTE index;
+    const WCHAR *label;
+};
+
+// Entries 1-7 begin with six ideographic spaces, so that the day names
+// stand under "月曜日" of entry 0. Saturday comes before Sunday.
+static const TextColourItem TextColourItems[11] = {
+    {0, L"日付文字色　月曜日"}, {1, L"　　　　　　火曜日"}, {2, L"　　　　　　水曜日"},
+    {3, L"　　　　　　木曜日"}, {4, L"　　　　　　金曜日"}, {5, L"　　　　　　土曜日"},
+    {6, L"　　　　　　日曜日"}, {7, L"　　　　　　祝日"},   {8, L"日情報文字色"},
+    {9, L"カーソル色"},         {10, L"年月見出し文字色"},
+};
+
+// The setting of each entry's index.
+static COLORREF WorkingCopy::*const TextColourWorking[11] = {
+    &WorkingCopy::MondayFg, &WorkingCopy::TuedayFg,  &WorkingCopy::WeddayFg, &WorkingCopy::ThudayFg,
+    &WorkingCopy::FridayFg, &WorkingCopy::SatdayFg,  &WorkingCopy::SundayFg, &WorkingCopy::HolidayFg,
+    &WorkingCopy::DayInfFg, &WorkingCopy::Cursor,    &WorkingCopy::YMHeadFg,
+};
+static COLORREF Settings::*const TextColourLive[11] = {
+    &Settings::MondayFg, &Settings::TuedayFg, &Settings::WeddayFg, &Settings::ThudayFg,
+    &Settings::FridayFg, &Settings::SatdayFg, &Settings::SundayFg, &Settings::HolidayFg,
+    &Settings::DayInfFg, &Settings::Cursor,   &Settings::YMHeadFg,
+};
+
+static void FillTextColourList(HWND page)
+{
+    SendDlgItemMessage(page, IDC_TEXT_LIST, LB_RESETCONTENT, 0, 0);
+    for (const TextColourItem &item : TextColourItems)
+        SendDlgItemMessage(page, IDC_TEXT_LIST, LB_ADDSTRING, 0, (LPARAM)&item);
+}
+
+static void DrawTextColourEntry(HDC dc, const RECT *row, uintptr_t data)
+{
+    const TextColourItem *item = (const TextColourItem *)data;
+    FillRowSwatch(dc, row, 180, 210, WorkingSettings.*TextColourWorking[item->index]);
+    DrawRowText(dc, row, 0, 180, item->label);
+}
+
+static void ChangeTextColour(HWND page)
+{
+    const LRESULT selected = SendDlgItemMessage(page, IDC_TEXT_LIST, LB_GETCURSEL, 0, 0);
+    if (selected >= 0) {
+        const TextColourItem *item =
+            (const TextColourItem *)SendDlgItemMessage(page, IDC_TEXT_LIST, LB_GETITEMDATA, (WPARAM)selected, 0);
+        if (item && (LRESULT)(intptr_t)item != LB_ERR)
+            PickColour(page, &(WorkingSettings.*TextColourWorking[item->index]));
+    }
+    FillTextColourList(page);
+    RefreshPage(page);
+}
+
+static void LayoutTextColourPage(HWND page)
+{
+    const bool upright = PageIsUpright(page);
+    MoveWindow(GetDlgItem(page, IDC_TEXT_CHANGE), ScaleX(upright ? 100 : 250), ScaleY(upright ? 190 : 70), ScaleX(40),
+               ScaleY(20), TRUE);
+    MoveWindow(GetDlgItem(page, IDC_TEXT_LIST), 0, 0, ScaleX(240), ScaleY(upright ? 175 : 140), TRUE);
+}
+
+BOOL TextColourPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        SHINITDLGINFO info = {SHIDIM_FLAGS, page, SHIDIF_WANTSCROLLBAR | SHIDIF_SIPDOWN | SHIDIF_SIZEDLGFULLSCREEN};
+        SHInitDialog(&info);
+        CreateColourList(page, IDC_TEXT_LIST);
+        FillTextColourList(page);
+        return TRUE;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(page, &ps);
+        EndPaint(page, &ps);
+        return TRUE;
+    }
+    case WM_NOTIFY: {
+        const NMHDR *n = (const NMHDR *)lParam;
+        if (n && n->code == PSN_APPLY)
+            for (int i = 0; i < 11; i++)
+                if (WorkingSettings.*TextColourWorking[i] != AppSettings.*TextColourLive[i])
+                    WorkingSettings.changed = 1;
+        SetWindowLong(page, DWL_MSGRESULT, PSNRET_NOERROR);
+        return TRUE;
+    }
+    case WM_DRAWITEM:
+        if (wParam != IDC_TEXT_LIST)
+            return FALSE;
+        DrawColourListRow((const DRAWITEMSTRUCT *)lParam, DrawTextColourEntry);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) != IDC_TEXT_CHANGE)
+            return FALSE;
+        ChangeTextColour(page);
+        return TRUE;
+    case WM_VKEYTOITEM:
+        // -1: the list box does its own key handling. The dialog's default
+        // answer of this message is that value.
+        SetWindowLong(page, DWL_MSGRESULT, -1);
+        return FALSE;
+    case WM_SIZE:
+        LayoutTextColourPage(page);
+        return FALSE;
+    }
+    return FALSE;
+}

@@ -1,0 +1,111 @@
+#include "settingsui/pages.h"
+
+#include "shell/scaling.h"
+
+#include <cwchar>
+
+// The longest name or label a colour row draws, in characters.
+#define ROW_TEXT_MAX 99
+
+HWND CreatePictureControl(HWND page, int id, int x, int y, int width, int height)
+{
+    return CreateWindow(L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, ScaleX(x), ScaleY(y), ScaleX(width),
+                        ScaleY(height), page, (HMENU)(intptr_t)id, (HINSTANCE)GetWindowLong(page, GWL_HINSTANCE),
+                        nullptr);
+}
+
+HBITMAP CreateSwatchBitmap(HWND page)
+{
+    HDC dc = GetDC(page);
+    HBITMAP swatch = dc ? CreateCompatibleBitmap(dc, ScaleX(30), ScaleY(15)) : nullptr;
+    if (dc)
+        ReleaseDC(page, dc);
+    return swatch;
+}
+
+void PaintColourSwatch(HBITMAP swatch, COLORREF colour)
+{
+    if (swatch == nullptr)
+        return;
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (dc == nullptr)
+        return;
+    HGDIOBJ oldBitmap = SelectObject(dc, swatch);
+    const int w = ScaleX(30), h = ScaleY(15);
+    RECT all = {0, 0, w, h};
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    // Lines leave out their end points and the bitmap ends at w - 1 and
+    // h - 1, so only the top and left edges show.
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    const POINT path[] = {{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}};
+    Polyline(dc, path, 5);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBitmap);
+    DeleteDC(dc);
+}
+
+HWND CreateColourList(HWND page, int id)
+{
+    HWND list = CreateWindow(L"LISTBOX", L"",
+                             WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_WANTKEYBOARDINPUT |
+                                 LBS_OWNERDRAWFIXED | LBS_NOTIFY,
+                             0, 0, ScaleX(240), ScaleY(180), page, (HMENU)(intptr_t)id,
+                             (HINSTANCE)GetWindowLong(page, GWL_HINSTANCE), nullptr);
+    if (list)
+        SendMessage(list, LB_SETITEMHEIGHT, 0, MAKELPARAM(ScaleY(21), 0));
+    return list;
+}
+
+void FillRowSwatch(HDC dc, const RECT *row, int left, int right, COLORREF colour)
+{
+    RECT r = {ScaleX(left), row->top + ScaleY(3), ScaleX(right), row->bottom - ScaleY(3)};
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+void DrawRowText(HDC dc, const RECT *row, int left, int right, const WCHAR *text)
+{
+    if (text == nullptr)
+        return;
+    RECT r = {ScaleX(left), row->top + ScaleY(3), right < 0 ? row->right : ScaleX(right), row->bottom};
+    const size_t length = wcsnlen(text, ROW_TEXT_MAX);
+    ExtTextOut(dc, r.left, r.top, ETO_CLIPPED, &r, text, (UINT)length, nullptr);
+}
+
+void DrawColourListRow(const DRAWITEMSTRUCT *item, void (*drawEntry)(HDC dc, const RECT *row, uintptr_t data))
+{
+    HDC dc = item->hDC;
+    const COLORREF savedText = GetTextColor(dc), savedBack = GetBkColor(dc);
+    COLORREF fill = savedBack;
+    if (item->itemState & ODS_SELECTED) {
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+        fill = GetSysColor(COLOR_HIGHLIGHT);
+    }
+    HBRUSH brush = CreateSolidBrush(fill);
+    FillRect(dc, &item->rcItem, brush);
+    DeleteObject(brush);
+    if (item->itemData) {
+        const int mode = SetBkMode(dc, TRANSPARENT);
+        drawEntry(dc, &item->rcItem, item->itemData);
+        SetBkMode(dc, mode);
+    }
+    SetTextColor(dc, savedText);
+    SetBkColor(dc, savedBack);
+}
+
+void RefreshPage(HWND page)
+{
+    InvalidateRect(page, nullptr, FALSE);
+    UpdateWindow(page);
+}
+
+BOOL PageIsUpright(HWND page)
+{
+    RECT r;
+    GetClientRect(page, &r);
+    return r.bottom - r.top >= r.right - r.left;
+}
