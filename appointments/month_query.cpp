@@ -1,9 +1,15 @@
 #include "appointments/month_query.h"
 
+#include "appointments/session.h"
 #include "calendar/dates.h"
 #include "calendar/month_model.h"
 #include "categories/colour_rules.h"
 #include "platform/base/kernel.h"
+#include "platform/pim/poom.h"
+#include "settings/settings.h"
+
+#include <cstdlib>
+#include <cwchar>
 
 // Day number (days since 1970-01-01) of a date's day.
 static long DayNumber(const SYSTEMTIME *t)
@@ -80,4 +86,183 @@ int LinkApptToCells(ApptItem *item)
         }
     }
     return 0;
+}
+
+// --- Reading the month -------------------------------------------------------
+
+// Room for the month's selection filter: two dates of at most 7 digits
+// with their fraction.
+#define RESTRICTION_UNITS 200
+
+// A copy of a platform string (null reads as empty) in a new zero-filled
+// buffer of its length + 1; the platform string is freed either way.
+// Returns null when memory runs out.
+static WCHAR *TakeString(BSTR text)
+{
+    const size_t length = SysStringLen(text);
+    WCHAR *copy = (WCHAR *)calloc(length + 1, sizeof *copy);
+    if (copy != nullptr && length > 0)
+        wmemcpy(copy, text, length);
+    SysFreeString(text);
+    return copy;
+}
+
+// Reads a string property into *field. Returns 0, 15 when the read fails,
+// 3 when the copy cannot be made.
+static int ReadString(IAppointment *appt, HRESULT (IAppointment::*get)(BSTR *), WCHAR **field)
+{
+    BSTR text = nullptr;
+    if (FAILED((appt->*get)(&text)))
+        return 15;
+    *field = TakeString(text);
+    return *field != nullptr ? 0 : 3;
+}
+
+// Reads a time property through the application's conversion. Returns 0
+// or 15.
+static int ReadTime(IPOutlookApp2 *app, IAppointment *appt, HRESULT (IAppointment::*get)(DATE *),
+                    SYSTEMTIME *out)
+{
+    DATE date;
+    if (FAILED((appt->*get)(&date)) || FAILED(app->VariantTimeToSystemTime(date, out)))
+        return 15;
+    return 0;
+}
+
+// Hour and minute of a time as a fraction of hours.
+static float FractionalHour(const SYSTEMTIME *t)
+{
+    return (float)(t->wHour + t->wMinute * 0.016666666666666666);
+}
+
+// The item's colour under the colour mode BaseColKbn.
+static COLORREF ItemColour(const ApptItem *item)
+{
+    switch (AppSettings.BaseColKbn) {
+    case 1: return BusyStatusColour(item->busyStatus);
+    case 2: return SensitivityColour(item->sensitivity);
+    default: return CategoryColour(item->categories);
+    }
+}
+
+// Copies the remaining properties of appt into item, whose start and end
+// are read. Returns 0, 15 when a property cannot be read, 3 when memory
+// runs out.
+static int ReadProperties(IAppointment *appt, ApptItem *item)
+{
+    int error;
+    if ((error = ReadString(appt, &IAppointment::get_Subject, &item->subject)) != 0 ||
+        (error = ReadString(appt, &IAppointment::get_Categories, &item->categories)) != 0 ||
+        (error = ReadString(appt, &IAppointment::get_Location, &item->location)) != 0)
+        return error;
+    VARIANT_BOOL allDay, recurring;
+    long oid, sensitivity, busy;
+    if (FAILED(appt->get_AllDayEvent(&allDay)) || FAILED(appt->get_IsRecurring(&recurring)) ||
+        FAILED(appt->get_Oid(&oid)) || FAILED(appt->get_Sensitivity(&sensitivity)) ||
+        FAILED(appt->get_BusyStatus(&busy)))
+        return 15;
+    item->allDay = allDay != 0 ? 1 : 0;
+    item->recurring = recurring != 0 ? 1 : 0;
+    item->oid = (LONG)oid;
+    item->sensitivity = (LONG)sensitivity;
+    item->busyStatus = (LONG)busy;
+    item->startHour = FractionalHour(&item->start);
+    item->endHour = FractionalHour(&item->end);
+    item->colour = ItemColour(item);
+    return 0;
+}
+
+// Frees the strings of an item that never made it into the list.
+static void DiscardStrings(ApptItem *item)
+{
+    free(item->subject);
+    free(item->categories);
+    free(item->location);
+}
+
+// Reads occurrence index of the month's collection into a new item linked
+// to its cells, or passes over it when it lies outside the month. Only a
+// complete item joins the list. Returns 0 or the query's failure number.
+static int ReadOccurrence(IPOutlookApp2 *app, IPOutlookItemCollection *month, int index)
+{
+    IDispatch *dispatch = nullptr;
+    if (FAILED(month->Item(index, &dispatch)) || dispatch == nullptr)
+        return 15;
+    IAppointment *appt = nullptr;
+    const HRESULT hr = dispatch->QueryInterface(IID_IAppointment, (void **)&appt);
+    dispatch->Release();
+    if (FAILED(hr) || appt == nullptr)
+        return 15;
+
+    ApptItem read = {};
+    int error = ReadTime(app, appt, &IAppointment::get_Start, &read.start);
+    if (error == 0)
+        error = ReadTime(app, appt, &IAppointment::get_End, &read.end);
+    if (error != 0 || OccurrenceOutsideMonth(&read.start, &read.end)) {
+        appt->Release();
+        return error;
+    }
+    error = ReadProperties(appt, &read);
+    appt->Release();
+    ApptItem *item = error == 0 ? AppendApptItem() : nullptr;
+    if (item == nullptr) {
+        DiscardStrings(&read);
+        return error != 0 ? error : 3;
+    }
+    read.prev = item->prev;
+    read.next = item->next;
+    *item = read;
+    return LinkApptToCells(item);
+}
+
+// The selection filter of the month of first: occurrences starting at or
+// before the next month's first moment and ending at or after this one's.
+// Returns 0 or 14.
+static int FormatMonthRestriction(IPOutlookApp2 *app, const SYSTEMTIME *first, WCHAR *filter)
+{
+    SYSTEMTIME from = {}, to = {};
+    from.wYear = first->wYear;
+    from.wMonth = first->wMonth;
+    from.wDay = 1;
+    to = from;
+    if (++to.wMonth > 12) {
+        to.wMonth = 1;
+        to.wYear++;
+    }
+    DATE d1, d2;
+    if (FAILED(app->SystemTimeToVariantTime(&from, &d1)) || FAILED(app->SystemTimeToVariantTime(&to, &d2)))
+        return 14;
+    swprintf(filter, RESTRICTION_UNITS, L"[Start] <= <%.2f AND [End] >= <%.2f ", d2, d1);
+    return 0;
+}
+
+// The query over an open application and its calendar collection.
+static int QueryMonthFrom(IPOutlookApp2 *app, IPOutlookItemCollection *calendar, const SYSTEMTIME *first)
+{
+    FreeMonthAppointments();
+    if (app == nullptr || calendar == nullptr)
+        return 14;
+    WCHAR filter[RESTRICTION_UNITS];
+    if (FormatMonthRestriction(app, first, filter) != 0)
+        return 14;
+    IPOutlookItemCollection *month = nullptr;
+    if (FAILED(calendar->Restrict(filter, &month)) || month == nullptr)
+        return 14;
+    int count = 0;
+    int error = FAILED(month->get_Count(&count)) ? 16 : 0;
+    for (int i = 1; error == 0 && i <= count; i++)
+        error = ReadOccurrence(app, month, i);
+    month->Release();
+    return error;
+}
+
+int QueryMonthAppointments(const SYSTEMTIME *first)
+{
+    return QueryMonthFrom(PoomApp, CalendarItems, first);
+}
+
+void InstallMonthQuery(void)
+{
+    MonthQueryHook = QueryMonthAppointments;
+    FreeDayApptsHook = FreeDayAppts;
 }

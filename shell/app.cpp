@@ -1,6 +1,11 @@
 #include "shell/app.h"
 
+#include "appointments/month_query.h"
+#include "appointments/session.h"
 #include "calendar/month_model.h"
+#include "categories/categories.h"
+#include "categories/colour_rules.h"
+#include "categories/volume.h"
 #include "monthview/day_pane.h"
 #include "monthview/main_window.h"
 #include "monthview/month_grid.h"
@@ -94,8 +99,13 @@ BOOL InitInstance(HINSTANCE instance, int show)
     return TRUE;
 }
 
-int LoadStartupData(HWND)
+int LoadStartupData(HWND mainWindow)
 {
+    int error;
+    if ((error = MountPimVolume()) != 0 || (error = LoadCategories()) != 0 || (error = LoadColourRules()) != 0 ||
+        (error = PoomCreate(mainWindow)) != 0 || (error = PoomOpenCalendar()) != 0)
+        return error;
+    InstallMonthQuery();
     MonthModel.selection = NoSelection;
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -109,7 +119,13 @@ int LoadStartupData(HWND)
 // Releases everything start-up made, in the fixed order.
 static void Shutdown(void)
 {
+    UnmountPimVolume();
+    FreeCategories();
+    PoomClose();
     ClearMonthCells();
+    FreeMonthAppointments();
+    FreeBusyRules();
+    FreeSensitivityRules();
     CoUninitialize();
 }
 
