@@ -465,7 +465,14 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop)
     QImage *image = GdiTarget(dc);
     const QRect r = DeviceRect(dc, x, y, x + width, y + height).intersected(GdiDrawable(dc));
     const BYTE table = RopTable(rop);
-    for (int py = r.top(); image != nullptr && py <= r.bottom(); py++)
+    if (image == nullptr || r.isEmpty())
+        return TRUE;
+    // The common case, a plain fill with a solid brush, goes row by row.
+    if (table == 0xF0 && dc->brush && dc->brush->style == BrushSolid) {
+        GdiFillColour(dc, r, dc->brush->colour);
+        return TRUE;
+    }
+    for (int py = r.top(); py <= r.bottom(); py++)
         for (int px = r.left(); px <= r.right(); px++) {
             QRgb pattern = 0xFF000000u;
             GdiBrushPixel(dc, dc->brush, px, py, &pattern);
@@ -540,11 +547,18 @@ static BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int 
         return TRUE;
     }
     const bool usesPattern = ((table >> 4) & 0x0F) != (table & 0x0F);
+    // 32-bit surfaces are read and written through row pointers taken once
+    // a row; other formats pixel by pixel.
+    const bool fast = Is32(*out) && (!usesSource || Is32(in));
     for (int py = area.top(); py <= area.bottom(); py++) {
         int iy = py - dy0;
         if (flipY)
             iy = h - 1 - iy;
         const int syy = usesSource ? SourceStep(sy, ah, h, iy) : 0;
+        if (usesSource && (syy < srcCan.top() || syy > srcCan.bottom()))
+            continue;
+        QRgb *outRow = fast ? reinterpret_cast<QRgb *>(out->scanLine(py)) : nullptr;
+        const QRgb *inRow = fast && usesSource ? reinterpret_cast<const QRgb *>(in.constScanLine(syy)) : nullptr;
         for (int px = area.left(); px <= area.right(); px++) {
             QRgb s = 0;
             if (usesSource) {
@@ -552,16 +566,20 @@ static BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int 
                 if (flipX)
                     ix = w - 1 - ix;
                 const int sxx = SourceStep(sx, aw, w, ix);
-                if (!srcCan.contains(sxx, syy))
+                if (sxx < srcCan.left() || sxx > srcCan.right())
                     continue;
-                s = GdiGetPx(in, sxx, syy);
-                if (transparent != CLR_INVALID && s == key)
+                s = inRow ? inRow[sxx] | 0xFF000000u : GdiGetPx(in, sxx, syy);
+                if (transparent != CLR_INVALID && (s & 0x00FFFFFFu) == (key & 0x00FFFFFFu))
                     continue;
             }
             QRgb pattern = 0xFF000000u;
             if (usesPattern)
                 GdiBrushPixel(dest, dest->brush, px, py, &pattern);
-            GdiSetPx(*out, px, py, ApplyRop(table, pattern, s, GdiGetPx(*out, px, py)));
+            if (outRow) {
+                outRow[px] = ApplyRop(table, pattern, s, outRow[px] | 0xFF000000u);
+            } else {
+                GdiSetPx(*out, px, py, ApplyRop(table, pattern, s, GdiGetPx(*out, px, py)));
+            }
         }
     }
     return TRUE;

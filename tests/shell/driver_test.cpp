@@ -46,9 +46,11 @@ TEST(Startup, MenuPopUpListsTheMenuItems)
 {
     const DriveRun r = Drive("key F2\ndump\nkey Escape\n");
     EXPECT_EQ(r.code, 0) << r.errors;
-    EXPECT_TRUE(Contains(r.output, "modal popup | コピー (32808) | カット (32801) | ペースト (32802) | - | "
-                                   "新規追加 (32803) | 編集 (32804) | 削除 (32805) | - | ジャンプ > | - | "
-                                   "設定 (32806) | - | 終了 (32807)"))
+    // At start the grid is active and the clipboard empty: the item
+    // commands and the paste are greyed.
+    EXPECT_TRUE(Contains(r.output, "modal popup | コピー (32808) [grayed] | カット (32801) [grayed] | "
+                                   "ペースト (32802) [grayed] | - | 新規追加 (32803) | 編集 (32804) [grayed] | "
+                                   "削除 (32805) [grayed] | - | ジャンプ > | - | 設定 (32806) | - | 終了 (32807)"))
         << r.output;
 }
 

@@ -4,7 +4,7 @@
 #include "shell/scaling.h"
 #include "tests/shell/child.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -21,8 +21,8 @@ void EnsureGui()
     static int argc = 1;
     static char name[] = "shell_tests";
     static char *argv[] = {name, nullptr};
-    if (!QGuiApplication::instance())
-        new QGuiApplication(argc, argv);
+    if (!QCoreApplication::instance())
+        new QApplication(argc, argv);  // the driver tests need widgets
 }
 
 }  // namespace
