@@ -4,6 +4,7 @@
 #include "monthview/main_window.h"
 #include "monthview/navigation.h"
 #include "resources/resources.h"
+#include "settingsui/settings_sheet.h"
 
 // The menu bar's pop-up menu ("メニュー"), or NULL.
 static HMENU MenuBarPopup(HWND menuBar)
@@ -86,6 +87,13 @@ BOOL RunMonthCommand(HWND hwnd, WPARAM wParam)
     case IDM_EXIT:
         SendMessage(hwnd, WM_CLOSE, 0, 0);
         return TRUE;
+    case IDM_SETTINGS: {
+        // The settings may move the selected day to another cell.
+        const int day = MonthModel.selection != NoSelection ? MonthModel.cells[MonthModel.selection].day : 1;
+        OpenSettingsSheet(hwnd, (HINSTANCE)GetWindowLong(hwnd, GWL_HINSTANCE));
+        RefreshKeepDay(day);
+        break;
+    }
     // The appointment commands (copy, cut, paste, new, edit, delete), the
     // settings sheet and the jump to a picked date are handled by the
     // appointment store's front ends once they are part of the program;
