@@ -379,6 +379,10 @@ bool CheckLibicalErrors(ParseContext &ctx, const Block &block, icalcomponent *co
          p = icalcomponent_get_next_property(comp, ICAL_XLICERROR_PROPERTY)) {
         const char *text = icalproperty_get_xlicerror(p);
         std::string message = text ? text : "unreadable value";
+        // What libical did about it does not apply: the file is refused.
+        size_t removing = message.find(". Removing entire property");
+        if (removing != std::string::npos)
+            message.erase(removing, strlen(". Removing entire property"));
         // libical's messages name the property as "... in NAME property"
         // or "... for property NAME: ..." and end with the raw value.
         std::string name;
@@ -945,21 +949,54 @@ std::string CompactTime(PimTime t)
     return text;
 }
 
+// The occurrences of one series that its overrides may name, expanded
+// once for all of them: for rules outside the store's own expander every
+// expansion walks the rule from its start, which for an hourly rule over
+// decades takes a good part of a second.
+struct SeriesStarts {
+    bool ready = false;
+    bool complete = false;  // false: the span held too many; ask one by one
+    std::vector<PimTime> starts;
+};
+
+// The series without its removals: an override may name a removed
+// occurrence (it then stands in for it).
+PimAppointment BareSeries(const PimAppointment &series)
+{
+    PimAppointment bare = series;
+    bare.exdates.clear();
+    bare.exdays.clear();
+    bare.overrides.clear();
+    return bare;
+}
+
+// Fills cache with the series' starts over [from, to).
+void ExpandOnce(const PimAppointment &series, PimTime from, PimTime to, SeriesStarts *cache)
+{
+    cache->ready = true;
+    cache->complete = PimExpandSeries(BareSeries(series), from, to, &cache->starts, nullptr) &&
+                      cache->starts.size() < PIM_EXPAND_LIMIT;
+}
+
 // The original start of the series' occurrence an override names: itself
 // when the series has an occurrence there, for a DATE recurrence id of a
 // timed series the first occurrence of that day. False when the series has
 // no such occurrence.
-bool MatchOccurrence(const PimAppointment &series, const RawEvent &ov, PimTime *start)
+bool MatchOccurrence(const PimAppointment &series, const RawEvent &ov, const SeriesStarts &cache, PimTime *start)
 {
     if (!series.IsSeries())
         return ov.recurrenceId == series.start;
-    PimAppointment bare = series;
-    bare.exdates.clear();
-    bare.exdays.clear();
-    std::vector<PimTime> starts;
     PimTime from = ov.recurrenceId;
     PimTime to = ov.recurrenceIdIsDate && !series.allDay ? from + 86400 : from + 1;
-    if (!PimExpandSeries(bare, from, to, &starts, nullptr) || starts.empty())
+    if (cache.complete) {
+        auto it = std::lower_bound(cache.starts.begin(), cache.starts.end(), from);
+        if (it == cache.starts.end() || *it >= to)
+            return false;
+        *start = *it;
+        return true;
+    }
+    std::vector<PimTime> starts;
+    if (!PimExpandSeries(BareSeries(series), from, to, &starts, nullptr) || starts.empty())
         return false;
     *start = starts.front();
     return true;
@@ -982,6 +1019,17 @@ void Assemble(ParseContext &ctx, std::vector<RawEvent> &raw, IcalCalendar *out)
         if (raw[i].sequence >= raw[it->second].sequence)
             it->second = i;
     }
+    // The span each series' overrides name, to expand it once.
+    std::map<size_t, std::pair<PimTime, PimTime>> spans;
+    for (const RawEvent &ov : raw) {
+        auto it = ov.isOverride ? master.find(ov.appt.uid) : master.end();
+        if (it == master.end())
+            continue;
+        auto span = spans.emplace(it->second, std::make_pair(ov.recurrenceId, ov.recurrenceId)).first;
+        span->second.first = std::min(span->second.first, ov.recurrenceId);
+        span->second.second = std::max(span->second.second, ov.recurrenceId);
+    }
+    std::map<size_t, SeriesStarts> expanded;
     std::vector<bool> dropMaster(raw.size(), false);
     std::vector<RawEvent *> singles;
     std::set<std::string> singleUids;
@@ -990,7 +1038,14 @@ void Assemble(ParseContext &ctx, std::vector<RawEvent> &raw, IcalCalendar *out)
             continue;
         auto it = master.find(ov.appt.uid);
         PimTime original = ov.recurrenceId;
-        if (it != master.end() && MatchOccurrence(raw[it->second].appt, ov, &original)) {
+        SeriesStarts *cache = nullptr;
+        if (it != master.end()) {
+            cache = &expanded[it->second];
+            const PimAppointment &series = raw[it->second].appt;
+            if (!cache->ready && series.IsSeries())
+                ExpandOnce(series, spans[it->second].first, spans[it->second].second + 86400, cache);
+        }
+        if (it != master.end() && MatchOccurrence(raw[it->second].appt, ov, *cache, &original)) {
             RawEvent &m = raw[it->second];
             if (!m.appt.IsSeries()) {
                 // A changed single event: the change is the event.
