@@ -92,7 +92,30 @@ static const ResDialogItem ApptColourItems[] = {
     {L"STATIC", L"日付用", IDC_FOR_DATE_HEAD, TEXT_STYLE, 0, 4, 33, 31, 9},
 };
 
+// The month view's two questions: the date to jump to, and how much of a
+// recurring appointment to delete.
+static const ResDialogItem JumpItems[] = {
+    {L"SysDateTimePick32", nullptr, IDC_JUMP_DATE, WS_CHILD | WS_VISIBLE | WS_TABSTOP | DTS_UPDOWN | DTS_RIGHTALIGN,
+     WS_EX_STATICEDGE, 23, 4, 63, 29},
+    {L"BUTTON", L"ジャンプ", IDOK, PUSH_STYLE, 0, 5, 48, 41, 14},
+    {L"BUTTON", L"キャンセル", IDCANCEL, PUSH_STYLE, 0, 69, 48, 41, 14},
+};
+
+static const ResDialogItem RecurringDeleteItems[] = {
+    {L"STATIC", L"この定期的な予定をすべて削除しますか？それとも、今回の予定のみを削除しますか？", (UINT)IDC_STATIC,
+     TEXT_STYLE, 0, 6, 10, 119, 28},
+    {L"BUTTON", L"すべて", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 1, 45, 37, 23},
+    {L"BUTTON", L"今回のみ", IDNO, PUSH_STYLE, 0, 40, 45, 40, 23},
+    {L"BUTTON", L"キャンセル", IDCANCEL, PUSH_STYLE, 0, 82, 45, 45, 23},
+};
+
+// Modal pop-ups with caption and system menu, centred.
+#define QUESTION_STYLE (WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFONT)
+
 const ResDialog ProgramDialogs[] = {
+    {IDD_JUMP, QUESTION_STYLE, L"指定日へジャンプ", L"MS UI Gothic", 10, 0, 0, 119, 65, JumpItems, COUNT(JumpItems)},
+    {IDD_RECURRING_DELETE, QUESTION_STYLE, L"繰返し予定の削除確認", L"MS UI Gothic", 9, 0, 0, 131, 72,
+     RecurringDeleteItems, COUNT(RecurringDeleteItems)},
     {IDD_COLOUR_PICKER, POPUP_STYLE, L"ダイアログ", L"MS UI Gothic", 9, 0, 0, 145, 178, PickerItems, COUNT(PickerItems)},
     {IDD_ABOUT, PAGE_STYLE, L"バージョン情報", L"MS UI Gothic", 9, 0, 0, 156, 129, AboutItems, COUNT(AboutItems)},
     {IDD_BEHAVIOUR, PAGE_STYLE, L"Dialog", L"MS Shell Dlg", 8, 0, 0, 132, 134, BehaviourItems, COUNT(BehaviourItems)},

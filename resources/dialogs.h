@@ -11,6 +11,11 @@
 #define IDD_BACKGROUND 139
 #define IDD_TEXT_COLOUR 140
 #define IDD_APPT_COLOUR 141
+#define IDD_JUMP 142
+#define IDD_RECURRING_DELETE 143
+
+// Jump dialog.
+#define IDC_JUMP_DATE 1065
 
 // About page.
 #define IDC_ABOUT_ICON 1001
