@@ -64,6 +64,19 @@ static HRESULT MakeBstr(const std::string &text, BSTR *out)
 {
     if (!out)
         return E_POINTER;
+    // ASCII, the common case of short texts, needs no decoder.
+    bool ascii = true;
+    for (unsigned char c : text)
+        ascii &= c < 0x80;
+    if (ascii) {
+        *out = (BSTR)malloc((text.size() + 1) * sizeof(WCHAR));
+        if (*out) {
+            for (size_t i = 0; i < text.size(); i++)
+                (*out)[i] = (WCHAR)(unsigned char)text[i];
+            (*out)[text.size()] = 0;
+        }
+        return *out ? S_OK : E_OUTOFMEMORY;
+    }
     WCHAR *wide = WideFromUtf8(text.c_str());
     *out = wide ? SysAllocString(wide) : nullptr;
     free(wide);

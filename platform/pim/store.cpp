@@ -1087,6 +1087,22 @@ static bool OccurrenceBefore(const PimOccurrence &a, const PimOccurrence &b)
     return a.recurrenceId < b.recurrenceId;
 }
 
+// Sorts by start, id, original start. Occurrences are large records: the
+// order is found on indices, then each record moved once.
+static void SortOccurrences(std::vector<PimOccurrence> *items)
+{
+    std::vector<uint32_t> order(items->size());
+    for (uint32_t i = 0; i < order.size(); i++)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return OccurrenceBefore((*items)[a], (*items)[b]); });
+    std::vector<PimOccurrence> sorted;
+    sorted.reserve(items->size());
+    for (uint32_t i : order)
+        sorted.push_back(std::move((*items)[i]));
+    items->swap(sorted);
+}
+
 PimStatus PimStoreQuery(PimStore *s, const PimBounds &bounds, bool expand, std::vector<PimOccurrence> *out)
 {
     out->clear();
@@ -1102,7 +1118,7 @@ PimStatus PimStoreQuery(PimStore *s, const PimBounds &bounds, bool expand, std::
         out->clear();
         return status;
     }
-    std::sort(out->begin(), out->end(), OccurrenceBefore);
+    SortOccurrences(out);
     s->error.clear();
     return PIM_OK;
 }
