@@ -19,9 +19,12 @@
 #include "shell/scaling.h"
 #include "weekview/week_drawing.h"
 
+// fontconfig keeps some of its configuration until exit on purpose; the
+// month-step buttons' image lists live until the process ends, so each run
+// of the program in the window tests leaves its two behind.
 extern "C" const char *__lsan_default_suppressions()
 {
-    return "leak:libfontconfig\n";
+    return "leak:libfontconfig\nleak:LoadScaledImageList\n";
 }
 
 static const int FixedClock = setenv("MEBIRAKO_NOW", "2009-03-20T12:00", 1);

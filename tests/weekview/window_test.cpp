@@ -1,1 +1,236 @@
+// The week view through the headless driver at 192 DPI over a store of the
+// test's own: switching both ways, arrow keys across week and month
+// borders, the month-step buttons, taps and holds on the strip and the
+// list, Enter into and out of the list, and the week's rows. The device
+// clock reads 18 March 2009 (a Wednesday); Sunday is the first day of the
+// week, so March 2009 begins in cell 0 and the 18th is cell 17.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "calendar/month_model.h"
+#include "monthview/navigation.h"
+#include "platform/base/device_config.h"
+#include "platform/device/device.h"
+#include "platform/pim/store.h"
+#include "resources/resources.h"
+#include "shell/app.h"
+
+namespace {
+
+// The layer reads MEBIRAKO_STORE once, so the path is named before the
+// first test; each run puts its appointments there afresh.
+std::string StorePath()
+{
+    static std::string path = [] {
+        char pattern[] = "/tmp/mebirako-week-XXXXXX";
+        const char *dir = mkdtemp(pattern);
+        std::string p = std::string(dir != nullptr ? dir : "/tmp") + "/pim.vol";
+        setenv("MEBIRAKO_STORE", p.c_str(), 1);
+        return p;
+    }();
+    return path;
+}
+const std::string NamedStore = StorePath();
+
+PimTime At(int year, int month, int day, int hour = 0, int minute = 0)
+{
+    return PimTimeFromCivil(year, (unsigned)month, (unsigned)day, (unsigned)hour, (unsigned)minute);
+}
+
+void Insert(PimStore *store, const char *subject, const char *location, PimTime start, PimTime end,
+            bool allDay = false, const char *rrule = "")
+{
+    PimAppointment a;
+    a.subject = subject;
+    a.location = location;
+    a.start = start;
+    a.end = end;
+    a.allDay = allDay;
+    a.rrule = rrule;
+    ASSERT_EQ(PimStoreInsert(store, &a), PIM_OK) << PimStoreError(store);
+}
+
+// A busy week of 15 to 21 March 2009, and one appointment earlier in the
+// month that ends before that week begins.
+void PutBusyWeek()
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        std::filesystem::remove(NamedStore + suffix);
+    PimStore *store = PimStoreOpen(NamedStore.c_str(), nullptr, nullptr);
+    ASSERT_NE(store, nullptr);
+    Insert(store, "早い", "", At(2009, 3, 2, 10), At(2009, 3, 2, 11));
+    Insert(store, "出張", "大阪", At(2009, 3, 10, 9), At(2009, 3, 16, 14));
+    Insert(store, "定例", "", At(2009, 3, 4, 12), At(2009, 3, 4, 13), false, "FREQ=WEEKLY;COUNT=8");
+    Insert(store, "会議", "", At(2009, 3, 17, 10), At(2009, 3, 17, 11, 30));
+    Insert(store, "研修", "本社", At(2009, 3, 19, 14), At(2009, 3, 25, 9));
+    Insert(store, "春分の日", "", At(2009, 3, 20), At(2009, 3, 21), true);
+    PimStoreClose(store);
+}
+
+// "month" prints the displayed month and the selected day; "goto Y M D"
+// jumps there as the jump command of the month view would.
+void RegisterTestCommands()
+{
+    DriveRegisterCommand("month", [](const std::string &) {
+        const int s = MonthModel.selection;
+        const int day = s >= 0 && s < MonthCellCount ? MonthModel.cells[s].day : 0;
+        char text[64];
+        snprintf(text, sizeof text, "%04d-%02d-%02d sel=%d\n", MonthModel.first.wYear, MonthModel.first.wMonth, day,
+                 s);
+        return std::string(text);
+    });
+    DriveRegisterCommand("goto", [](const std::string &words) {
+        SYSTEMTIME t = {};
+        int y, m, d;
+        if (sscanf(words.c_str(), "%d %d %d", &y, &m, &d) != 3)
+            return std::string("goto needs Y M D\n");
+        t.wYear = (WORD)y, t.wMonth = (WORD)m, t.wDay = (WORD)d;
+        JumpToDate(MainWindow, &t, 0);
+        InvalidateRect(MainWindow, nullptr, TRUE);
+        UpdateWindow(MainWindow);
+        return std::string();
+    });
+}
+
+std::string Drive(const std::string &script)
+{
+    setenv("MEBIRAKO_NOW", "2009-03-18T09:10", 1);
+    SetDeviceConfig(480, 640, 192);
+    PutBusyWeek();
+    RegisterTestCommands();
+    std::string output, errors;
+    const int code = DriveProgram(WinMain, ProgramResources(), script, &output, &errors);
+    EXPECT_EQ(code, 0) << errors;
+    EXPECT_EQ(errors, "");
+    return output;
+}
+
+bool Contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The week window's screen pixels at 192 DPI: it begins below the 52-pixel
+// task bar; the strip's tap band lies from 68 to 152 in the window, and
+// its columns are 60 pixels wide; the list begins at 180.
+std::string StripAt(int column)
+{
+    return std::to_string(column * 60 + 30) + " " + std::to_string(52 + 110);
+}
+std::string ListRowAt(int row)
+{
+    return "100 " + std::to_string(52 + 180 + 1 + row * 32 + 16);
+}
+
+const std::string Week = "command 32785\n";
+
+}  // namespace
+
+// The switch shows the week of the selected day with its rows in the
+// order of the month's list, only appointments on a day of that week, and
+// "月表示" on the left soft key with the item commands and paste greyed;
+// "月表示" brings the month view back with the week's month and day.
+TEST(WeekWindow, SwitchBothWaysAndTheWeekRows)
+{
+    const std::string out = Drive(Week + "dump\nkey Down\n" + Week + "month\ndump\n");
+    const std::string week = out.substr(0, out.find("sel="));
+    EXPECT_TRUE(Contains(week, "menubar owner=\"Mebirako\" left=\"月表示\" right=\"メニュー\" shown")) << week;
+    EXPECT_TRUE(Contains(week, "コピー (32808) [grayed]")) << week;
+    EXPECT_TRUE(Contains(week, "ペースト (32802) [grayed]")) << week;
+    EXPECT_TRUE(Contains(week, "window class=\"MEBIRAKO\" title=\"Mebirako\" rect=0,52,480,588 hidden")) << week;
+    EXPECT_TRUE(Contains(week,
+                         "rows=6 selected=-1\n"
+                         "    row 0: \"- 14:00 出張（大阪）\"\n"
+                         "    row 1: \"10:00 - 11:30 会議\"\n"
+                         "    row 2: \"12:00 - 13:00 定例\"\n"
+                         "    row 3: \"14:00 研修（本社）\"\n"
+                         "    row 4: \"春分の日\"\n"
+                         "    row 5: \"\"\n"))
+        << week;
+    EXPECT_FALSE(Contains(week, "早い")) << week;
+
+    EXPECT_TRUE(Contains(out, "2009-03-25 sel=24\n")) << out;
+    const std::string month = out.substr(out.find("sel=24"));
+    EXPECT_TRUE(Contains(month, "window class=\"MEBIRAKO\" title=\"Mebirako\" rect=0,52,480,588 visible")) << month;
+    EXPECT_FALSE(Contains(month, "週一覧")) << month;
+    EXPECT_TRUE(Contains(month, "left=\"週表示\"")) << month;
+}
+
+// Arrow keys in the week view: across week rows, into cells outside the
+// month (the first day of the month in that row), and across the month's
+// borders (the previous month's last day, the next month's 1st).
+TEST(WeekWindow, ArrowKeys)
+{
+    const struct {
+        const char *start;
+        const char *key;
+        const char *expect;
+    } cases[] = {
+        {"2009 3 18", "Right", "2009-03-19 sel=18"},
+        {"2009 3 18", "Down", "2009-03-25 sel=24"},
+        {"2009 4 1", "Left", "2009-04-01 sel=3"},   // the 1st in the fourth column stays
+        {"2009 4 2", "Up", "2009-03-31 sel=30"},    // from the first row: the previous month's last day
+        {"2009 3 31", "Down", "2009-04-01 sel=3"},  // into a row without days: the next month's 1st
+        {"2009 3 26", "Down", "2009-03-29 sel=28"}, // into the last row: its first day
+        {"2009 3 31", "Right", "2009-03-29 sel=28"},// the last day: the first day of its row
+        {"2009 3 1", "Left", "2009-02-28 sel=27"},
+        {"2009 2 28", "Right", "2009-03-01 sel=0"},
+    };
+    for (const auto &c : cases) {
+        const std::string out = Drive(std::string("goto ") + c.start + "\n" + Week + "key " + c.key + "\nmonth\n");
+        EXPECT_EQ(out, std::string(c.expect) + "\n") << c.start << " " << c.key;
+    }
+}
+
+// The arrow buttons step by a month: 31 March back to 28 February, 31
+// January on to 28 February; January back to December of the year before.
+TEST(WeekWindow, StepButtons)
+{
+    const std::string prev = "tap 40 70\nmonth\n", next = "tap 440 70\nmonth\n";
+    EXPECT_EQ(Drive("goto 2009 3 31\n" + Week + prev), "2009-02-28 sel=27\n");
+    EXPECT_EQ(Drive("goto 2009 1 31\n" + Week + next), "2009-02-28 sel=27\n");
+    EXPECT_EQ(Drive("goto 2009 1 15\n" + Week + prev), "2008-12-15 sel=15\n");
+}
+
+// Taps on the strip: another day of the week takes the selection; a column
+// outside the month, or right of the seventh column, changes nothing; a
+// hold on the selected day's column offers menu 140.
+TEST(WeekWindow, StripTapsAndHolds)
+{
+    EXPECT_EQ(Drive(Week + "tap " + StripAt(5) + "\nmonth\n"), "2009-03-20 sel=19\n");
+    EXPECT_EQ(Drive("goto 2009 3 31\n" + Week + "tap " + StripAt(4) + "\nmonth\n"), "2009-03-31 sel=30\n");
+    EXPECT_EQ(Drive(Week + "tap 450 162\nmonth\n"), "2009-03-18 sel=17\n");
+    EXPECT_EQ(Drive(Week + "tap " + StripAt(1) + "\nmonth\n"), "2009-03-16 sel=15\n");
+    EXPECT_EQ(Drive(Week + "tap 100 110\nmonth\n"), "2009-03-18 sel=17\n");  // the strip's weekday header
+
+    const std::string held = Drive(Week + "hold " + StripAt(3) + "\nmonth\ndump\n");
+    EXPECT_TRUE(Contains(held, "2009-03-18 sel=17\n")) << held;
+    EXPECT_TRUE(Contains(held, "modal popup | ペースト (32812) | 新規追加 (32822)")) << held;
+}
+
+// Enter moves into the list (first row selected, item commands enabled)
+// and back out (no row, greyed). A hold on an appointment row offers menu
+// 141; on the empty last row nothing.
+TEST(WeekWindow, ListFocusAndHolds)
+{
+    const std::string out = Drive(Week + "key Return\ndump\nkey Return\ndump\n");
+    const size_t second = out.find("window class=\"週一覧\"", out.find("window class=\"週一覧\"") + 1);
+    const std::string in = out.substr(0, second), back = out.substr(second);
+    EXPECT_TRUE(Contains(in, "id=1006 title=\"\" rect=0,232,480,588 visible focus rows=6 selected=0")) << in;
+    EXPECT_TRUE(Contains(in, "    コピー (32808)\n")) << in;
+    EXPECT_TRUE(Contains(in, "    削除 (32805)\n")) << in;
+    EXPECT_TRUE(Contains(back, "rows=6 selected=-1")) << back;
+    EXPECT_TRUE(Contains(back, "コピー (32808) [grayed]")) << back;
+    EXPECT_TRUE(Contains(back, "window class=\"週一覧\" title=\"Mebirako\" rect=0,52,480,588 visible focus")) << back;
+
+    const std::string row = Drive(Week + "hold " + ListRowAt(2) + "\ndump\n");
+    EXPECT_TRUE(Contains(row, "modal popup | コピー (32816) | カット (32817) | 編集 (32818) | 削除 (32820)")) << row;
+    EXPECT_TRUE(Contains(row, "rows=6 selected=2")) << row;
+    const std::string empty = Drive(Week + "hold " + ListRowAt(5) + "\ndump\n");
+    EXPECT_FALSE(Contains(empty, "modal popup")) << empty;
+    EXPECT_TRUE(Contains(empty, "rows=6 selected=5")) << empty;
+}
