@@ -1,6 +1,8 @@
 #include "monthview/commands.h"
 
+#include "appointments/appt_commands.h"
 #include "calendar/month_model.h"
+#include "monthview/front_ends.h"
 #include "monthview/main_window.h"
 #include "monthview/navigation.h"
 #include "resources/resources.h"
@@ -49,11 +51,30 @@ void DisablePasteCommand(HWND menuBar)
     SetPasteCommand(menuBar, MF_GRAYED);
 }
 
-int OpenDayListRow(HWND, DayApptLink *)
+int OpenDayListRow(HWND hwnd, DayApptLink *link)
 {
-    // Showing and creating appointments belong to the appointment store's
-    // commands; without them there is nothing to open.
-    return 0;
+    return link ? ShowAppointment(hwnd, link->appt) : NewAppointment(hwnd);
+}
+
+// After a copy or cut: the grid is active again and paste is possible.
+static void AfterClipboardCommand(HWND hwnd)
+{
+    SendMessage(DayList, LB_SETCURSEL, (WPARAM)-1, 0);
+    SetFocus(hwnd);
+    EnablePasteCommand(MainMenuBar);
+    DisableItemCommands(MainMenuBar);
+    DrawMenuBar(MainMenuBar);
+}
+
+// The jump dialog on the displayed month and the selected day.
+static void JumpToPickedDate(HWND hwnd)
+{
+    SYSTEMTIME date = MonthModel.first;
+    date.wDayOfWeek = 0;
+    date.wDay = MonthModel.selection != NoSelection ? MonthModel.cells[MonthModel.selection].day : 1;
+    date.wHour = date.wMinute = date.wSecond = date.wMilliseconds = 0;
+    if (RunJumpDialog(hwnd, &date))
+        JumpToDate(hwnd, &date, 0);
 }
 
 // Paints the main window now, with the month image and the list.
@@ -94,10 +115,44 @@ BOOL RunMonthCommand(HWND hwnd, WPARAM wParam)
         RefreshKeepDay(day);
         break;
     }
-    // The appointment commands (copy, cut, paste, new, edit, delete), the
-    // settings sheet and the jump to a picked date are handled by the
-    // appointment store's front ends once they are part of the program;
-    // until then they reach the default window procedure.
+    case IDM_COPY:
+    case IDM_POP_COPY:
+        CopySelected(hwnd, DayList, 0);
+        AfterClipboardCommand(hwnd);
+        break;
+    case IDM_CUT:
+    case IDM_POP_CUT:
+        CutSelected(hwnd, DayList, 0);
+        AfterClipboardCommand(hwnd);
+        break;
+    case IDM_PASTE:
+    case IDM_POP_PASTE:
+        PasteClipboard(hwnd);
+        if (ApptClipboard.clipMode != 0)
+            EnablePasteCommand(MainMenuBar);
+        else
+            DisablePasteCommand(MainMenuBar);
+        DrawMenuBar(MainMenuBar);
+        RefreshMonth();
+        break;
+    case IDM_NEW:
+    case IDM_POP_NEW:
+        ReportStoreResult(hwnd, NewAppointment(hwnd));
+        RefreshMonth();
+        break;
+    case IDM_EDIT:
+    case IDM_POP_EDIT:
+        EditSelected(hwnd, DayList, 0);
+        RefreshMonth();
+        break;
+    case IDM_DELETE:
+    case IDM_POP_DELETE:
+        DeleteSelected(hwnd, DayList, 0);
+        RefreshMonth();
+        break;
+    case IDM_GO_DATE:
+        JumpToPickedDate(hwnd);
+        break;
     default:
         return FALSE;
     }

@@ -2,6 +2,7 @@
 
 #include "appointments/month_query.h"
 #include "appointments/session.h"
+#include "appointments/appt_commands.h"
 #include "calendar/month_model.h"
 #include "categories/categories.h"
 #include "categories/colour_rules.h"
@@ -121,6 +122,7 @@ static void Shutdown(void)
 {
     UnmountPimVolume();
     FreeCategories();
+    ReleaseApptClipboard();  // a pending cut stays where it is
     PoomClose();
     ClearMonthCells();
     FreeMonthAppointments();

@@ -5,6 +5,7 @@
 #include "platform/device/device.h"
 
 #include "platform/base/device_config.h"
+#include "platform/ui/appt_screens.h"
 #include "platform/ui/internal.h"
 
 #include <QApplication>
@@ -273,6 +274,7 @@ int DriveProgram(WinMainProc winMain, const ResourceTable *resources, const std:
     SetIdleHook([&driver] { driver.Step(); });
     static HINSTANCE__ instance;
     instance.resources = resources;
+    RegisterAppointmentScreens();
     ShowDeviceScreen();
     wchar_t commandLine[] = L"";
     const int code = winMain(&instance, nullptr, commandLine, SW_SHOW);

@@ -2,6 +2,7 @@
 // window, and the program's own WinMain on top.
 #include "platform/device/device.h"
 
+#include "platform/ui/appt_screens.h"
 #include "platform/ui/internal.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int PlatformMain(int argc, char **argv, const ResourceTable *resources, WinMainP
     QApplication::setApplicationName(QStringLiteral("Mebirako"));
     static HINSTANCE__ instance;
     instance.resources = resources;
+    RegisterAppointmentScreens();
     ShowDeviceScreen();
     wchar_t commandLine[] = L"";
     const int code = winMain(&instance, nullptr, commandLine, SW_SHOW);

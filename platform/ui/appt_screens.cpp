@@ -55,6 +55,7 @@ QString FromUtf8(const std::string &s)
 struct ScreenState {
     int command = 0;
     QWidget *content = nullptr;
+    QWidget *firstField = nullptr;  // takes the keyboard when the screen opens
 };
 
 ScreenState *StateOf(HWND hwnd)
@@ -136,6 +137,8 @@ int RunScreen(HWND screen)
     ShowWindow(screen, SW_SHOW);
     ScreenState *state = StateOf(screen);
     state->content->show();
+    if (state->firstField && !state->content->focusWidget())
+        state->firstField->setFocus(Qt::OtherFocusReason);
     ModalAnswerer answerer;
     answerer.answer = [state](int command) {
         if (command < CommandOk || command > CommandEdit)
@@ -755,6 +758,8 @@ HRESULT EditAppointmentScreen(HWND owner, PimStore *store, const ApptScreenTarge
     EditorForm form = {};
     BuildEditor(MakeContent(screen), form, loaded, store, target.occurrence || loaded.appt.IsSeries(), &guard);
     HRESULT result = S_FALSE;
+    // The subject is where typing starts.
+    StateOf(screen)->firstField = form.subject;
     for (;;) {
         if (RunScreen(screen) != CommandOk)
             break;
@@ -777,4 +782,9 @@ HRESULT EditAppointmentScreen(HWND owner, PimStore *store, const ApptScreenTarge
     DestroyScreen(screen);
     ReactivateOwner(owner);
     return result;
+}
+
+void RegisterAppointmentScreens(void)
+{
+    PoomSetScreens(ShowAppointmentSummary, EditAppointmentScreen);
 }

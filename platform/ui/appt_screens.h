@@ -4,18 +4,14 @@
 // modally over the work area and work on the calendar store directly.
 #pragma once
 
+#include "platform/pim/poom.h"
 #include "platform/pim/store.h"
 #include "platform/ui/ui.h"
 
-// What the editor is to edit: an appointment of the store (id, and for an
+// What a screen shows: an appointment of the store (id, and for an
 // occurrence of a series its original start), or a new one with the
 // fields given (id 0).
-struct ApptScreenTarget {
-    int64_t id = 0;
-    bool occurrence = false;   // an occurrence of the series id
-    PimTime recurrenceId = 0;  // its original start
-    PimEventFields fields;     // a new appointment's fields (id 0)
-};
+typedef PoomScreenItem ApptScreenTarget;
 
 // Shows the summary of target until "OK"; "編集" opens the editor from
 // there. Returns S_OK, or E_FAIL when the appointment cannot be read.
@@ -28,6 +24,10 @@ HRESULT ShowAppointmentSummary(HWND owner, PimStore *store, const ApptScreenTarg
 // saved, S_FALSE when discarded, E_FAIL when the appointment cannot be read
 // or the store refused the change (the user has been told).
 HRESULT EditAppointmentScreen(HWND owner, PimStore *store, const ApptScreenTarget &target);
+
+// Hands both screens to the calendar object model, which opens them for
+// Display and Edit. This function can't fail.
+void RegisterAppointmentScreens(void);
 
 // The recurrence of a rule in words ("毎週 月・水曜日" ...), "なし" for none.
 std::wstring DescribeRecurrence(const std::string &rrule, PimTime start);

@@ -53,7 +53,7 @@ static void DescribeFields(QWidget *parent, const std::string &indent, std::stri
         std::string line;
         if (auto *label = qobject_cast<QLabel *>(w))
             line = "label \"" + label->text().toStdString() + "\"";
-        else if (auto *edit = qobject_cast<QLineEdit *>(w))
+        else if (auto *edit = qobject_cast<QLineEdit *>(w); edit && !qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
             line = "edit \"" + edit->text().toStdString() + "\"";
         else if (auto *text = qobject_cast<QPlainTextEdit *>(w))
             line = "text \"" + text->toPlainText().toStdString() + "\"";

@@ -1,0 +1,227 @@
+#include "appointments/appt_commands.h"
+
+#include "appointments/session.h"
+#include "calendar/dates.h"
+#include "calendar/month_model.h"
+#include "platform/base/kernel.h"
+
+ApptClipboardRecord ApptClipboard;
+
+enum { ErrorRegister = 17, ErrorEditScreen = 20, ErrorDelete = 21 };
+enum { AnswerThisOccurrence = 7 };
+
+template <typename T>
+static void ReleaseObject(T *&object)
+{
+    if (object) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+// The occurrence of a series that item stands for, or NULL.
+static IAppointment *GetOccurrence(const ApptItem *item)
+{
+    IDispatch *dispatch = nullptr;
+    IAppointment *series = nullptr, *occurrence = nullptr;
+    IRecurrencePattern *pattern = nullptr;
+    SYSTEMTIME start = item->start;
+    DATE date;
+    if (PoomApp && SUCCEEDED(PoomApp->GetItemFromOid(item->oid, &dispatch)) &&
+        SUCCEEDED(dispatch->QueryInterface(IID_IAppointment, (void **)&series)) &&
+        SUCCEEDED(series->GetRecurrencePattern(&pattern)) &&
+        SUCCEEDED(PoomApp->SystemTimeToVariantTime(&start, &date)))
+        pattern->GetOccurrence(date, &occurrence);
+    ReleaseObject(pattern);
+    ReleaseObject(series);
+    ReleaseObject(dispatch);
+    return occurrence;
+}
+
+// A single appointment as the item interface, or NULL.
+static IItem *GetSingleItem(const ApptItem *item)
+{
+    IItem *single = nullptr;
+    if (PoomApp)
+        PoomApp->GetItemFromOidEx(item->oid, 0, &single);
+    return single;
+}
+
+// A single appointment as an appointment, or NULL.
+static IAppointment *GetSingleAppointment(const ApptItem *item)
+{
+    IDispatch *dispatch = nullptr;
+    IAppointment *appointment = nullptr;
+    if (PoomApp && SUCCEEDED(PoomApp->GetItemFromOid(item->oid, &dispatch)))
+        dispatch->QueryInterface(IID_IAppointment, (void **)&appointment);
+    ReleaseObject(dispatch);
+    return appointment;
+}
+
+int ShowAppointment(HWND window, const ApptItem *item)
+{
+    if (item->recurring == 1) {
+        IAppointment *occurrence = GetOccurrence(item);
+        const bool shown = occurrence && SUCCEEDED(occurrence->Display());
+        ReleaseObject(occurrence);
+        return shown ? 0 : ErrorEditScreen;
+    }
+    IItem *single = GetSingleItem(item);
+    const bool shown = single && SUCCEEDED(single->Display(window));
+    ReleaseObject(single);
+    return shown ? 0 : ErrorRegister;
+}
+
+int EditAppointment(HWND window, const ApptItem *item)
+{
+    if (item->recurring == 1) {
+        // An occurrence opens in its summary, from where it can be edited.
+        IAppointment *occurrence = GetOccurrence(item);
+        const bool shown = occurrence && SUCCEEDED(occurrence->Display());
+        ReleaseObject(occurrence);
+        return shown ? 0 : ErrorEditScreen;
+    }
+    IItem *single = GetSingleItem(item);
+    const bool edited = single && SUCCEEDED(single->Edit(window));
+    ReleaseObject(single);
+    return edited ? 0 : ErrorEditScreen;
+}
+
+int DeleteAppointment(const ApptItem *item, int answer)
+{
+    if (item->recurring == 1 && answer == AnswerThisOccurrence) {
+        IAppointment *occurrence = GetOccurrence(item);
+        const bool deleted = occurrence && SUCCEEDED(occurrence->Delete());
+        ReleaseObject(occurrence);
+        return deleted ? 0 : ErrorDelete;
+    }
+    IItem *whole = GetSingleItem(item);
+    const bool deleted = whole && SUCCEEDED(whole->Delete());
+    ReleaseObject(whole);
+    return deleted ? 0 : ErrorDelete;
+}
+
+// Empties the clipboard; a pending cut is completed by deleting it.
+static void EmptyClipboard(void)
+{
+    if (ApptClipboard.appointment && ApptClipboard.clipMode == 2)
+        ApptClipboard.appointment->Delete();
+    ReleaseObject(ApptClipboard.appointment);
+    ApptClipboard.clipMode = 0;
+}
+
+static void TakeOntoClipboard(const ApptItem *item, BYTE mode)
+{
+    EmptyClipboard();
+    ApptClipboard.appointment = item->recurring == 1 ? GetOccurrence(item) : GetSingleAppointment(item);
+    ApptClipboard.clipMode = ApptClipboard.appointment ? mode : 0;
+}
+
+int CopyAppointment(const ApptItem *item)
+{
+    TakeOntoClipboard(item, 1);
+    return 0;
+}
+
+int CutAppointment(const ApptItem *item)
+{
+    TakeOntoClipboard(item, 2);
+    return 0;
+}
+
+// The selected day of the displayed month, or FALSE when none is selected.
+static BOOL SelectedDay(SYSTEMTIME *day)
+{
+    const int selection = MonthModel.selection;
+    if (selection < 0 || selection >= MonthCellCount || MonthModel.cells[selection].kind != CellInMonth)
+        return FALSE;
+    *day = MonthModel.first;
+    day->wDay = MonthModel.cells[selection].day;
+    return TRUE;
+}
+
+int PasteAppointment(void)
+{
+    SYSTEMTIME day;
+    if (ApptClipboard.clipMode == 0 || ApptClipboard.appointment == nullptr || !PoomApp || !SelectedDay(&day))
+        return 0;
+    IAppointment *target = nullptr;
+    if (ApptClipboard.clipMode == 1)
+        ApptClipboard.appointment->Copy(&target);
+    else {
+        target = ApptClipboard.appointment;
+        target->AddRef();
+    }
+    DATE date;
+    SYSTEMTIME start;
+    if (target && SUCCEEDED(target->get_Start(&date)) && SUCCEEDED(PoomApp->VariantTimeToSystemTime(date, &start))) {
+        // The time of day stays; the date becomes the selected day.
+        start.wYear = day.wYear;
+        start.wMonth = day.wMonth;
+        start.wDay = day.wDay;
+        if (SUCCEEDED(PoomApp->SystemTimeToVariantTime(&start, &date)) && SUCCEEDED(target->put_Start(date)))
+            target->Save();
+    }
+    ReleaseObject(target);
+    if (ApptClipboard.clipMode == 2) {
+        ReleaseObject(ApptClipboard.appointment);
+        ApptClipboard.clipMode = 0;
+    }
+    return 0;
+}
+
+// The start of a new appointment: the selected day at the device's time,
+// moved on to the next full hour unless the minute is 0.
+static void NewAppointmentStart(const SYSTEMTIME &day, SYSTEMTIME *start)
+{
+    GetLocalTime(start);
+    start->wYear = day.wYear;
+    start->wMonth = day.wMonth;
+    start->wDay = day.wDay;
+    if (start->wMinute == 0)
+        return;
+    start->wMinute = start->wSecond = start->wMilliseconds = 0;
+    if (start->wHour < 23) {
+        start->wHour++;
+        return;
+    }
+    start->wHour = 0;
+    if (start->wDay < DaysInMonth(start)) {
+        start->wDay++;
+        return;
+    }
+    start->wDay = 1;
+    if (++start->wMonth > 12) {
+        start->wMonth = 1;
+        start->wYear++;
+    }
+}
+
+int NewAppointment(HWND window)
+{
+    SYSTEMTIME day;
+    if (!SelectedDay(&day))
+        return 0;
+    IDispatch *dispatch = nullptr;
+    IItem *item = nullptr;
+    int result = ErrorRegister;
+    if (PoomApp && SUCCEEDED(PoomApp->CreateItem(olAppointmentItem, &dispatch)) &&
+        SUCCEEDED(dispatch->QueryInterface(IID_IItem, (void **)&item))) {
+        SYSTEMTIME start;
+        NewAppointmentStart(day, &start);
+        CEPROPVAL value = {};
+        value.propid = PIMPR_START;
+        if (SystemTimeToFileTime(&start, &value.val.filetime) && SUCCEEDED(item->SetProps(0, 1, &value)) &&
+            SUCCEEDED(item->Edit(window)))
+            result = 0;
+    }
+    ReleaseObject(item);
+    ReleaseObject(dispatch);
+    return result;
+}
+
+void ReleaseApptClipboard(void)
+{
+    ReleaseObject(ApptClipboard.appointment);
+    ApptClipboard.clipMode = 0;
+}

@@ -1,0 +1,115 @@
+#include "monthview/front_ends.h"
+
+#include "appointments/appt_commands.h"
+#include "resources/dialogs.h"
+#include "shell/app.h"
+
+void ReportStoreResult(HWND owner, int message)
+{
+    if (message != 0)
+        ShowErrorString(owner, message);
+}
+
+static void ShowSelectMessage(HWND owner, LPCWSTR text)
+{
+    MessageBox(owner, text, L"エラー", MB_OK);
+}
+
+// The appointment of the list's selected row; NULL (after the message) when
+// there is none: no row, or the empty last row.
+static ApptItem *SelectedAppointment(HWND owner, HWND list, int byItem, LPCWSTR message)
+{
+    const LRESULT row = SendMessage(list, LB_GETCURSEL, 0, 0);
+    ApptItem *item = nullptr;
+    if (row != LB_ERR) {
+        const LRESULT data = SendMessage(list, LB_GETITEMDATA, (WPARAM)row, 0);
+        if (byItem)
+            item = data == LB_ERR ? nullptr : (ApptItem *)data;
+        else if (data != 0 && data != LB_ERR)
+            item = ((DayApptLink *)data)->appt;
+    }
+    if (item == nullptr)
+        ShowSelectMessage(owner, message);
+    return item;
+}
+
+void EditSelected(HWND owner, HWND list, int byItem)
+{
+    if (ApptItem *item = SelectedAppointment(owner, list, byItem, L"編集する予定を選択してください。"))
+        ReportStoreResult(owner, EditAppointment(owner, item));
+}
+
+void CopySelected(HWND owner, HWND list, int byItem)
+{
+    if (ApptItem *item = SelectedAppointment(owner, list, byItem, L"コピーする予定を選択してください。"))
+        CopyAppointment(item);
+}
+
+void CutSelected(HWND owner, HWND list, int byItem)
+{
+    if (ApptItem *item = SelectedAppointment(owner, list, byItem, L"カットする予定を選択してください。"))
+        CutAppointment(item);
+}
+
+void DeleteSelected(HWND owner, HWND list, int byItem)
+{
+    ApptItem *item = SelectedAppointment(owner, list, byItem, L"削除する予定を選択してください。");
+    if (item == nullptr)
+        return;
+    if (item->recurring != 1) {
+        ReportStoreResult(owner, DeleteAppointment(item, 0));
+        return;
+    }
+    const intptr_t answer = DialogBoxParam(AppInstance, MAKEINTRESOURCE(IDD_RECURRING_DELETE), owner,
+                                           RecurringDeleteDialogProc, 0);
+    if (answer == IDOK || answer == IDNO)
+        ReportStoreResult(owner, DeleteAppointment(item, (int)answer));
+}
+
+void PasteClipboard(HWND owner)
+{
+    if (ApptClipboard.clipMode != 0)
+        PasteAppointment();
+    else
+        ShowSelectMessage(owner, L"ペーストする予定はありません。");
+}
+
+BOOL RecurringDeleteDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
+{
+    if (msg == WM_COMMAND) {
+        const int id = LOWORD(wParam);
+        if (id == IDOK || id == IDCANCEL || id == IDNO) {
+            EndDialog(dialog, id);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL JumpDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        SetWindowLong(dialog, DWL_USER, lParam);
+        SendDlgItemMessage(dialog, IDC_JUMP_DATE, DTM_SETSYSTEMTIME, GDT_VALID, lParam);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            auto *date = (SYSTEMTIME *)GetWindowLong(dialog, DWL_USER);
+            SendDlgItemMessage(dialog, IDC_JUMP_DATE, DTM_GETSYSTEMTIME, 0, (LPARAM)date);
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    return FALSE;
+}
+
+BOOL RunJumpDialog(HWND owner, SYSTEMTIME *date)
+{
+    return DialogBoxParam(AppInstance, MAKEINTRESOURCE(IDD_JUMP), owner, JumpDialogProc, (LPARAM)date) == IDOK;
+}
