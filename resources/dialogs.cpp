@@ -23,7 +23,7 @@ static const ResDialogItem PickerItems[] = {
     {TRACKBAR_CLASS, nullptr, IDC_SAT_BAR, BAR_STYLE, 0, 25, 86, 111, 13},
     {TRACKBAR_CLASS, nullptr, IDC_LUM_BAR, BAR_STYLE, 0, 25, 113, 111, 13},
     {L"STATIC", L"色合い", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 47, 23, 9},
-    {L"STATIC", L"鮮やかさ", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 75, 24, 11},
+    {L"STATIC", L"鮮やかさ", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 75, 40, 11},
     {L"STATIC", L"明るさ", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 102, 24, 10},
     {L"EDIT", nullptr, IDC_HUE_EDIT, NUMBER_STYLE, 0, 4, 58, 20, 12},
     {L"EDIT", nullptr, IDC_SAT_EDIT, NUMBER_STYLE, 0, 4, 86, 20, 12},
@@ -39,12 +39,14 @@ static const ResDialogItem PickerItems[] = {
 };
 
 // The About page. The notice lines name this project's licence and where
-// its source lives.
+// its source lives. Headings and the version line are wider than the
+// handheld's layout gave them, so that they show whole in the gothic face
+// the desktop draws them in.
 static const ResDialogItem AboutItems[] = {
     {L"STATIC", nullptr, IDC_ABOUT_ICON, WS_CHILD | WS_VISIBLE | SS_BITMAP, 0, 12, 12, 20, 20},
-    {L"STATIC", L"Mebirako Version 1.04", IDC_ABOUT_VERSION, TEXT_STYLE, 0, 12, 36, 70, 8},
-    {L"STATIC", L"© the Mebirako developers", IDC_ABOUT_NOTICE, TEXT_STYLE, 0, 12, 48, 130, 8},
-    {L"STATIC", L"Licence and source: see README.md", (UINT)IDC_STATIC, TEXT_STYLE, 0, 12, 60, 130, 10},
+    {L"STATIC", L"Mebirako Version 1.04", IDC_ABOUT_VERSION, TEXT_STYLE, 0, 12, 36, 120, 8},
+    {L"STATIC", L"© the Mebirako developers", IDC_ABOUT_NOTICE, TEXT_STYLE, 0, 12, 48, 120, 8},
+    {L"STATIC", L"Licence and source: see README.md", (UINT)IDC_STATIC, TEXT_STYLE, 0, 12, 60, 120, 10},
 };
 
 static const ResDialogItem BehaviourItems[] = {
@@ -60,13 +62,13 @@ static const ResDialogItem BehaviourItems[] = {
 
 static const ResDialogItem BackgroundItems[] = {
     {L"STATIC", L"全体背景", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 7, 36, 10},
-    {L"STATIC", L"曜日見出し背景グラデーション", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 21, 87, 9},
+    {L"STATIC", L"曜日見出し背景グラデーション", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 21, 130, 9},
     {L"STATIC", L"TOP側", (UINT)IDC_STATIC, TEXT_STYLE, 0, 26, 33, 34, 10},
     {L"STATIC", L"Bottom側", (UINT)IDC_STATIC, TEXT_STYLE, 0, 26, 45, 32, 10},
-    {L"STATIC", L"日の背景グラデーション", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 59, 74, 8},
+    {L"STATIC", L"日の背景グラデーション", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 59, 100, 8},
     {L"STATIC", L"TOP側", (UINT)IDC_STATIC, TEXT_STYLE, 0, 26, 69, 35, 10},
     {L"STATIC", L"Bottom側", (UINT)IDC_STATIC, TEXT_STYLE, 0, 25, 80, 49, 11},
-    {L"STATIC", L"今日の背景グラデーション", (UINT)IDC_STATIC, TEXT_STYLE, 0, 1, 91, 74, 11},
+    {L"STATIC", L"今日の背景グラデーション", (UINT)IDC_STATIC, TEXT_STYLE, 0, 1, 91, 100, 11},
     {L"STATIC", L"TOP側", (UINT)IDC_STATIC, TEXT_STYLE, 0, 24, 103, 35, 10},
     {L"STATIC", L"Bottom側", (UINT)IDC_STATIC, TEXT_STYLE, 0, 22, 114, 49, 11},
     {L"BUTTON", L"変更", IDC_BG_CHANGE_FIRST + 0, PUSH_STYLE, 0, 105, 5, 25, 11},

@@ -214,6 +214,8 @@ void Paint(HWND hwnd, const Combo *c)
     GetClientRect(hwnd, &r);
     const bool focused = GetFocus() == hwnd;
     FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
+    if (!(hwnd->style & WS_BORDER))
+        FrameRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
     const int arrow = std::min<int>(r.bottom - r.top, GetSystemMetrics(SM_CXVSCROLL) + ControlScale(2));
     RECT text = {r.left + ControlScale(1), r.top + ControlScale(1), r.right - arrow - ControlScale(1),
                  r.bottom - ControlScale(1)};

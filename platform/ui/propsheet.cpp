@@ -298,6 +298,12 @@ intptr_t PropertySheet(const PROPSHEETHEADER *header)
     }
     if (callback)
         callback(sheet, PSCB_INITIALIZED, 0);
+    // A sheet with a menu bar of its own ends where the bar begins.
+    if (IsLiveWindow(sheet) && SHFindMenuBar(sheet)) {
+        const RECT work = DeviceWorkArea();
+        MoveWindow(sheet, work.left, work.top, work.right - work.left,
+                   DeviceScreenHeight() - DeviceMenuBarHeight() - work.top, TRUE);
+    }
     if (ownerTop)
         EnableWindow(ownerTop, FALSE);
     ShowWindow(sheet, SW_SHOW);

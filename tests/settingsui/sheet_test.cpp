@@ -1,0 +1,344 @@
+// The settings sheet as a user meets it, through the headless driver: the
+// month view's 設定 command opens it over a private directory that stands
+// in for the executable's, so the four files it writes can be watched.
+//
+// Screen pixels below are those of the default device (480 x 640 at 192
+// DPI), taken from the driver's dump.
+#include "calendar/month_model.h"
+#include "platform/base/device_config.h"
+#include "platform/codepage/files.h"
+#include "platform/device/device.h"
+#include "platform/pim/store.h"
+#include "resources/resources.h"
+#include "settings/settings.h"
+#include "shell/app.h"
+#include "shell/drive_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The layer reads MEBIRAKO_STORE once: it is named before the first test.
+std::string StoreDirectory()
+{
+    static std::string dir = [] {
+        char pattern[] = "/tmp/mebirako-sheet-store-XXXXXX";
+        const char *made = mkdtemp(pattern);
+        std::string d = made ? made : "/tmp";
+        setenv("MEBIRAKO_STORE", (d + "/pim.vol").c_str(), 1);
+        return d;
+    }();
+    return dir;
+}
+const std::string StoreDir = StoreDirectory();
+
+const char *const Files[] = {"Mebirako.config", "catcol.config", "busycol.config", "sensicol.config"};
+
+// Where the controls are.
+const char *const OpenSheet = "command 32806\n";
+const char *const Confirm = "answer 1\n";
+const char *const Cancel = "answer 2\n";
+const char *const FirstDayCombo = "tap 300 75\n";
+const char *const StartHourBox = "tap 265 120\n";
+const char *const EndHourBox = "tap 265 165\n";
+const char *const BaseBgChange = "tap 410 86\n";  // background page, "全体背景"
+const char *const PickerOk = "tap 140 512\n";
+const char *const PickerRedBox = "tap 436 85\n";
+const char *const PickerGreenBox = "tap 436 126\n";
+const char *const PickerHueBar = "tap 282 262\n";  // the middle: hue 180
+const char *const ColourByCombo = "tap 200 126\n";
+
+struct DriveRun {
+    int code;
+    std::string output;
+    std::string errors;
+};
+
+class SheetTest : public ::testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/mebirako-sheet-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        std::wstring exe(dir.begin(), dir.end());
+        exe += L"/mebirako";
+        SetExecutablePathForTesting(exe.c_str());
+        for (const char *suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(StoreDir + "/pim.vol" + suffix);
+    }
+
+    void TearDown() override
+    {
+        SetExecutablePathForTesting(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+
+    static DriveRun Drive(const std::string &script)
+    {
+        setenv("MEBIRAKO_NOW", "2009-03-31T14:30", 1);
+        RegisterDriveCommands();
+        DriveRegisterCommand("selection", [](const std::string &) {
+            const int s = MonthModel.selection;
+            return "selection=" + std::to_string(s) +
+                   " day=" + std::to_string(s >= 0 && s < MonthCellCount ? MonthModel.cells[s].day : 0) + "\n";
+        });
+        DriveRegisterCommand("addcategory", [](const std::string &name) {
+            PimStore *store = PimStoreOpen(nullptr, nullptr, nullptr);
+            int64_t number = 0;
+            if (store) {
+                PimStoreAddCategory(store, name, &number);
+                PimStoreClose(store);
+            }
+            return std::string();
+        });
+        DriveRun r;
+        r.code = DriveProgram(WinMain, ProgramResources(), script, &r.output, &r.errors);
+        return r;
+    }
+
+    bool Exists(const char *name) const { return std::filesystem::exists(dir + "/" + name); }
+
+    int FilesWritten() const
+    {
+        int n = 0;
+        for (const char *f : Files)
+            n += Exists(f);
+        return n;
+    }
+
+    std::string Read(const char *name) const
+    {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+bool Contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(SheetTest, OpensOnTheBehaviourPageWithTheDefaults)
+{
+    const DriveRun r = Drive(std::string(OpenSheet) + "dump\n" + Cancel);
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_TRUE(Contains(r.output, "modal sheet caption=\"設定\" page=0 | 動作 @")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "| 背景色 @") && Contains(r.output, "| 文字色 @") &&
+                Contains(r.output, "| 予定の色 @") && Contains(r.output, "| About @"));
+    EXPECT_TRUE(Contains(r.output, "id=1030 title=\"日\"")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "id=1031 title=\"8\""));
+    EXPECT_TRUE(Contains(r.output, "id=1032 title=\"20\""));
+    EXPECT_TRUE(Contains(r.output, "id=1073 title=\"文字色\""));
+    EXPECT_TRUE(Contains(r.output, "menubar owner=\"設定\" left=\"OK\" right=\"キャンセル\" shown"));
+    EXPECT_TRUE(Contains(r.output, "title=\"Mebirako Version 1.04\""));
+}
+
+TEST_F(SheetTest, ConfirmWithoutAnEditWritesNothing)
+{
+    const DriveRun r = Drive(std::string(OpenSheet) + "answer 1001\nanswer 1002\nanswer 1003\n" + Confirm + "dump\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_FALSE(Contains(r.output, "mebirako_propsheet")) << "the sheet closed";
+    EXPECT_EQ(FilesWritten(), 0);
+}
+
+TEST_F(SheetTest, OneEditRewritesAllFourFiles)
+{
+    const DriveRun r = Drive(std::string(OpenSheet) + StartHourBox + "key 7\n" + EndHourBox + "key 2\nkey 1\n" +
+                             Confirm + "settings\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_TRUE(Contains(r.output, "BarStartTime=7\n")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "BarEndTime=21\n"));
+    EXPECT_EQ(FilesWritten(), 4);
+    EXPECT_TRUE(Contains(Read("Mebirako.config"), "    BarStartTime =\"7\"\r\n"));
+    EXPECT_TRUE(Contains(Read("busycol.config"), "0,255,140,0;\r\n")) << Read("busycol.config");
+    EXPECT_TRUE(Contains(Read("catcol.config"), ",19,255,13,0;\r\n")) << Read("catcol.config");
+}
+
+TEST_F(SheetTest, ClearedStartHourIsMidnight)
+{
+    const DriveRun r = Drive(std::string(OpenSheet) + StartHourBox + "key Backspace\n" + Confirm + "settings\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_TRUE(Contains(r.output, "BarStartTime=0\n")) << r.output;
+}
+
+TEST_F(SheetTest, HoursTheBarsCannotShowAreRefusedAndTheSheetStays)
+{
+    // 20 to 8, then 8 to 25: each confirm shows the message and keeps the
+    // sheet open; nothing is committed or written.
+    const DriveRun r = Drive(std::string(OpenSheet) + StartHourBox + "key 2\nkey 0\n" + EndHourBox + "key 8\n" +
+                             Confirm + "dump\nanswer 1\n" + StartHourBox + "key 8\n" + EndHourBox + "key 2\nkey 5\n" +
+                             Confirm + "dump\nanswer 1\ndump\n" + Cancel + "settings\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    const size_t first = r.output.find("modal messagebox");
+    ASSERT_NE(first, std::string::npos) << r.output;
+    EXPECT_TRUE(Contains(r.output, "タイムバーの時刻を見直してください")) << r.output;
+    EXPECT_NE(r.output.find("modal messagebox", first + 1), std::string::npos) << "refused twice";
+    EXPECT_TRUE(Contains(r.output, "modal sheet caption=\"設定\" page=0"));
+    EXPECT_TRUE(Contains(r.output, "BarStartTime=8\n"));
+    EXPECT_TRUE(Contains(r.output, "BarEndTime=20\n"));
+    EXPECT_EQ(FilesWritten(), 0);
+}
+
+TEST_F(SheetTest, CancelDiscardsEveryPageIncludingTheColourBySwitch)
+{
+    const DriveRun r =
+        Drive(std::string(OpenSheet) + FirstDayCombo + "key Down\nkey Enter\n" + StartHourBox + "key 6\n" +
+              "answer 1003\n" + ColourByCombo + "key Down\nkey Enter\ndump\n" + Cancel + "settings\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_TRUE(Contains(r.output, "id=1068 title=\"公開方法\"")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "FirstDayWeek=0\n")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "BarStartTime=8\n"));
+    EXPECT_TRUE(Contains(r.output, "BaseColKbn=0\n"));
+    EXPECT_EQ(FilesWritten(), 0);
+}
+
+TEST_F(SheetTest, SetAndSetBackIsNoChange)
+{
+    // The first day forth and back, and the colour-by choice to busy status
+    // and back: the comparison is by value at confirm.
+    const DriveRun r = Drive(std::string(OpenSheet) + FirstDayCombo + "key Down\nkey Enter\n" + FirstDayCombo +
+                             "key Up\nkey Enter\nanswer 1003\n" + ColourByCombo + "key Down\nkey Enter\n" +
+                             "dump\n" + ColourByCombo + "key Up\nkey Enter\n" + Confirm + "settings\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    // While busy status is chosen the list shows its four rules and no marks.
+    EXPECT_TRUE(Contains(r.output, "row 0: \"空き時間\"")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "row 3: \"外出中\""));
+    EXPECT_TRUE(Contains(r.output, "id=1069 title=\"日付用\" rect=14,159,123,188 hidden"));
+    EXPECT_TRUE(Contains(r.output, "FirstDayWeek=0\n"));
+    EXPECT_EQ(FilesWritten(), 0);
+}
+
+TEST_F(SheetTest, FirstDayOfTheWeekMovesTheSameDayIntoItsNewCell)
+{
+    // 31 March 2009 is a Tuesday: with Monday first it stands in column 1.
+    const DriveRun r = Drive("selection\n" + std::string(OpenSheet) + FirstDayCombo + "key Down\nkey Enter\n" +
+                             Confirm + "selection\nsettings\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_TRUE(Contains(r.output, "selection=30 day=31\n")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "selection=36 day=31\n")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "FirstDayWeek=1\n"));
+    EXPECT_TRUE(Contains(Read("Mebirako.config"), "    FirstDayWeek =\"1\"\r\n"));
+}
+
+TEST_F(SheetTest, PickerByHueAndByRedGreenBlue)
+{
+    // Hue: a tap on the hue bar moves the colour off 255,250,205; then the
+    // red and green boxes set 10,20 by hand, blue as the hue left it.
+    const DriveRun r = Drive(std::string(OpenSheet) + "answer 1001\n" + BaseBgChange + "dump\n" + PickerHueBar +
+                             "dump\n" + PickerRedBox + "key 1\nkey 0\n" + PickerGreenBox + "key 2\nkey 0\n" +
+                             "dump\n" + PickerOk + "answer 1000\n" + Confirm + "settings\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_TRUE(Contains(r.output, "id=1018 title=\"54\"")) << r.output;   // hue of 255,250,205
+    EXPECT_TRUE(Contains(r.output, "id=1015 title=\"180\"")) << r.output;  // the hue bar's middle
+    EXPECT_TRUE(Contains(r.output, "id=1018 title=\"180\""));
+    EXPECT_TRUE(Contains(r.output, "id=1023 title=\"10\""));
+    EXPECT_TRUE(Contains(r.output, "BaseBg=10,20,")) << r.output;
+    EXPECT_EQ(FilesWritten(), 4);
+}
+
+TEST_F(SheetTest, PickerCancelLeavesTheColour)
+{
+    const DriveRun r = Drive(std::string(OpenSheet) + "answer 1001\n" + BaseBgChange + PickerRedBox +
+                             "key 1\nanswer 1022\n" + Confirm + "settings\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_TRUE(Contains(r.output, "BaseBg=255,250,205\n")) << r.output;
+    EXPECT_EQ(FilesWritten(), 0);
+}
+
+TEST_F(SheetTest, PickerConfirmedAtOnceKeepsTheBytes)
+{
+    // Yellow shows hue 59 but is stored back as loaded, not converted back.
+    const DriveRun r = Drive(std::string(OpenSheet) + "answer 1001\n" + BaseBgChange + PickerRedBox + "key 2\nkey 5\nkey 5\n" +
+                             PickerGreenBox + "key 2\nkey 5\nkey 5\n" + "tap 436 170\nkey 0\n" + "dump\n" + PickerOk +
+                             Confirm + "settings\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_TRUE(Contains(r.output, "id=1018 title=\"59\"")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "BaseBg=255,255,0\n")) << r.output;
+}
+
+TEST_F(SheetTest, TextColourChangeWithoutASelectedRowOpensNoPicker)
+{
+    const DriveRun r = Drive(std::string(OpenSheet) + "answer 1002\ntap 240 452\ndump\n" + Confirm);
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_FALSE(Contains(r.output, "modal dialog")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "row 5: \"　　　　　　土曜日\""));
+    EXPECT_EQ(FilesWritten(), 0);
+}
+
+TEST_F(SheetTest, SaturdayRowChangesSaturday)
+{
+    // Row 5 (土曜日) selected, 変更, red 0 in the picker: SatdayFg, not
+    // SundayFg, changes; afterwards no row is selected.
+    const DriveRun r = Drive(std::string(OpenSheet) + "answer 1002\ntap 100 290\ntap 240 452\n" + PickerRedBox +
+                             "key 0\n" + PickerOk + "dump\n" + Confirm + "settings\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_TRUE(Contains(r.output, "SatdayFg=0,0,255\n")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "SundayFg=255,0,0\n"));
+    EXPECT_TRUE(Contains(r.output, "rows=11 selected=-1"));
+}
+
+TEST_F(SheetTest, MarkColumnTapTogglesTheDateMark)
+{
+    // A tap in the mark column of "季節" marks it; a tap right of it only
+    // selects; confirming writes the mark into catcol.config.
+    const DriveRun r = Drive(std::string(OpenSheet) + "answer 1003\ntap 40 245\ntap 300 287\ndump\n" + Confirm);
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_TRUE(Contains(r.output, "row 1: \"■ 季節\"")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "row 2: \"□ 個人\""));
+    EXPECT_TRUE(Contains(Read("catcol.config"), "季節") || Contains(Read("catcol.config"), ",53,167,236,1;"))
+        << Read("catcol.config");
+    EXPECT_TRUE(Contains(Read("catcol.config"), ",53,167,236,1;\r\n"));
+}
+
+TEST_F(SheetTest, MarkToggledTwiceIsNoChange)
+{
+    const DriveRun r = Drive(std::string(OpenSheet) + "answer 1003\ntap 40 245\ntap 40 245\n" + Confirm);
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_EQ(FilesWritten(), 0);
+}
+
+TEST_F(SheetTest, CategoryAddedWhileRunningAppearsNextTime)
+{
+    const DriveRun r = Drive(std::string(OpenSheet) + "answer 1003\ndump\n" + Cancel + "addcategory 仕事\n" +
+                             OpenSheet + "answer 1003\ndump\n" + Cancel);
+    EXPECT_EQ(r.code, 0) << r.errors;
+    const size_t second = r.output.rfind("modal sheet");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_FALSE(Contains(r.output.substr(0, r.output.find("modal sheet")), "仕事"));
+    EXPECT_TRUE(Contains(r.output, "\"□ 仕事\"")) << r.output;
+}
+
+TEST_F(SheetTest, FileThatCannotBeWrittenIsReported)
+{
+    // A directory in the settings file's place cannot be replaced.
+    std::filesystem::create_directory(dir + "/Mebirako.config");
+    const DriveRun r =
+        Drive(std::string(OpenSheet) + StartHourBox + "key 7\n" + Confirm + "dump\nanswer 1\nsettings\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_TRUE(Contains(r.output, "設定ファイルに書き込めませんでした")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "BarStartTime=7\n")) << "the live settings keep the commit";
+}
+
+TEST_F(SheetTest, OpeningAndCancellingManyTimesLeavesNoWindowsBehind)
+{
+    std::string script;
+    for (int i = 0; i < 10; i++)
+        script += std::string(OpenSheet) + "answer 1001\n" + Cancel;
+    const DriveRun r = Drive(script + "dump\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_FALSE(Contains(r.output, "mebirako_propsheet"));
+    EXPECT_FALSE(Contains(r.output, "menubar owner=\"設定\""));
+}
+
+}  // namespace
