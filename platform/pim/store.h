@@ -117,8 +117,9 @@ struct PimAppointment : PimEventFields {
     std::string uid;  // unique; made by the store when empty on insert
     // The recurrence rule as the value of an RFC 5545 RRULE property,
     // without "RRULE:" (e.g. "FREQ=WEEKLY;COUNT=10;BYDAY=MO,WE"). Empty for
-    // none. UNTIL is read as a local time whatever its form (a date, a
-    // local or a UTC date-time are all compared with local starts).
+    // none. A date or floating UNTIL is a wall-clock time of the clock the
+    // rule runs on (local, or tzid's); a UTC UNTIL ("...Z") is converted to
+    // that clock first. A date UNTIL includes its whole day.
     std::string rrule;
     // The zone the rule is expanded in (an IANA name such as
     // "Europe/Madrid"), empty for local time. All times of this record stay
