@@ -1,9 +1,11 @@
 #include "shell/drive_commands.h"
 
+#include "calendar/month_model.h"
 #include "platform/base/kernel.h"
 #include "platform/device/device.h"
 #include "settings/settings.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 static std::string Colour(COLORREF c)
@@ -50,7 +52,17 @@ std::string DescribeSettings(void)
     return out;
 }
 
+std::string DescribeMonth(void)
+{
+    char text[64];
+    const int selection = MonthModel.selection;
+    const int day = selection >= 0 && selection < MonthCellCount ? MonthModel.cells[selection].day : 0;
+    snprintf(text, sizeof text, "month=%04d-%02d day=%d\n", MonthModel.first.wYear, MonthModel.first.wMonth, day);
+    return text;
+}
+
 void RegisterDriveCommands(void)
 {
+    DriveRegisterCommand("month", [](const std::string &) { return DescribeMonth(); });
     DriveRegisterCommand("settings", [](const std::string &) { return DescribeSettings(); });
 }

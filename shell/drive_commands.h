@@ -7,5 +7,9 @@
 // colours as r,g,b.
 std::string DescribeSettings(void);
 
-// Registers "settings" with the driver. This function can't fail.
+// The displayed month and the selected day: "month=YYYY-MM day=D".
+std::string DescribeMonth(void);
+
+// Registers "settings" and "month" with the driver. This function can't
+// fail.
 void RegisterDriveCommands(void);

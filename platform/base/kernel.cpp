@@ -163,7 +163,15 @@ static long long FixedClockEpochSeconds()
 
 void GetLocalTime(SYSTEMTIME *out)
 {
-    static const long long fixed = FixedClockEpochSeconds();
+    // Read again whenever the variable changes (tests fix one clock after
+    // another in one process).
+    static std::string fixedFrom;
+    static long long fixed = -1;
+    const char *now = getenv("MEBIRAKO_NOW");
+    if ((now ? now : "") != fixedFrom) {
+        fixedFrom = now ? now : "";
+        fixed = FixedClockEpochSeconds();
+    }
     long long epoch;
     int ms;
     if (fixed >= 0) {

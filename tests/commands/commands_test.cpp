@@ -1,0 +1,283 @@
+// The appointment commands as a user gives them, through the headless
+// driver, over a store of the test's own: copy, cut and paste between days,
+// new appointments, deletes of single and recurring ones, the messages of a
+// missing selection, the paste item's state, the jump dialog and the editor.
+#include "platform/device/device.h"
+#include "platform/pim/store.h"
+#include "resources/resources.h"
+#include "shell/app.h"
+#include "shell/drive_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The layer reads MEBIRAKO_STORE once a process, so the path is fixed
+// before the first test and each test empties it.
+const std::string &StorePath()
+{
+    static const std::string path = [] {
+        char pattern[] = "/tmp/mebirako-commands-XXXXXX";
+        const char *dir = mkdtemp(pattern);
+        std::string p = std::string(dir ? dir : "/tmp") + "/pim.vol";
+        setenv("MEBIRAKO_STORE", p.c_str(), 1);
+        return p;
+    }();
+    return path;
+}
+
+void EmptyStore()
+{
+    for (const char *suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(StorePath() + suffix);
+}
+
+PimStore *OpenStore()
+{
+    PimStore *store = PimStoreOpen(StorePath().c_str(), nullptr, nullptr);
+    EXPECT_NE(store, nullptr);
+    return store;
+}
+
+void Add(const std::string &subject, PimTime start, PimTime end, const std::string &rule = "")
+{
+    PimStore *store = OpenStore();
+    PimAppointment a;
+    a.subject = subject;
+    a.start = start;
+    a.end = end;
+    a.rrule = rule;
+    EXPECT_EQ(PimStoreInsert(store, &a), PIM_OK);
+    PimStoreClose(store);
+}
+
+PimTime At(int y, unsigned m, unsigned d, unsigned h = 0, unsigned mi = 0)
+{
+    return PimTimeFromCivil(y, m, d, h, mi);
+}
+
+// "subject@MM-DD HH:MM" of every occurrence of the month, in start order.
+std::vector<std::string> Month(int y, unsigned m)
+{
+    PimStore *store = OpenStore();
+    std::vector<PimOccurrence> found;
+    PimStoreQueryOverlap(store, At(y, m, 1), At(m == 12 ? y + 1 : y, m == 12 ? 1 : m + 1, 1), &found);
+    PimStoreClose(store);
+    std::vector<std::string> out;
+    for (const PimOccurrence &o : found) {
+        unsigned mo, d, h, mi;
+        PimTimeToCivil(o.start, nullptr, &mo, &d, &h, &mi);
+        char text[64];
+        snprintf(text, sizeof text, "%s@%02u-%02u %02u:%02u", o.subject.c_str(), mo, d, h, mi);
+        out.push_back(text);
+    }
+    return out;
+}
+
+typedef std::vector<std::string> Lines;
+
+// Where to tap for a day of a month that begins on a Sunday (March 2009,
+// first day of the week Sunday) on the default 480 x 640, 192 DPI screen:
+// the month image starts at (50, 92), the header is 28 high, cells 60 x 42.
+std::string TapDay(int day)
+{
+    const int index = day - 1;
+    return "tap " + std::to_string(50 + index % 7 * 60 + 30) + " " + std::to_string(92 + 28 + index / 7 * 42 + 21) +
+           "\n";
+}
+
+struct DriveRun {
+    int code;
+    std::string output, errors;
+};
+
+DriveRun Drive(const std::string &script, const char *now = "2009-03-10T09:00")
+{
+    setenv("MEBIRAKO_NOW", now, 1);
+    RegisterDriveCommands();
+    DriveRun r;
+    r.code = DriveProgram(WinMain, ProgramResources(), script, &r.output, &r.errors);
+    EXPECT_EQ(r.errors, "");
+    return r;
+}
+
+bool Contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+const char *const Copy = "command 32808\n", *const Cut = "command 32801\n", *const Paste = "command 32802\n",
+                  *const New = "command 32803\n", *const Edit = "command 32804\n", *const Delete = "command 32805\n";
+
+class Commands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StorePath();
+        EmptyStore();
+    }
+};
+
+}  // namespace
+
+TEST_F(Commands, CopyPastesTwiceAndKeepsTheOriginal)
+{
+    Add("A", At(2009, 3, 10, 14, 30), At(2009, 3, 10, 15, 30));
+    Drive(TapDay(10) + "key Enter\n" + Copy + TapDay(12) + Paste + Paste);
+    EXPECT_EQ(Month(2009, 3), (Lines{"A@03-10 14:30", "A@03-12 14:30", "A@03-12 14:30"}));
+}
+
+TEST_F(Commands, CutMovesOnceThenTheClipboardIsEmpty)
+{
+    Add("A", At(2009, 3, 10, 14, 30), At(2009, 3, 10, 15, 30));
+    const DriveRun r = Drive(TapDay(10) + "key Enter\n" + Cut + TapDay(20) + Paste + "dump\n" + Paste + "dump\n");
+    EXPECT_EQ(Month(2009, 3), (Lines{"A@03-20 14:30"}));
+    EXPECT_TRUE(Contains(r.output, "text=\"ペーストする予定はありません。\"")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "ペースト (32802) [grayed]")) << r.output;
+}
+
+TEST_F(Commands, CutThenCopyOfAnotherDeletesTheCutOne)
+{
+    Add("A", At(2009, 3, 10, 14, 30), At(2009, 3, 10, 15, 30));
+    Add("B", At(2009, 3, 11, 9, 0), At(2009, 3, 11, 10, 0));
+    Drive(TapDay(10) + "key Enter\n" + Cut + TapDay(11) + "key Enter\n" + Copy + TapDay(13) + Paste);
+    EXPECT_EQ(Month(2009, 3), (Lines{"B@03-11 09:00", "B@03-13 09:00"}));
+}
+
+TEST_F(Commands, CutOneOccurrenceOfAWeeklySeriesMovesOnlyIt)
+{
+    Add("W", At(2009, 3, 3, 10, 0), At(2009, 3, 3, 11, 0), "FREQ=WEEKLY;COUNT=4");
+    Drive(TapDay(10) + "key Enter\n" + Cut + TapDay(12) + Paste);
+    EXPECT_EQ(Month(2009, 3), (Lines{"W@03-03 10:00", "W@03-12 10:00", "W@03-17 10:00", "W@03-24 10:00"}));
+}
+
+TEST_F(Commands, DeleteOfARecurringAppointmentAsksHowMuch)
+{
+    const struct {
+        const char *answer;
+        Lines left;
+    } cases[] = {
+        {"2", {"W@03-03 10:00", "W@03-10 10:00", "W@03-17 10:00"}},  // キャンセル
+        {"7", {"W@03-03 10:00", "W@03-17 10:00"}},                   // 今回のみ
+        {"1", {}},                                                   // すべて
+    };
+    for (const auto &c : cases) {
+        EmptyStore();
+        Add("W", At(2009, 3, 3, 10, 0), At(2009, 3, 3, 11, 0), "FREQ=WEEKLY;COUNT=3");
+        const DriveRun r = Drive(TapDay(10) + "key Enter\n" + Delete + "dump\nanswer " + c.answer + "\n");
+        EXPECT_TRUE(Contains(r.output, "modal dialog caption=\"繰返し予定の削除確認\"")) << r.output;
+        EXPECT_EQ(Month(2009, 3), c.left) << "answer " << c.answer;
+    }
+}
+
+TEST_F(Commands, DeleteOfASingleAppointmentAsksNothing)
+{
+    Add("A", At(2009, 3, 10, 14, 30), At(2009, 3, 10, 15, 30));
+    const DriveRun r = Drive(TapDay(10) + "key Enter\n" + Delete + "dump\n");
+    EXPECT_FALSE(Contains(r.output, "modal")) << r.output;
+    EXPECT_EQ(Month(2009, 3), Lines{});
+}
+
+TEST_F(Commands, NewStartsAtTheNextFullHourOfTheSelectedDay)
+{
+    const struct {
+        const char *now;
+        int day;
+        const char *expected;
+        int month;
+    } cases[] = {
+        {"2009-03-10T09:00", 12, "@03-12 09:00", 3},
+        {"2009-03-10T09:10", 12, "@03-12 10:00", 3},
+    };
+    for (const auto &c : cases) {
+        EmptyStore();
+        Drive(TapDay(c.day) + New + "text 会議\nanswer 1\n", c.now);
+        EXPECT_EQ(Month(2009, c.month), Lines{std::string("会議") + c.expected}) << c.now;
+    }
+}
+
+TEST_F(Commands, NewAt2340OnNewYearsEveGoesToMidnight)
+{
+    // 31 December 2009 is a Thursday: row 4, column 4 of December.
+    Drive("command 32831\nkey Right\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\n"
+          "key Right\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\n"
+          "key Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\nanswer 1\n" +
+              std::string(New) + "text 年越し\nanswer 1\n",
+          "2009-03-10T23:40");
+    EXPECT_EQ(Month(2010, 1), Lines{"年越し@01-01 00:00"});
+}
+
+TEST_F(Commands, EachCommandWithoutASelectedAppointmentSaysSo)
+{
+    const struct {
+        const char *command;
+        const char *message;
+    } cases[] = {
+        {Edit, "編集する予定を選択してください。"},
+        {Copy, "コピーする予定を選択してください。"},
+        {Cut, "カットする予定を選択してください。"},
+        {Delete, "削除する予定を選択してください。"},
+        {Paste, "ペーストする予定はありません。"},
+    };
+    for (const auto &c : cases) {
+        // With the grid active, and with the list's empty last row.
+        for (const char *focus : {"", "key Enter\n"}) {
+            const DriveRun r = Drive(TapDay(10) + focus + c.command + "dump\n");
+            EXPECT_TRUE(Contains(r.output, std::string("text=\"") + c.message + "\"")) << c.command << focus;
+        }
+    }
+}
+
+TEST_F(Commands, PasteIsEnabledByACopyAndCellPopUpOffersItAnyway)
+{
+    Add("A", At(2009, 3, 10, 14, 30), At(2009, 3, 10, 15, 30));
+    const DriveRun r = Drive(TapDay(10) + "key Enter\n" + Copy + "dump\n");
+    EXPECT_TRUE(Contains(r.output, "ペースト (32802)\n")) << r.output;
+    EXPECT_FALSE(Contains(r.output, "ペースト (32802) [grayed]")) << r.output;
+    // The day cell's pop-up has paste even with nothing copied.
+    const DriveRun empty = Drive("hold " + TapDay(12).substr(4) + "dump\nanswer 32812\ndump\n");
+    EXPECT_TRUE(Contains(empty.output, "modal popup | ペースト (32812) | 新規追加 (32822)")) << empty.output;
+    EXPECT_TRUE(Contains(empty.output, "text=\"ペーストする予定はありません。\"")) << empty.output;
+}
+
+TEST_F(Commands, JumpDialogOpensOnTheSelectionAndJumpsOrCancels)
+{
+    const DriveRun jump = Drive("command 32831\ndump\nkey Up\nanswer 1\nmonth\n");
+    EXPECT_TRUE(Contains(jump.output, "title=\"2009/03/10\"")) << jump.output;
+    EXPECT_TRUE(Contains(jump.output, "month=2010-03 day=10\n")) << jump.output;
+    const DriveRun cancel = Drive("command 32831\nkey Up\nanswer 2\nmonth\n");
+    EXPECT_TRUE(Contains(cancel.output, "month=2009-03 day=10\n")) << cancel.output;
+}
+
+TEST_F(Commands, AFailingEditSaysSo)
+{
+    Add("A", At(2009, 3, 10, 14, 30), At(2009, 3, 10, 15, 30));
+    // The appointment goes away behind the program's back.
+    DriveRegisterCommand("remove-all", [](const std::string &) {
+        PimStore *store = OpenStore();
+        std::vector<PimAppointment> all;
+        PimStoreListAll(store, &all);
+        for (const PimAppointment &a : all)
+            PimStoreDelete(store, a.id);
+        PimStoreClose(store);
+        return std::string();
+    });
+    const DriveRun r = Drive(TapDay(10) + "key Enter\nremove-all\n" + Edit + "dump\n");
+    EXPECT_TRUE(Contains(r.output, "text=\"編集画面の表示に失敗しました。\"")) << r.output;
+}
+
+TEST_F(Commands, EditorSavesJapaneseTextAndTheDayListShowsIt)
+{
+    Add("A", At(2009, 3, 10, 14, 30), At(2009, 3, 10, 15, 30));
+    const DriveRun r = Drive(TapDay(10) + "key Enter\n" + Edit + "dump\n" +
+                             "key End\ntext 打ち合わせ\npreedit かいぎ\nkey Enter\ndump\nanswer 1\ndump\n");
+    // Enter while composing only confirmed the composition; OK saved.
+    EXPECT_TRUE(Contains(r.output, "edit \"A打ち合わせかいぎ\"")) << r.output;
+    EXPECT_EQ(Month(2009, 3), Lines{"A打ち合わせかいぎ@03-10 14:30"});
+    EXPECT_TRUE(Contains(r.output, "14:30 - 15:30 A打ち合わせかいぎ")) << r.output;
+}
