@@ -1,13 +1,16 @@
 #include "weekview/week_window.h"
 
+#include "appointments/appt_commands.h"
 #include "appointments/appt_lists.h"
 #include "calendar/month_model.h"
 #include "monthview/commands.h"
+#include "monthview/front_ends.h"
 #include "monthview/main_window.h"
 #include "monthview/navigation.h"
 #include "monthview/surfaces.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
+#include "settingsui/settings_sheet.h"
 #include "shell/app.h"
 #include "shell/scaling.h"
 #include "weekview/week_drawing.h"
@@ -311,11 +314,9 @@ static LRESULT OnKeyDown(HWND hwnd, WPARAM key)
 // Opens the appointment of a list row, or a new appointment on the
 // selected day for the empty row (item NULL). Returns 0 or the number of
 // the message to show.
-static int OpenWeekListRow(HWND hwnd, ApptItem *item)
+static int OpenWeekListRow(HWND hwnd, const ApptItem *item)
 {
-    (void)hwnd;
-    (void)item;
-    return 0;
+    return item ? ShowAppointment(hwnd, item) : NewAppointment(hwnd);
 }
 
 static LRESULT OnVKeyToItem(HWND hwnd, WPARAM wParam)
@@ -330,9 +331,7 @@ static LRESULT OnVKeyToItem(HWND hwnd, WPARAM wParam)
     }
     if (key == VK_RIGHT) {
         const LRESULT data = SendMessage(WeekList, LB_GETITEMDATA, (WPARAM)caret, 0);
-        const int error = OpenWeekListRow(hwnd, data == LB_ERR ? nullptr : (ApptItem *)data);
-        if (error != 0)
-            ShowErrorString(hwnd, error);
+        ReportStoreResult(hwnd, OpenWeekListRow(hwnd, data == LB_ERR ? nullptr : (const ApptItem *)data));
         RefreshMonth();
         RefreshWeek();
         return -2;
@@ -415,6 +414,60 @@ static BOOL RunWeekCommand(HWND hwnd, WPARAM wParam)
     case IDM_MONTH_VIEW:
         ShowMonthView(hwnd);
         return TRUE;
+    case IDM_COPY:
+    case IDM_POP_COPY:
+        CopySelected(hwnd, WeekList, 1);
+        AfterClipboardCommand(hwnd);
+        return TRUE;
+    case IDM_CUT:
+    case IDM_POP_CUT:
+        CutSelected(hwnd, WeekList, 1);
+        AfterClipboardCommand(hwnd);
+        return TRUE;
+    case IDM_PASTE:
+    case IDM_POP_PASTE:
+        PasteClipboard(hwnd);
+        if (ApptClipboard.clipMode != 0)
+            EnablePasteCommand(WeekMenuBar);
+        else
+            DisablePasteCommand(WeekMenuBar);
+        DrawMenuBar(WeekMenuBar);
+        RefreshMonth();
+        break;
+    case IDM_NEW:
+    case IDM_POP_NEW:
+        ReportStoreResult(hwnd, NewAppointment(hwnd));
+        RefreshMonth();
+        break;
+    case IDM_EDIT:
+    case IDM_POP_EDIT:
+        EditSelected(hwnd, WeekList, 1);
+        RefreshMonth();
+        break;
+    case IDM_DELETE:
+    case IDM_POP_DELETE:
+        DeleteSelected(hwnd, WeekList, 1);
+        RefreshMonth();
+        break;
+    case IDM_GO_DATE: {
+        SYSTEMTIME date = {};
+        const int s = MonthModel.selection;
+        date.wYear = MonthModel.first.wYear;
+        date.wMonth = MonthModel.first.wMonth;
+        date.wDay = s >= 0 && s < MonthCellCount ? MonthModel.cells[s].day : 1;
+        if (RunJumpDialog(hwnd, &date))
+            JumpToDate(hwnd, &date, 1);
+        break;
+    }
+    case IDM_SETTINGS: {
+        // A changed first day of the week moves the selected day to another
+        // cell.
+        const int s = MonthModel.selection;
+        const int day = s >= 0 && s < MonthCellCount ? MonthModel.cells[s].day : 1;
+        OpenSettingsSheet(hwnd, AppInstance);
+        RefreshKeepDay(day);
+        break;
+    }
     case IDM_EXIT:
         SendMessage(hwnd, WM_CLOSE, 0, 0);
         SendMessage(MainWindow, WM_CLOSE, 0, 0);

@@ -234,3 +234,79 @@ TEST(WeekWindow, ListFocusAndHolds)
     EXPECT_FALSE(Contains(empty, "modal popup")) << empty;
     EXPECT_TRUE(Contains(empty, "rows=6 selected=5")) << empty;
 }
+
+// The rows of the week list in a dump, from its header line to the empty
+// row.
+std::string WeekRows(const std::string &dump)
+{
+    const size_t list = dump.rfind("id=1006");
+    if (list == std::string::npos)
+        return "";
+    const size_t first = dump.find('\n', list) + 1;
+    const size_t end = dump.find("row", dump.find("\"\"\n", first));
+    std::string rows;
+    for (size_t at = first; at < dump.size() && at < end;) {
+        const size_t eol = dump.find('\n', at);
+        const std::string line = dump.substr(at, eol - at);
+        if (line.rfind("    row ", 0) != 0)
+            break;
+        rows += line.substr(line.find('"')) + "\n";
+        at = eol + 1;
+    }
+    return rows;
+}
+
+// Commands from the week list and its pop-ups: delete with the recurring
+// question, copy and paste twice, cut and paste into the next week, new
+// and show from the list, and the messages without a selected appointment.
+TEST(WeekWindow, Commands)
+{
+    const std::string rows18 = "\"- 14:00 出張（大阪）\"\n\"10:00 - 11:30 会議\"\n\"12:00 - 13:00 定例\"\n"
+                               "\"14:00 研修（本社）\"\n\"春分の日\"\n\"\"\n";
+    const std::string select定例 = "key Return\nkey Down\nkey Down\n";
+
+    // 今回のみ deletes this week's occurrence; the next week keeps its own.
+    std::string out = Drive(Week + select定例 + "command 32805\ndump\nanswer 7\ndump\nkey Down\ndump\n");
+    EXPECT_TRUE(Contains(out, "modal dialog caption=\"繰返し予定の削除確認\"")) << out;
+    const size_t second = out.find("window class=\"週一覧\"", out.find("modal dialog"));
+    EXPECT_EQ(WeekRows(out.substr(second, out.rfind("window class=\"週一覧\"") - second)),
+              "\"- 14:00 出張（大阪）\"\n\"10:00 - 11:30 会議\"\n\"14:00 研修（本社）\"\n\"春分の日\"\n\"\"\n");
+    EXPECT_EQ(WeekRows(out), "\"- 09:00 研修（本社）\"\n\"12:00 - 13:00 定例\"\n\"\"\n");
+    // キャンセル leaves it; so does the pop-up's 削除 answered so.
+    EXPECT_EQ(WeekRows(Drive(Week + select定例 + "command 32805\nanswer 2\ndump\n")), rows18);
+    EXPECT_EQ(WeekRows(Drive(Week + "hold " + ListRowAt(2) + "\nanswer 32820\nanswer 2\ndump\n")), rows18);
+
+    // Copy 会議 (17th, 10:00), paste twice on the 20th: the menu's paste
+    // follows the clipboard, which keeps a copy.
+    out = Drive(Week + "key Return\nkey Down\ncommand 32808\ndump\ntap " + StripAt(5) +
+                "\ncommand 32802\ncommand 32812\ndump\n");
+    EXPECT_TRUE(Contains(out, "rows=6 selected=-1")) << out;
+    EXPECT_TRUE(Contains(out, "    ペースト (32802)\n")) << out;
+    EXPECT_EQ(WeekRows(out), "\"- 14:00 出張（大阪）\"\n\"10:00 - 11:30 会議\"\n\"12:00 - 13:00 定例\"\n"
+                             "\"14:00 研修（本社）\"\n\"春分の日\"\n\"10:00 - 11:30 会議\"\n\"10:00 - 11:30 会議\"\n\"\"\n");
+    EXPECT_TRUE(Contains(out.substr(out.rfind("menubar owner")), "    ペースト (32802)\n")) << out;
+
+    // Cut it from the pop-up, paste on the 25th: it moves; the clipboard
+    // is empty and paste greyed, and pasting again only says so.
+    out = Drive(Week + "hold " + ListRowAt(1) + "\nanswer 32817\nkey Down\ncommand 32802\ndump\ncommand 32802\ndump\n" +
+                "answer 1\nkey Up\ndump\n");
+    const size_t message = out.find("ペーストする予定はありません。");
+    ASSERT_NE(message, std::string::npos) << out;
+    EXPECT_EQ(WeekRows(out.substr(0, message)), "\"- 09:00 研修（本社）\"\n\"10:00 - 11:30 会議\"\n\"12:00 - 13:00 定例\"\n\"\"\n");
+    EXPECT_TRUE(Contains(out.substr(0, message), "ペースト (32802) [grayed]")) << out;
+    EXPECT_FALSE(Contains(WeekRows(out), "会議")) << out;
+
+    // 編集 and コピー with the empty row, or without any row, name what to
+    // select.
+    EXPECT_TRUE(Contains(Drive(Week + "key Return\nkey Up\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\ncommand "
+                               "32804\ndump\nanswer 1\n"),
+                         "編集する予定を選択してください。"));
+    EXPECT_TRUE(Contains(Drive(Week + "command 32808\ndump\nanswer 1\n"), "コピーする予定を選択してください。"));
+
+    // Right on an appointment row shows it; on the empty row it makes a new
+    // one on the selected day at the next full hour, listed once saved.
+    EXPECT_TRUE(Contains(Drive(Week + "key Return\nkey Right\ndump\nanswer 1\n"),
+                         "label \"2009/03/10(火) 09:00 ～ 2009/03/16(月) 14:00\""));
+    out = Drive(Week + "key Return\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Right\ntext 打合せ\nanswer 1\ndump\n");
+    EXPECT_TRUE(Contains(WeekRows(out), "\"10:00 - 11:00 打合せ\"\n")) << out;
+}
