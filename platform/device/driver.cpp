@@ -156,6 +156,12 @@ private:
         const QPointF local = target->mapFrom(screen, QPoint(x, y));
         if (hold)
             SetHoldPending(true);
+        // A tap gives the keyboard to the field under it, as a click does.
+        for (QWidget *w = target; w && w != screen; w = w->parentWidget())
+            if (w->focusPolicy() & Qt::ClickFocus) {
+                w->setFocus(Qt::MouseFocusReason);
+                break;
+            }
         QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &press);
         if (!hold) {

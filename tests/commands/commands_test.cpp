@@ -281,3 +281,39 @@ TEST_F(Commands, EditorSavesJapaneseTextAndTheDayListShowsIt)
     EXPECT_EQ(Month(2009, 3), Lines{"A打ち合わせかいぎ@03-10 14:30"});
     EXPECT_TRUE(Contains(r.output, "14:30 - 15:30 A打ち合わせかいぎ")) << r.output;
 }
+
+TEST_F(Commands, EditingAnOccurrenceChangesWhatTheUserChose)
+{
+    // The summary opens first; 編集 (3) opens the editor; OK (1) asks how far
+    // the change reaches.
+    const struct {
+        const char *scope;
+        Lines expected;
+    } cases[] = {
+        {"6", {"W@03-03 10:00", "W@03-10 10:00", "WX@03-17 10:00", "W@03-24 10:00"}},   // この予定のみ
+        {"7", {"W@03-03 10:00", "W@03-10 10:00", "WX@03-17 10:00", "WX@03-24 10:00"}},  // これ以降
+        {"1", {"WX@03-03 10:00", "WX@03-10 10:00", "WX@03-17 10:00", "WX@03-24 10:00"}}, // すべて
+    };
+    for (const auto &c : cases) {
+        EmptyStore();
+        Add("W", At(2009, 3, 3, 10, 0), At(2009, 3, 3, 11, 0), "FREQ=WEEKLY;COUNT=4");
+        const DriveRun r = Drive(TapDay(17) + "key Enter\n" + Edit + "dump\nanswer 3\nkey End\ntext X\nanswer 1\n" +
+                                 "dump\nanswer " + c.scope + "\nanswer 1\n");
+        EXPECT_TRUE(Contains(r.output, "modal screen title=\"予定\"")) << r.output;
+        EXPECT_TRUE(Contains(r.output, "label \"毎週 火曜日、4回\"")) << r.output;
+        EXPECT_TRUE(Contains(r.output, "buttons=この予定のみ(6),これ以降(7),すべて(1),キャンセル(2)")) << r.output;
+        EXPECT_EQ(Month(2009, 3), c.expected) << "scope " << c.scope;
+    }
+}
+
+TEST_F(Commands, MovingTheFollowingOccurrencesKeepsTheEarlierOnes)
+{
+    // Tue 3 March weekly, 6 times; from the 17th on an hour later.
+    Add("W", At(2009, 3, 3, 10, 0), At(2009, 3, 3, 11, 0), "FREQ=WEEKLY;COUNT=6");
+    Drive(TapDay(17) + "key Enter\n" + Edit + "answer 3\n" +
+          // A tap on the hour of the start time, and Up: an hour later.
+          "tap 370 157\nkey Up\nanswer 1\nanswer 7\nanswer 1\n");
+    const Lines march = Month(2009, 3), april = Month(2009, 4);
+    EXPECT_EQ(march, (Lines{"W@03-03 10:00", "W@03-10 10:00", "W@03-17 11:00", "W@03-24 11:00", "W@03-31 11:00"}));
+    EXPECT_EQ(april, (Lines{"W@04-07 11:00"}));
+}
