@@ -72,6 +72,12 @@ static void DrawPreviews(void)
     }
     if (PickerState.hueStrip) {
         SelectObject(dc, PickerState.hueStrip);
+        // A wide pen is centred on its line, so the strip's last column
+        // would stay unpainted: it takes the colour of the last line.
+        RECT all = {0, 0, ScaleX(180), ScaleY(15)};
+        HBRUSH edge = CreateSolidBrush(HslColour(358, s, l));
+        FillRect(dc, &all, edge);
+        DeleteObject(edge);
         HGDIOBJ ownPen = nullptr;
         HPEN pen = nullptr;
         for (int i = 0; i < 180; i++) {
