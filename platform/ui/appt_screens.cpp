@@ -56,6 +56,7 @@ struct ScreenState {
     int command = 0;
     QWidget *content = nullptr;
     QWidget *firstField = nullptr;  // takes the keyboard when the screen opens
+    int commands[2] = {0, 0};       // what its two soft keys give
 };
 
 ScreenState *StateOf(HWND hwnd)
@@ -68,7 +69,7 @@ LRESULT ScreenWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     ScreenState *state = StateOf(hwnd);
     switch (msg) {
     case WM_COMMAND:
-        if (state && LOWORD(wParam) >= CommandOk && LOWORD(wParam) <= CommandEdit)
+        if (state && (LOWORD(wParam) == state->commands[0] || LOWORD(wParam) == state->commands[1]))
             state->command = LOWORD(wParam);
         return 0;
     case WM_SIZE:
@@ -103,6 +104,8 @@ HWND CreateScreen(HWND owner, const wchar_t *title, const wchar_t *left, int lef
     if (screen == nullptr)
         return nullptr;
     auto *state = new ScreenState;
+    state->commands[0] = leftCommand;
+    state->commands[1] = rightCommand;
     screen->controlData = state;
     screen->freeControlData = [](void *p) { delete static_cast<ScreenState *>(p); };
     HMENU menu = CreateMenu();
@@ -141,7 +144,7 @@ int RunScreen(HWND screen)
         state->firstField->setFocus(Qt::OtherFocusReason);
     ModalAnswerer answerer;
     answerer.answer = [state](int command) {
-        if (command < CommandOk || command > CommandEdit)
+        if (command != state->commands[0] && command != state->commands[1])
             return false;
         state->command = command;
         return true;

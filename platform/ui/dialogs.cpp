@@ -181,11 +181,13 @@ LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (hwnd->dialogProc) {
         hwnd->msgResult = 0;
-        if (hwnd->dialogProc(hwnd, msg, wParam, lParam)) {
-            // Messages whose answer is the procedure's own result.
+        const BOOL handled = hwnd->dialogProc(hwnd, msg, wParam, lParam);
+        if (handled) {
+            // These messages answer with the procedure's own result; the
+            // rest with what it put in DWL_MSGRESULT.
             if (msg == WM_INITDIALOG || msg == WM_CTLCOLORSTATIC || msg == WM_VKEYTOITEM)
-                return TRUE;
-            return hwnd->msgResult ? hwnd->msgResult : TRUE;
+                return handled;
+            return hwnd->msgResult;
         }
         if (!IsLiveWindow(hwnd))
             return 0;
