@@ -120,6 +120,20 @@ RECT ClientArea(HWND hwnd)
     return r;
 }
 
+// Places a window's widget: a child's position is in its parent's client
+// area, which starts inside the parent's frame and caption.
+static void PlaceWidget(HWND hwnd)
+{
+    int x = hwnd->rect.left, y = hwnd->rect.top;
+    if (hwnd->parent) {
+        const RECT c = ClientArea(hwnd->parent);
+        x += c.left;
+        y += c.top;
+    }
+    hwnd->widget->setGeometry(x, y, std::max<int>(0, hwnd->rect.right - hwnd->rect.left),
+                              std::max<int>(0, hwnd->rect.bottom - hwnd->rect.top));
+}
+
 void ResizeBacking(HWND hwnd)
 {
     const RECT c = ClientArea(hwnd);
@@ -209,7 +223,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style
     Windows.push_back(hwnd);
     ResizeBacking(hwnd);
     hwnd->widget = new LayerWidget(hwnd, child ? parent->widget : DeviceScreenWidget());
-    hwnd->widget->setGeometry(x, y, width, height);
+    PlaceWidget(hwnd);
 
     struct {
         void *lpCreateParams;
@@ -341,7 +355,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
                          height != hwnd->rect.bottom - hwnd->rect.top;
     const bool moved = x != hwnd->rect.left || y != hwnd->rect.top;
     hwnd->rect = {x, y, x + width, y + height};
-    hwnd->widget->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    PlaceWidget(hwnd);
     ResizeBacking(hwnd);
     if (repaint || resized)
         InvalidateRect(hwnd, nullptr, TRUE);
