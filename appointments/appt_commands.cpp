@@ -58,33 +58,36 @@ static IAppointment *GetSingleAppointment(const ApptItem *item)
     return appointment;
 }
 
+// An occurrence opens in its summary, from where it can be edited.
+static bool DisplayOccurrence(const ApptItem *item)
+{
+    IAppointment *occurrence = GetOccurrence(item);
+    const bool shown = occurrence && SUCCEEDED(occurrence->Display());
+    ReleaseObject(occurrence);
+    return shown;
+}
+
+// Opens a single appointment's screen with open (IItem's Display or Edit).
+static bool OpenSingle(HWND window, const ApptItem *item, HRESULT (IItem::*open)(HWND))
+{
+    IItem *single = GetSingleItem(item);
+    const bool shown = single && SUCCEEDED((single->*open)(window));
+    ReleaseObject(single);
+    return shown;
+}
+
 int ShowAppointment(HWND window, const ApptItem *item)
 {
-    if (item->recurring == 1) {
-        IAppointment *occurrence = GetOccurrence(item);
-        const bool shown = occurrence && SUCCEEDED(occurrence->Display());
-        ReleaseObject(occurrence);
-        return shown ? 0 : ErrorEditScreen;
-    }
-    IItem *single = GetSingleItem(item);
-    const bool shown = single && SUCCEEDED(single->Display(window));
-    ReleaseObject(single);
-    return shown ? 0 : ErrorRegister;
+    if (item->recurring == 1)
+        return DisplayOccurrence(item) ? 0 : ErrorEditScreen;
+    return OpenSingle(window, item, &IItem::Display) ? 0 : ErrorRegister;
 }
 
 int EditAppointment(HWND window, const ApptItem *item)
 {
-    if (item->recurring == 1) {
-        // An occurrence opens in its summary, from where it can be edited.
-        IAppointment *occurrence = GetOccurrence(item);
-        const bool shown = occurrence && SUCCEEDED(occurrence->Display());
-        ReleaseObject(occurrence);
-        return shown ? 0 : ErrorEditScreen;
-    }
-    IItem *single = GetSingleItem(item);
-    const bool edited = single && SUCCEEDED(single->Edit(window));
-    ReleaseObject(single);
-    return edited ? 0 : ErrorEditScreen;
+    if (item->recurring == 1)
+        return DisplayOccurrence(item) ? 0 : ErrorEditScreen;
+    return OpenSingle(window, item, &IItem::Edit) ? 0 : ErrorEditScreen;
 }
 
 int DeleteAppointment(const ApptItem *item, int answer)
