@@ -546,6 +546,26 @@ static BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int 
         }
         return TRUE;
     }
+    if (table == 0xCC && transparent == CLR_INVALID && !flipX && !flipY && Is32(in) && Is32(*out)) {
+        // A plain stretch: each destination column's source column is
+        // worked out once, then the rows are copied through it.
+        std::vector<int> columns((size_t)std::max(0, area.width()));
+        for (int px = area.left(); px <= area.right(); px++)
+            columns[(size_t)(px - area.left())] = SourceStep(sx, aw, w, px - dx0);
+        for (int py = area.top(); py <= area.bottom(); py++) {
+            const int syy = SourceStep(sy, ah, h, py - dy0);
+            if (syy < srcCan.top() || syy > srcCan.bottom())
+                continue;
+            const QRgb *inRow = reinterpret_cast<const QRgb *>(in.constScanLine(syy));
+            QRgb *outRow = reinterpret_cast<QRgb *>(out->scanLine(py)) + area.left();
+            for (size_t i = 0; i < columns.size(); i++) {
+                const int sxx = columns[i];
+                if (sxx >= srcCan.left() && sxx <= srcCan.right())
+                    outRow[i] = inRow[sxx] | 0xFF000000u;
+            }
+        }
+        return TRUE;
+    }
     const bool usesPattern = ((table >> 4) & 0x0F) != (table & 0x0F);
     // 32-bit surfaces are read and written through row pointers taken once
     // a row; other formats pixel by pixel.

@@ -1,6 +1,7 @@
 // Fonts and text: the face fallback to a Japanese gothic font, metrics,
 // measuring, TextOut, ExtTextOut and DrawText.
 #include <QFontDatabase>
+#include <QHash>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -94,13 +95,33 @@ static QFont BuildFont(const LOGFONTW &lf)
     return f;
 }
 
+// BuildFont through a cache: the views create their fonts afresh for every
+// redraw, and matching a description against the installed fonts costs
+// far more than drawing with the result. Keyed by what BuildFont reads and
+// the DPI; the few descriptions a program uses stay for the process.
+static QFont CachedFont(const LOGFONTW &lf, int dpi)
+{
+    static QHash<QString, QFont> cache;
+    const QString key = QString::fromWCharArray(lf.lfFaceName) + QChar(0) +
+                        QString::number(lf.lfHeight) + QChar(',') + QString::number(lf.lfWeight) + QChar(',') +
+                        QString::number(lf.lfItalic) + QString::number(lf.lfUnderline) +
+                        QString::number(lf.lfStrikeOut) + QString::number(lf.lfQuality) + QChar(',') +
+                        QString::number(dpi);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    const QFont f = BuildFont(lf);
+    cache.insert(key, f);
+    return f;
+}
+
 QFont GdiFontOf(HFONT font)
 {
     EnsureGui();
     // Height 0 follows the device's DPI, which tests may change.
     const int dpi = DeviceDpi();
     if (font->qfontDpi != dpi) {
-        font->qfont = BuildFont(font->description);
+        font->qfont = CachedFont(font->description, dpi);
         font->qfontDpi = dpi;
     }
     return font->qfont;
