@@ -9,7 +9,10 @@
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,18 +38,26 @@ void UseTemporaryStore()
     }
 }
 
-// The whole program: start-up, the first paint, and the close that the
-// driver sends as soon as the program is idle.
+// One start of the program to its first paint, and the close that the
+// driver sends as soon as the program is idle. Returns the exit code.
+int StartOnce(std::string *errors)
+{
+    std::string out;
+    return DriveProgram(WinMain, ProgramResources(), "", &out, errors);
+}
+
+// The program's start, after one start outside the measurement: the
+// process's first start also loads the font configuration, which a desktop
+// session has done long before.
 void BM_StartupFirstPaint(benchmark::State &state)
 {
     EnsureApplication();
     UseTemporaryStore();
-    for (auto _ : state) {
-        std::string out, errors;
-        const int code = DriveProgram(WinMain, ProgramResources(), "", &out, &errors);
-        if (code != 0)
+    std::string errors;
+    StartOnce(&errors);
+    for (auto _ : state)
+        if (StartOnce(&errors) != 0)
             state.SkipWithError(errors.c_str());
-    }
 }
 BENCHMARK(BM_StartupFirstPaint)->Unit(benchmark::kMillisecond);
 
@@ -79,5 +90,57 @@ void BM_BareQtWindow(benchmark::State &state)
     }
 }
 BENCHMARK(BM_BareQtWindow)->Unit(benchmark::kMillisecond);
+
+// Whole processes from exec to the first paint and out again: the program
+// (headless, closing as soon as it is idle) beside the bare window. Both
+// pay for starting Qt and loading the font configuration, as a user's start
+// does.
+void RunProcess(benchmark::State &state, const std::vector<std::string> &argv)
+{
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    for (auto _ : state) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError(("failed: " + argv[0]).c_str());
+    }
+}
+
+std::string BesideBench(const char *name)
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = n > 0 ? std::string(self, (size_t)n) : std::string("./x");
+    return dir.substr(0, dir.rfind('/') + 1) + name;
+}
+
+void BM_ProcessStartupProgram(benchmark::State &state)
+{
+    UseTemporaryStore();
+    static const std::string script = [] {
+        char path[] = "/tmp/mebirako-bench-script-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd >= 0)
+            close(fd);
+        return std::string(path);
+    }();
+    RunProcess(state, {BesideBench("mebirako-drive"), script});
+}
+BENCHMARK(BM_ProcessStartupProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProcessStartupBareWindow(benchmark::State &state)
+{
+    RunProcess(state, {BesideBench("bare-window")});
+}
+BENCHMARK(BM_ProcessStartupBareWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
