@@ -54,6 +54,7 @@ enum StmtId {
     STMT_CATEGORY_LIST,
     STMT_CATEGORY_ADD,
     STMT_CATEGORY_FIND,
+    STMT_DATA_VERSION,
     STMT_COUNT_OF_STMTS
 };
 
@@ -61,6 +62,11 @@ enum StmtId {
 #define APPT_COLUMNS                                                                                          \
     "id, uid, subject, location, categories, notes, start, \"end\", all_day, busy_status, sensitivity, rrule, " \
     "tzid, exdates, exdays, rdates, created, modified, rule_last"
+// Columns of a row as it appears in a range: its fields and nothing else.
+#define RANGE_COLUMNS \
+    "id, subject, location, categories, notes, start, \"end\", all_day, busy_status, sensitivity"
+// Columns a series is expanded from: RANGE_COLUMNS, then the rule's.
+#define SERIES_COLUMNS RANGE_COLUMNS ", rrule, tzid, exdates, exdays, rdates, rule_last, span_start, span_end"
 #define OVERRIDE_COLUMNS                                                                                   \
     "series_id, recurrence_id, cancelled, subject, location, categories, notes, start, \"end\", all_day, " \
     "busy_status, sensitivity"
@@ -89,9 +95,9 @@ static const char *const StmtSql[STMT_COUNT_OF_STMTS] = {
     "DELETE FROM occurrence_change WHERE series_id = ?1",
     "DELETE FROM occurrence_change WHERE series_id = ?1 AND recurrence_id = ?2",
     "SELECT max(duration) FROM appointment WHERE series = ?1",
-    "SELECT " APPT_COLUMNS " FROM appointment WHERE series = ?1 AND start BETWEEN ?2 AND ?3 AND \"end\" BETWEEN ?4 "
-    "AND ?5 ORDER BY start, id",
-    "SELECT " APPT_COLUMNS " FROM appointment WHERE series = 1 AND span_start <= ?1 AND (span_end IS NULL OR "
+    "SELECT " RANGE_COLUMNS " FROM appointment WHERE series = ?1 AND start BETWEEN ?2 AND ?3 AND \"end\" BETWEEN "
+    "?4 AND ?5",
+    "SELECT " SERIES_COLUMNS " FROM appointment WHERE series = 1 AND span_start <= ?1 AND (span_end IS NULL OR "
     "span_end >= ?2)",
     "SELECT max(duration) FROM occurrence_change",
     "SELECT " OVERRIDE_COLUMNS " FROM occurrence_change WHERE start BETWEEN ?1 AND ?2 AND \"end\" BETWEEN ?3 AND "
@@ -102,6 +108,7 @@ static const char *const StmtSql[STMT_COUNT_OF_STMTS] = {
     "SELECT number, name FROM category ORDER BY number",
     "INSERT INTO category (name) VALUES (?1)",
     "SELECT number FROM category WHERE name = ?1",
+    "PRAGMA data_version",
 };
 
 // Schema of version 1, made in one transaction with the standard categories.
@@ -131,13 +138,46 @@ static const char *const SchemaV1 =
     "CREATE INDEX occurrence_change_duration ON occurrence_change (duration);"
     "CREATE TABLE category (number INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);";
 
+// A series as the range queries expand it: its fields, its parsed rule
+// and the span its occurrences can cover.
+struct SeriesEntry {
+    int64_t id = 0;
+    PimEventFields fields;  // of the first occurrence
+    bool hasRule = false;
+    bool ruleValid = true;  // false: a rule this version cannot read (never expanded)
+    PimRule rule;
+    std::string tzid;
+    std::vector<PimTime> exdates, exdays, rdates;  // sorted, as stored
+    PimTime ruleLast = PIM_TIME_MAX;
+    PimTime spanStart = 0;
+    PimTime spanEnd = PIM_TIME_MAX;  // PIM_TIME_MAX: endless
+};
+
+// Every series of a store kept in memory between queries, so that a
+// month's query reads only its single appointments from the file. Valid
+// while the file's data version (changes by other connections) and the
+// store's own change count are what they were when it was read.
+struct SeriesCache {
+    bool loaded = false;
+    bool complete = false;  // false: more series than SeriesCacheLimit, none held
+    int64_t dataVersion = 0;
+    uint64_t generation = 0;
+    std::vector<SeriesEntry> series;
+};
+
+// A store of more series than this reads them from the file for each query
+// instead of holding them all (about 0.5 KB each).
+static const size_t SeriesCacheLimit = 20000;
+
 struct PimStore {
     sqlite3 *db = nullptr;
     std::string path;
     std::string error;
     int depth = 0;  // open transaction levels
+    uint64_t generation = 0;  // counts transaction steps of this connection
     sqlite3_stmt *stmts[STMT_COUNT_OF_STMTS] = {};
     std::unordered_map<std::string, PimRule> rules;  // parsed rules by text
+    SeriesCache seriesCache;
 };
 
 // --- Errors and statements ----------------------------------------------------
@@ -416,6 +456,7 @@ PimStatus PimStoreBegin(PimStore *s)
         snprintf(sql, sizeof sql, "BEGIN IMMEDIATE");
     else
         snprintf(sql, sizeof sql, "SAVEPOINT level%d", s->depth);
+    s->generation++;  // whatever a change does invalidates what was read before it
     const int rc = Exec(s->db, sql);
     if (rc != SQLITE_OK)
         return SqlFail(s, rc, "begin a change");
@@ -433,6 +474,7 @@ PimStatus PimStoreCommit(PimStore *s)
         snprintf(sql, sizeof sql, "COMMIT");
     else
         snprintf(sql, sizeof sql, "RELEASE level%d", s->depth - 1);
+    s->generation++;
     const int rc = Exec(s->db, sql);
     if (rc != SQLITE_OK) {
         const PimStatus status = SqlFail(s, rc, "commit a change");
@@ -452,6 +494,7 @@ void PimStoreRollback(PimStore *s)
         snprintf(sql, sizeof sql, "ROLLBACK");
     else
         snprintf(sql, sizeof sql, "ROLLBACK TO level%d; RELEASE level%d", s->depth - 1, s->depth - 1);
+    s->generation++;
     Exec(s->db, sql);
     s->depth--;
 }
@@ -968,17 +1011,102 @@ static PimStatus QueryRows(PimStore *s, const PimBounds &b, int series, std::vec
     st.Int(4, b.endLo);
     st.Int(5, b.endHi);
     int rc;
-    PimAppointment a;
     while ((rc = st.Step()) == SQLITE_ROW) {
-        ReadAppointment(st, &a, nullptr);
-        PimOccurrence o;
-        static_cast<PimEventFields &>(o) = std::move(static_cast<PimEventFields &>(a));
-        o.id = a.id;
+        out->emplace_back();
+        PimOccurrence &o = out->back();
+        o.id = st.ColInt(0);
+        ReadFields(st, 1, &o);
         o.recurring = series != 0;
         o.recurrenceId = o.start;
-        out->push_back(std::move(o));
     }
     return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "query the calendar");
+}
+
+// Reads the series whose span can reach startHi .. endLo into *out (at most
+// cap of them; *complete false when there were more). A rule this version
+// cannot read marks its entry, which then yields nothing.
+static PimStatus LoadSeries(PimStore *s, PimTime startHi, PimTime endLo, size_t cap, std::vector<SeriesEntry> *out,
+                            bool *complete)
+{
+    out->clear();
+    *complete = true;
+    Stmt st(s, STMT_SERIES_IN_RANGE);
+    if (!st.ok())
+        return SqlFail(s, st.rc(), "query the calendar");
+    st.Int(1, startHi);
+    st.Int(2, endLo);
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        if (out->size() == cap) {
+            *complete = false;
+            out->clear();
+            return PIM_OK;
+        }
+        out->emplace_back();
+        SeriesEntry &e = out->back();
+        e.id = st.ColInt(0);
+        ReadFields(st, 1, &e.fields);
+        const std::string rrule = st.ColText(10);
+        e.tzid = st.ColText(11);
+        e.exdates = SplitTimes(st.ColText(12));
+        e.exdays = SplitTimes(st.ColText(13));
+        e.rdates = SplitTimes(st.ColText(14));
+        e.ruleLast = st.ColNull(15) ? PIM_TIME_MAX : st.ColInt(15);
+        e.spanStart = st.ColInt(16);
+        e.spanEnd = st.ColNull(17) ? PIM_TIME_MAX : st.ColInt(17);
+        e.hasRule = !rrule.empty();
+        if (e.hasRule) {
+            std::string error;
+            const PimRule *rule = CachedRule(s, rrule, &error);
+            e.ruleValid = rule != nullptr;
+            if (rule)
+                e.rule = *rule;
+        }
+    }
+    return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "query the calendar");
+}
+
+// The file's data version: it changes when another connection commits.
+static PimStatus DataVersion(PimStore *s, int64_t *version)
+{
+    Stmt st(s, STMT_DATA_VERSION);
+    if (!st.ok())
+        return SqlFail(s, st.rc(), "query the calendar");
+    const int rc = st.Step();
+    if (rc != SQLITE_ROW)
+        return SqlFail(s, rc, "query the calendar");
+    *version = st.ColInt(0);
+    return PIM_OK;
+}
+
+// The series a query over b has to look at: the store's cache, brought up
+// to date first, or (for a store of very many series) those read for b
+// alone into *scratch. Runs inside the query's read transaction, so the
+// data version and the rows read belong to one state of the file.
+static PimStatus SeriesFor(PimStore *s, const PimBounds &b, std::vector<SeriesEntry> *scratch,
+                           const std::vector<SeriesEntry> **series)
+{
+    SeriesCache &c = s->seriesCache;
+    int64_t version = 0;
+    PimStatus status = DataVersion(s, &version);
+    if (status != PIM_OK)
+        return status;
+    if (!c.loaded || c.dataVersion != version || c.generation != s->generation) {
+        c.loaded = false;
+        status = LoadSeries(s, PIM_TIME_MAX, PIM_TIME_MIN, SeriesCacheLimit, &c.series, &c.complete);
+        if (status != PIM_OK)
+            return status;
+        c.loaded = true;
+        c.dataVersion = version;
+        c.generation = s->generation;
+    }
+    if (!c.complete) {
+        bool complete;
+        *series = scratch;
+        return LoadSeries(s, b.startHi, b.endLo, SIZE_MAX, scratch, &complete);
+    }
+    *series = &c.series;
+    return PIM_OK;
 }
 
 // Expanded occurrences of the series within bounds; changed occurrences
@@ -1004,47 +1132,41 @@ static PimStatus QuerySeries(PimStore *s, const PimBounds &b, std::vector<PimOcc
             return SqlFail(s, rc, "query the calendar");
         std::sort(changed.begin(), changed.end());
     }
-    Stmt st(s, STMT_SERIES_IN_RANGE);
-    if (!st.ok())
-        return SqlFail(s, st.rc(), "query the calendar");
-    st.Int(1, b.startHi);
-    st.Int(2, b.endLo);
-    int rc;
-    PimAppointment a;
+    std::vector<SeriesEntry> scratch;
+    const std::vector<SeriesEntry> *series;
+    status = SeriesFor(s, b, &scratch, &series);
+    if (status != PIM_OK)
+        return status;
     std::vector<PimTime> starts;
-    while ((rc = st.Step()) == SQLITE_ROW) {
-        PimTime ruleLast;
-        ReadAppointment(st, &a, &ruleLast);
-        const int64_t duration = a.end - a.start;
+    for (const SeriesEntry &e : *series) {
+        if (e.spanStart > b.startHi || (e.spanEnd != PIM_TIME_MAX && e.spanEnd < b.endLo) || !e.ruleValid)
+            continue;
+        const int64_t duration = e.fields.end - e.fields.start;
         // start s qualifies when startLo <= s <= startHi and endLo <= s + duration <= endHi.
         const PimTime from = std::max(b.startLo, SatSub(b.endLo, duration));
         const PimTime toIncl = std::min(b.startHi, SatSub(b.endHi, duration));
         if (from > toIncl)
             continue;
         std::string error;
-        const PimRule *rule = nullptr;
         PimSeriesPlan plan;
-        if ((!a.rrule.empty() && (rule = CachedRule(s, a.rrule, &error)) == nullptr) ||
-            !PimPrepareSeries(rule, a.tzid, a.start, ruleLast, &plan, &error))
-            continue;  // a rule this version cannot read yields its first occurrence only
+        if (!PimPrepareSeries(e.hasRule ? &e.rule : nullptr, e.tzid, e.fields.start, e.ruleLast, &plan, &error))
+            continue;  // an unknown zone: nothing to expand
         starts.clear();
-        PimSeriesStarts(plan, a.start, a.exdates, a.exdays, a.rdates, from, SatAdd(toIncl, 1), &starts,
+        PimSeriesStarts(plan, e.fields.start, e.exdates, e.exdays, e.rdates, from, SatAdd(toIncl, 1), &starts,
                         PIM_EXPAND_LIMIT);
         for (PimTime t : starts) {
-            if (std::binary_search(changed.begin(), changed.end(), std::make_pair(a.id, t)))
+            if (!changed.empty() && std::binary_search(changed.begin(), changed.end(), std::make_pair(e.id, t)))
                 continue;
-            PimOccurrence o;
-            static_cast<PimEventFields &>(o) = static_cast<const PimEventFields &>(a);
+            out->emplace_back();
+            PimOccurrence &o = out->back();
+            static_cast<PimEventFields &>(o) = e.fields;
             o.start = t;
             o.end = t + duration;
-            o.id = a.id;
+            o.id = e.id;
             o.recurring = true;
             o.recurrenceId = t;
-            out->push_back(std::move(o));
         }
     }
-    if (rc != SQLITE_DONE)
-        return SqlFail(s, rc, "query the calendar");
     return PIM_OK;
 }
 
