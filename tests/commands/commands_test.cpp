@@ -317,3 +317,26 @@ TEST_F(Commands, MovingTheFollowingOccurrencesKeepsTheEarlierOnes)
     EXPECT_EQ(march, (Lines{"W@03-03 10:00", "W@03-10 10:00", "W@03-17 11:00", "W@03-24 11:00", "W@03-31 11:00"}));
     EXPECT_EQ(april, (Lines{"W@04-07 11:00"}));
 }
+
+TEST_F(Commands, ALongSessionRunsCleanly)
+{
+    // A few hundred commands of every kind; under the sanitizers a leak or
+    // a bad access anywhere on the way fails the run.
+    Add("A", At(2009, 3, 10, 14, 30), At(2009, 3, 10, 15, 30));
+    Add("W", At(2009, 3, 3, 10, 0), At(2009, 3, 3, 11, 0), "FREQ=WEEKLY;COUNT=20");
+    std::string script;
+    for (int round = 0; round < 12; round++) {
+        script += TapDay(10) + "key Enter\n" + Copy + TapDay(11 + round % 5) + Paste;
+        script += TapDay(3) + "key Enter\n" + Cut + TapDay(4) + Paste;
+        script += "key Right\nkey Down\nkey Left\nkey Up\n";
+        script += "command 1010\ncommand 1009\ncommand 32829\ncommand 32830\ncommand 32828\n";
+        script += TapDay(12) + New + "text 予定\nanswer 2\n";
+        script += TapDay(10) + "key Enter\n" + Edit + "answer 1\n";
+        script += "command 32785\nkey Right\nkey Left\ncommand 32785\n";
+        script += "command 32831\nanswer 2\n";
+        script += "hold " + TapDay(10).substr(4) + "answer 32812\nkey Enter\n";
+    }
+    const DriveRun r = Drive(script);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_FALSE(Month(2009, 3).empty());
+}
