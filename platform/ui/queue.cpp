@@ -19,7 +19,11 @@ int QuitCode = 0;
 std::function<void()> IdleHook;
 std::vector<ModalAnswerer *> Modals;
 std::vector<int> PendingAnswers;
+// A hold belongs to the press that follows it: a later press without a
+// gesture check in between forgets it.
 bool HoldIsPending = false;
+unsigned PressCount = 0;
+unsigned HoldPress = 0;
 HWND Active = nullptr;
 
 MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -371,6 +375,8 @@ HWND GetForegroundWindow(void)
 
 void PostMouseInput(HWND hwnd, UINT message, int x, int y)
 {
+    if (message == WM_LBUTTONDOWN)
+        PressCount++;
     if (!IsLiveWindow(hwnd) || !hwnd->enabled)
         return;
     // As on the handheld, a static without SS_NOTIFY is transparent to the
@@ -452,11 +458,12 @@ bool TakePendingAnswer(int *answer)
 void SetHoldPending(bool pending)
 {
     HoldIsPending = pending;
+    HoldPress = PressCount + 1;  // the press about to be posted
 }
 
 bool HoldPending()
 {
-    return HoldIsPending;
+    return HoldIsPending && HoldPress == PressCount;
 }
 
 void ResetQueue()
