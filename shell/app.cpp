@@ -50,7 +50,7 @@ ATOM RegisterMainWindowClass(HINSTANCE instance, LPCWSTR className)
 
 ATOM RegisterWeekWindowClass(HINSTANCE instance, LPCWSTR className)
 {
-    return RegisterViewClass(instance, className, WeekWndProc);
+    return RegisterViewClass(instance, className, WeekWindowProc);
 }
 
 // Shortens a top-level window by the height of its menu bar.

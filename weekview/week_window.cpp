@@ -549,11 +549,6 @@ LRESULT WeekWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-LRESULT WeekWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return WeekWindowProc(hwnd, msg, wParam, lParam);
-}
-
 LRESULT WeekListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {

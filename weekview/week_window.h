@@ -27,8 +27,6 @@ extern WNDPROC WeekListOwnProc;  // the list box's own procedure, kept by WeekLi
 
 // The window procedure of the week view's class (string 18, "週一覧").
 LRESULT WeekWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// The name the shell registers the class with.
-LRESULT WeekWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // WeekList's window procedure: passes the appointment pop-up's commands on
 // to the week window and recognises a tap-and-hold on an appointment row.
