@@ -66,17 +66,6 @@ static void AfterClipboardCommand(HWND hwnd)
     DrawMenuBar(MainMenuBar);
 }
 
-// The jump dialog on the displayed month and the selected day.
-static void JumpToPickedDate(HWND hwnd)
-{
-    SYSTEMTIME date = MonthModel.first;
-    date.wDayOfWeek = 0;
-    date.wDay = MonthModel.selection != NoSelection ? MonthModel.cells[MonthModel.selection].day : 1;
-    date.wHour = date.wMinute = date.wSecond = date.wMilliseconds = 0;
-    if (RunJumpDialog(hwnd, &date))
-        JumpToDate(hwnd, &date, 0);
-}
-
 // Paints the main window now, with the month image and the list.
 static void RepaintNow(HWND hwnd)
 {
@@ -110,7 +99,7 @@ BOOL RunMonthCommand(HWND hwnd, WPARAM wParam)
         return TRUE;
     case IDM_SETTINGS: {
         // The settings may move the selected day to another cell.
-        const int day = MonthModel.selection != NoSelection ? MonthModel.cells[MonthModel.selection].day : 1;
+        const int day = SelectedDayNumber();
         OpenSettingsSheet(hwnd, (HINSTANCE)GetWindowLong(hwnd, GWL_HINSTANCE));
         RefreshKeepDay(day);
         break;
@@ -127,12 +116,7 @@ BOOL RunMonthCommand(HWND hwnd, WPARAM wParam)
         break;
     case IDM_PASTE:
     case IDM_POP_PASTE:
-        PasteClipboard(hwnd);
-        if (ApptClipboard.clipMode != 0)
-            EnablePasteCommand(MainMenuBar);
-        else
-            DisablePasteCommand(MainMenuBar);
-        DrawMenuBar(MainMenuBar);
+        PasteAndUpdateMenu(hwnd, MainMenuBar);
         RefreshMonth();
         break;
     case IDM_NEW:
@@ -151,7 +135,7 @@ BOOL RunMonthCommand(HWND hwnd, WPARAM wParam)
         RefreshMonth();
         break;
     case IDM_GO_DATE:
-        JumpToPickedDate(hwnd);
+        JumpToPickedDate(hwnd, 0);
         break;
     default:
         return FALSE;

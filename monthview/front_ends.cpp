@@ -1,6 +1,9 @@
 #include "monthview/front_ends.h"
 
 #include "appointments/appt_commands.h"
+#include "calendar/month_model.h"
+#include "monthview/commands.h"
+#include "monthview/navigation.h"
 #include "resources/dialogs.h"
 #include "shell/app.h"
 
@@ -112,4 +115,30 @@ BOOL JumpDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 BOOL RunJumpDialog(HWND owner, SYSTEMTIME *date)
 {
     return DialogBoxParam(AppInstance, MAKEINTRESOURCE(IDD_JUMP), owner, JumpDialogProc, (LPARAM)date) == IDOK;
+}
+
+int SelectedDayNumber(void)
+{
+    const int s = MonthModel.selection;
+    return s >= 0 && s < MonthCellCount && MonthModel.cells[s].kind == CellInMonth ? MonthModel.cells[s].day : 1;
+}
+
+void JumpToPickedDate(HWND window, int noCursor)
+{
+    SYSTEMTIME date = {};
+    date.wYear = MonthModel.first.wYear;
+    date.wMonth = MonthModel.first.wMonth;
+    date.wDay = (WORD)SelectedDayNumber();
+    if (RunJumpDialog(window, &date))
+        JumpToDate(window, &date, noCursor);
+}
+
+void PasteAndUpdateMenu(HWND owner, HWND menuBar)
+{
+    PasteClipboard(owner);
+    if (ApptClipboard.clipMode != 0)
+        EnablePasteCommand(menuBar);
+    else
+        DisablePasteCommand(menuBar);
+    DrawMenuBar(menuBar);
 }

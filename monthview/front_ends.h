@@ -28,5 +28,17 @@ void PasteClipboard(HWND owner);
 // Returns TRUE with date set to the picked day when ジャンプ was pressed.
 BOOL RunJumpDialog(HWND owner, SYSTEMTIME *date);
 
+// The day number of the selected cell; 1 when no cell is selected.
+int SelectedDayNumber(void);
+
+// 指定日へ: the jump dialog on the displayed month and the selected day, then
+// JumpToDate (with noCursor) when ジャンプ was pressed.
+void JumpToPickedDate(HWND window, int noCursor);
+
+// ペースト as both views give it: PasteClipboard, then the menu bar's paste
+// item enabled while the clipboard still holds an appointment; the caller
+// refreshes the month.
+void PasteAndUpdateMenu(HWND owner, HWND menuBar);
+
 BOOL JumpDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL RecurringDeleteDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -9,6 +9,7 @@
 #include "resources/resources.h"
 #include "settings/settings.h"
 #include "shell/app.h"
+#include "shell/popups.h"
 #include "shell/scaling.h"
 
 #include <cwchar>
@@ -234,31 +235,6 @@ static LRESULT OnVKeyToItem(HWND hwnd, WPARAM wParam)
         return -2;
     }
     return -1;
-}
-
-// Shows the first pop-up of menu (a resource number) at client pixel pt of
-// client, owned by owner. The platform takes screen pixels, so the point is
-// converted: the pop-up opens where the finger is.
-static void TrackResourcePopup(int menu, HWND client, POINT pt, HWND owner)
-{
-    HMENU loaded = LoadMenu(AppInstance, MAKEINTRESOURCE(menu));
-    if (loaded == nullptr)
-        return;
-    ClientToScreen(client, &pt);
-    TrackPopupMenuEx(GetSubMenu(loaded, 0), TPM_LEFTALIGN | TPM_TOPALIGN, pt.x, pt.y, owner, nullptr);
-    DestroyMenu(loaded);
-}
-
-// TRUE when the stylus stays down at (x, y) of window long enough for a
-// tap-and-hold.
-static BOOL IsTapAndHold(HWND window, int x, int y)
-{
-    SHRGINFO info = {};
-    info.cbSize = 20;
-    info.hwndClient = window;
-    info.ptDown = {x, y};
-    info.dwFlags = SHRG_RETURNCMD;
-    return SHRecognizeGesture(&info) == GN_CONTEXTMENU;
 }
 
 static LRESULT OnLButtonDown(HWND hwnd, int x, int y)

@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "settingsui/settings_sheet.h"
 #include "shell/app.h"
+#include "shell/popups.h"
 #include "shell/scaling.h"
 #include "weekview/week_drawing.h"
 
@@ -339,31 +340,6 @@ static LRESULT OnVKeyToItem(HWND hwnd, WPARAM wParam)
     return -1;
 }
 
-// Shows the first pop-up of menu (a resource number) at client pixel pt of
-// client, owned by owner. The platform takes screen pixels, so the point is
-// converted: the pop-up opens where the finger is.
-static void TrackResourcePopup(int menu, HWND client, POINT pt, HWND owner)
-{
-    HMENU loaded = LoadMenu(AppInstance, MAKEINTRESOURCE(menu));
-    if (loaded == nullptr)
-        return;
-    ClientToScreen(client, &pt);
-    TrackPopupMenuEx(GetSubMenu(loaded, 0), TPM_LEFTALIGN | TPM_TOPALIGN, pt.x, pt.y, owner, nullptr);
-    DestroyMenu(loaded);
-}
-
-// TRUE when the stylus stays down at (x, y) of window long enough for a
-// tap-and-hold.
-static BOOL IsTapAndHold(HWND window, int x, int y)
-{
-    SHRGINFO info = {};
-    info.cbSize = 20;
-    info.hwndClient = window;
-    info.ptDown = {x, y};
-    info.dwFlags = SHRG_RETURNCMD;
-    return SHRecognizeGesture(&info) == GN_CONTEXTMENU;
-}
-
 static LRESULT OnLButtonDown(HWND hwnd, int x, int y)
 {
     if (HitWeekStrip(hwnd, x, y) != 1)
@@ -426,12 +402,7 @@ static BOOL RunWeekCommand(HWND hwnd, WPARAM wParam)
         return TRUE;
     case IDM_PASTE:
     case IDM_POP_PASTE:
-        PasteClipboard(hwnd);
-        if (ApptClipboard.clipMode != 0)
-            EnablePasteCommand(WeekMenuBar);
-        else
-            DisablePasteCommand(WeekMenuBar);
-        DrawMenuBar(WeekMenuBar);
+        PasteAndUpdateMenu(hwnd, WeekMenuBar);
         RefreshMonth();
         break;
     case IDM_NEW:
@@ -449,21 +420,13 @@ static BOOL RunWeekCommand(HWND hwnd, WPARAM wParam)
         DeleteSelected(hwnd, WeekList, 1);
         RefreshMonth();
         break;
-    case IDM_GO_DATE: {
-        SYSTEMTIME date = {};
-        const int s = MonthModel.selection;
-        date.wYear = MonthModel.first.wYear;
-        date.wMonth = MonthModel.first.wMonth;
-        date.wDay = s >= 0 && s < MonthCellCount ? MonthModel.cells[s].day : 1;
-        if (RunJumpDialog(hwnd, &date))
-            JumpToDate(hwnd, &date, 1);
+    case IDM_GO_DATE:
+        JumpToPickedDate(hwnd, 1);
         break;
-    }
     case IDM_SETTINGS: {
         // A changed first day of the week moves the selected day to another
         // cell.
-        const int s = MonthModel.selection;
-        const int day = s >= 0 && s < MonthCellCount ? MonthModel.cells[s].day : 1;
+        const int day = SelectedDayNumber();
         OpenSettingsSheet(hwnd, AppInstance);
         RefreshKeepDay(day);
         break;
