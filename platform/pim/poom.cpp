@@ -77,9 +77,9 @@ static HRESULT MakeBstr(const std::string &text, BSTR *out)
         }
         return *out ? S_OK : E_OUTOFMEMORY;
     }
-    WCHAR *wide = WideFromUtf8(text.c_str());
-    *out = wide ? SysAllocString(wide) : nullptr;
-    free(wide);
+    // The decoder's buffer is a malloc block of at least the string's
+    // length + 1, which is what a BSTR is here.
+    *out = WideFromUtf8(text.c_str());
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -130,6 +130,11 @@ class Application;
 static PimStore *StoreOf(Application *app);
 static void HoldApp(Application *app);
 static void DropApp(Application *app);
+// A restricted collection takes its array from the application and gives
+// it back when released, so that the next month's query finds the room
+// made already (an array of a heavy month is most of a megabyte).
+static void TakeItemArray(Application *app, std::vector<PimOccurrence> *items);
+static void GiveItemArray(Application *app, std::vector<PimOccurrence> *items);
 
 // --- Appointments ---------------------------------------------------------------------
 
@@ -468,7 +473,12 @@ public:
     std::vector<PimOccurrence> items;  // a restricted collection's snapshot
 
     explicit ItemCollection(Application *a) : app(a) { HoldApp(app); }
-    ~ItemCollection() override { DropApp(app); }
+    ~ItemCollection() override
+    {
+        if (restricted)
+            GiveItemArray(app, &items);
+        DropApp(app);
+    }
 
     HRESULT QueryInterface(REFIID iid, void **out) override
     {
@@ -509,6 +519,7 @@ public:
             return E_OUTOFMEMORY;
         c->restricted = true;
         c->includeRecurrences = includeRecurrences;
+        TakeItemArray(app, &c->items);
         const HRESULT hr = FromStatus(store, PimStoreQuery(store, bounds, includeRecurrences, &c->items));
         if (FAILED(hr)) {
             c->Release();
@@ -605,6 +616,7 @@ class Application final : public Counted<IPOutlookApp2> {
 public:
     PimStore *given = nullptr;  // a store of the caller's, not closed here
     PimStore *store = nullptr;  // open between Logon and Logoff
+    std::vector<PimOccurrence> spareItems;  // empty, kept for its room
 
     ~Application() override
     {
@@ -736,6 +748,18 @@ public:
 static PimStore *StoreOf(Application *app)
 {
     return app->store;
+}
+
+static void TakeItemArray(Application *app, std::vector<PimOccurrence> *items)
+{
+    items->swap(app->spareItems);
+}
+
+static void GiveItemArray(Application *app, std::vector<PimOccurrence> *items)
+{
+    items->clear();
+    if (items->capacity() > app->spareItems.capacity())
+        items->swap(app->spareItems);
 }
 
 static void HoldApp(Application *app)

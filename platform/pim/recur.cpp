@@ -497,7 +497,9 @@ void PimRuleExpandNative(const PimRule &rule, PimTime dtstart, PimTime until, Pi
     const int64_t fromDay = counting ? startDay : FloorDiv(std::max(from, dtstart), 86400);
     const int64_t toDay = FloorDiv(to - 1, 86400);
     int64_t seen = 1;  // dtstart
-    std::vector<int64_t> days;
+    // The candidates of one period; kept for the thread's next expansion,
+    // since a month's query expands every series of the store in turn.
+    static thread_local std::vector<int64_t> days;
     for (int64_t k = walk.FirstPeriodFor(fromDay);; k++) {
         int64_t year;
         if (walk.PeriodStart(k, &year) > toDay || year > LastExpandYear)

@@ -86,11 +86,13 @@ void PimSeriesStarts(const PimSeriesPlan &plan, PimTime localStart, const std::v
     if (from >= to)
         return;
     const size_t first = out->size();
-    if (plan.rule) {
+    if (plan.rule && !plan.zone) {
+        PimRuleExpand(*plan.rule, plan.clockStart, plan.until, plan.last, from, to, out, limit);
+    } else if (plan.rule) {
         // Summer-time changes move a zone's clock against local time by
         // hours at most; a day's margin each side, then an exact filter.
-        const PimTime clockFrom = plan.zone ? ToClock(plan, from) - 86400 : from;
-        const PimTime clockTo = plan.zone ? ToClock(plan, to) + 86400 : to;
+        const PimTime clockFrom = ToClock(plan, from) - 86400;
+        const PimTime clockTo = ToClock(plan, to) + 86400;
         std::vector<PimTime> clock;
         PimRuleExpand(*plan.rule, plan.clockStart, plan.until, plan.last, clockFrom, clockTo, &clock, limit);
         for (PimTime c : clock) {

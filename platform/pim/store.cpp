@@ -169,6 +169,22 @@ struct SeriesCache {
 // instead of holding them all (about 0.5 KB each).
 static const size_t SeriesCacheLimit = 20000;
 
+// The sort key of an occurrence in a range (see SortOccurrences).
+struct OccurrenceKey {
+    PimTime start;
+    int64_t id;
+    PimTime recurrenceId;
+    size_t index;
+    bool operator<(const OccurrenceKey &o) const
+    {
+        if (start != o.start)
+            return start < o.start;
+        if (id != o.id)
+            return id < o.id;
+        return recurrenceId < o.recurrenceId;
+    }
+};
+
 struct PimStore {
     sqlite3 *db = nullptr;
     std::string path;
@@ -178,6 +194,7 @@ struct PimStore {
     sqlite3_stmt *stmts[STMT_COUNT_OF_STMTS] = {};
     std::unordered_map<std::string, PimRule> rules;  // parsed rules by text
     SeriesCache seriesCache;
+    std::vector<OccurrenceKey> sortKeys;  // kept between queries for its room
 };
 
 // --- Errors and statements ----------------------------------------------------
@@ -403,6 +420,11 @@ PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
         rc = Exec(db, "PRAGMA journal_mode = WAL");
     if (rc == SQLITE_OK)
         rc = Exec(db, "PRAGMA synchronous = NORMAL");
+    // A month's single appointments lie on pages all over the table (ids
+    // follow the order they were added in, not their dates). Read through
+    // a mapping of the file, each page costs no system call and no copy.
+    if (rc == SQLITE_OK)
+        rc = Exec(db, "PRAGMA mmap_size = 268435456");
     if (rc == SQLITE_OK && (kind == FILE_EMPTY_DATABASE || version < StoreSchemaVersion))
         rc = Migrate(db);
     if (rc == SQLITE_OK && kind == FILE_EMPTY_DATABASE) {
@@ -1200,29 +1222,40 @@ static PimStatus QueryOverrides(PimStore *s, const PimBounds &b, std::vector<Pim
     return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "query the calendar");
 }
 
-static bool OccurrenceBefore(const PimOccurrence &a, const PimOccurrence &b)
-{
-    if (a.start != b.start)
-        return a.start < b.start;
-    if (a.id != b.id)
-        return a.id < b.id;
-    return a.recurrenceId < b.recurrenceId;
-}
-
 // Sorts by start, id, original start. Occurrences are large records: the
-// order is found on indices, then each record moved once.
-static void SortOccurrences(std::vector<PimOccurrence> *items)
+// order is found on small keys, then the records are put in place by
+// following the permutation's cycles, with no second array of them.
+static void SortOccurrences(PimStore *s, std::vector<PimOccurrence> *items)
 {
-    std::vector<uint32_t> order(items->size());
-    for (uint32_t i = 0; i < order.size(); i++)
-        order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](uint32_t a, uint32_t b) { return OccurrenceBefore((*items)[a], (*items)[b]); });
-    std::vector<PimOccurrence> sorted;
-    sorted.reserve(items->size());
-    for (uint32_t i : order)
-        sorted.push_back(std::move((*items)[i]));
-    items->swap(sorted);
+    std::vector<OccurrenceKey> &keys = s->sortKeys;
+    keys.resize(items->size());
+    bool sorted = true;
+    for (size_t i = 0; i < keys.size(); i++) {
+        const PimOccurrence &o = (*items)[i];
+        keys[i] = {o.start, o.id, o.recurrenceId, i};
+        sorted = sorted && (i == 0 || !(keys[i] < keys[i - 1]));
+    }
+    if (!sorted) {
+        std::sort(keys.begin(), keys.end());
+        // Position i takes the record now at keys[i].index.
+        for (size_t i = 0; i < keys.size(); i++) {
+            if (keys[i].index == i)
+                continue;
+            PimOccurrence held = std::move((*items)[i]);
+            size_t at = i;
+            for (;;) {
+                const size_t from = keys[at].index;
+                keys[at].index = at;
+                if (from == i) {
+                    (*items)[at] = std::move(held);
+                    break;
+                }
+                (*items)[at] = std::move((*items)[from]);
+                at = from;
+            }
+        }
+    }
+    keys.clear();
 }
 
 PimStatus PimStoreQuery(PimStore *s, const PimBounds &bounds, bool expand, std::vector<PimOccurrence> *out)
@@ -1240,7 +1273,7 @@ PimStatus PimStoreQuery(PimStore *s, const PimBounds &bounds, bool expand, std::
         out->clear();
         return status;
     }
-    SortOccurrences(out);
+    SortOccurrences(s, out);
     s->error.clear();
     return PIM_OK;
 }
