@@ -1,0 +1,104 @@
+// A range query holds the store's series in memory between calls. Every
+// change must show in the next query: one made on another connection to the
+// file (another process), one made on this connection, and one rolled back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/pim/store.h"
+
+namespace {
+
+const PimTime JuneFirst = PimTimeFromCivil(2025, 6, 1);
+const PimTime JulyFirst = PimTimeFromCivil(2025, 7, 1);
+
+// Subjects of June 2025's occurrences, in the query's order.
+std::vector<std::string> June(PimStore *store)
+{
+    std::vector<PimOccurrence> out;
+    EXPECT_EQ(PimStoreQueryOverlap(store, JuneFirst, JulyFirst, &out), PIM_OK);
+    std::vector<std::string> subjects;
+    for (const PimOccurrence &o : out)
+        subjects.push_back(o.subject);
+    return subjects;
+}
+
+// A series on the Mondays of June 2025 (2, 9, 16, 23, 30).
+PimAppointment Mondays(const std::string &subject)
+{
+    PimAppointment a;
+    a.subject = subject;
+    a.rrule = "FREQ=WEEKLY;COUNT=5";
+    a.start = PimTimeFromCivil(2025, 6, 2, 9);
+    a.end = a.start + 3600;
+    return a;
+}
+
+class StoreCache : public ::testing::Test {
+protected:
+    std::string dir, path;
+    PimStore *reader = nullptr, *writer = nullptr;
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/pimcacheXXXXXX";
+        dir = mkdtemp(pattern);
+        path = dir + "/pim.vol";
+        reader = PimStoreOpen(path.c_str(), nullptr, nullptr);
+        writer = PimStoreOpen(path.c_str(), nullptr, nullptr);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_NE(writer, nullptr);
+    }
+    void TearDown() override
+    {
+        PimStoreClose(reader);
+        PimStoreClose(writer);
+        unlink((path + "-wal").c_str());
+        unlink((path + "-shm").c_str());
+        unlink(path.c_str());
+        rmdir(dir.c_str());
+    }
+};
+
+TEST_F(StoreCache, ChangesOnAnotherConnectionShowInTheNextQuery)
+{
+    EXPECT_TRUE(June(reader).empty());  // the reader holds the (empty) series list now
+    PimAppointment a = Mondays("A");
+    ASSERT_EQ(PimStoreInsert(writer, &a), PIM_OK);
+    EXPECT_EQ(June(reader), std::vector<std::string>(5, "A"));
+
+    a.subject = "B";
+    a.rrule = "FREQ=WEEKLY;COUNT=2";
+    ASSERT_EQ(PimStoreUpdate(writer, &a), PIM_OK);
+    EXPECT_EQ(June(reader), std::vector<std::string>(2, "B"));
+
+    ASSERT_EQ(PimStoreDeleteOccurrence(writer, a.id, a.start), PIM_OK);
+    EXPECT_EQ(June(reader), std::vector<std::string>(1, "B"));
+
+    ASSERT_EQ(PimStoreDelete(writer, a.id), PIM_OK);
+    EXPECT_TRUE(June(reader).empty());
+}
+
+TEST_F(StoreCache, OwnChangesShowAndRolledBackOnesGo)
+{
+    PimAppointment a = Mondays("A");
+    ASSERT_EQ(PimStoreInsert(reader, &a), PIM_OK);
+    EXPECT_EQ(June(reader), std::vector<std::string>(5, "A"));
+    {
+        PimTransaction t(reader);
+        ASSERT_EQ(t.status(), PIM_OK);
+        PimAppointment b = Mondays("B");
+        b.rrule = "FREQ=WEEKLY;COUNT=1";
+        ASSERT_EQ(PimStoreInsert(reader, &b), PIM_OK);
+        // Inside the transaction the query sees its own change.
+        EXPECT_EQ(June(reader), (std::vector<std::string>{"A", "B", "A", "A", "A", "A"}));
+    }  // rolled back
+    EXPECT_EQ(June(reader), std::vector<std::string>(5, "A"));
+    ASSERT_EQ(PimStoreDelete(reader, a.id), PIM_OK);
+    EXPECT_TRUE(June(reader).empty());
+}
+
+}  // namespace
