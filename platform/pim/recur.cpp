@@ -359,15 +359,29 @@ static bool InWeekdays(const PimRule &rule, int64_t day)
     return false;
 }
 
+// The year of a day number as far as the walk's end needs it:
+// LastExpandYear for any day up to that year's end, LastExpandYear + 1 for
+// any later day.
+static int64_t YearOfDay(int64_t day)
+{
+    static const int64_t lastDay = DaysFromCivil(LastExpandYear, 12, 31);
+    return day > lastDay ? LastExpandYear + 1 : LastExpandYear;
+}
+
 // A period of the rule, numbered from the period holding the start.
 struct PeriodWalk {
     const PimRule &rule;
     int64_t startDay;
     int startYear, startMonth, startDom;
     int64_t week0;  // first day of the start's week (by WKST)
+    unsigned weekdays = 0;  // weekly: bit w for each weekday w the rule takes
 
     PeriodWalk(const PimRule &r, int64_t day) : rule(r), startDay(day)
     {
+        for (const PimByDay &b : rule.byday)
+            weekdays |= 1u << b.weekday;
+        if (rule.byday.empty())
+            weekdays = 1u << WeekdayOfDay(day);
         unsigned m, d;
         CivilFromDays((long)day, &startYear, &m, &d);
         startMonth = (int)m;
@@ -394,24 +408,19 @@ struct PeriodWalk {
         }
     }
 
-    // First day of period k, and the year it lies in (for the walk's end).
+    // First day of period k, and the year it lies in for the walk's end
+    // (daily and weekly periods: LastExpandYear or any later year).
     int64_t PeriodStart(int64_t k, int64_t *year) const
     {
         switch (rule.freq) {
         case PIM_FREQ_DAILY: {
             const int64_t day = startDay + k * rule.interval;
-            int y;
-            unsigned m, d;
-            CivilFromDays((long)day, &y, &m, &d);
-            *year = y;
+            *year = YearOfDay(day);
             return day;
         }
         case PIM_FREQ_WEEKLY: {
             const int64_t day = week0 + k * 7 * rule.interval;
-            int y;
-            unsigned m, d;
-            CivilFromDays((long)day, &y, &m, &d);
-            *year = y;
+            *year = YearOfDay(day);
             return day;
         }
         case PIM_FREQ_MONTHLY: {
@@ -439,11 +448,10 @@ struct PeriodWalk {
         }
         case PIM_FREQ_WEEKLY: {
             const int64_t first = week0 + k * 7 * rule.interval;
-            const int startW = WeekdayOfDay(startDay);
+            const int firstW = WeekdayOfDay(first);
             for (int i = 0; i < 7; i++) {
                 const int64_t day = first + i;
-                const bool weekdayOk = rule.byday.empty() ? WeekdayOfDay(day) == startW : InWeekdays(rule, day);
-                if (weekdayOk && InMonthMask(rule, day))
+                if ((weekdays & (1u << (firstW + i) % 7)) && InMonthMask(rule, day))
                     days->push_back(day);
             }
             break;
