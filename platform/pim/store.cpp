@@ -3,10 +3,12 @@
 // category list.
 //
 // Range queries over single appointments use the index on
-// (series, start, end, id): an occurrence with end >= endLo starts no
+// (series, start, end, id, ...): an occurrence with end >= endLo starts no
 // earlier than endLo minus the longest duration stored, which the index on
 // (series, duration) gives at once, so the scan covers the range and never
-// the whole table. Series are few; each is expanded for the range alone.
+// the whole table; the index holds the rows' fields, so the table is not
+// visited. Series are few: they are held in memory between queries (see
+// SeriesCache), and each is expanded for the range alone.
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -23,7 +25,7 @@
 // "MBPM": marks a calendar store among SQLite files.
 static const int StoreApplicationId = 0x4D42504D;
 // The schema version this code writes; older stores are migrated.
-static const int StoreSchemaVersion = 1;
+static const int StoreSchemaVersion = 2;
 
 static const char *const StandardCategories[4] = {"会社関係 (取引先)", "季節", "個人", "祝日"};
 
@@ -137,6 +139,14 @@ static const char *const SchemaV1 =
     "CREATE INDEX occurrence_change_key ON occurrence_change (recurrence_id);"
     "CREATE INDEX occurrence_change_duration ON occurrence_change (duration);"
     "CREATE TABLE category (number INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);";
+
+// Version 2: the range index carries every column a range row is read
+// with, so that a month's single appointments come from a few neighbouring
+// index pages instead of one table page each.
+static const char *const SchemaV2 =
+    "CREATE INDEX appointment_range ON appointment (series, start, \"end\", id, subject, location, categories, "
+    "notes, all_day, busy_status, sensitivity);"
+    "DROP INDEX appointment_span;";
 
 // A series as the range queries expand it: its fields, its parsed rule
 // and the span its occurrences can cover.
@@ -357,6 +367,10 @@ static int Migrate(sqlite3 *db)
             sqlite3_finalize(st);
         }
         version = 1;
+    }
+    if (rc == SQLITE_OK && version == 1) {
+        rc = Exec(db, SchemaV2);
+        version = 2;
     }
     // Later schema versions add their steps here, each from version n to n + 1.
     if (rc == SQLITE_OK) {

@@ -1,7 +1,10 @@
 // A range query holds the store's series in memory between calls. Every
 // change must show in the next query: one made on another connection to the
 // file (another process), one made on this connection, and one rolled back.
+// And a store of the first schema is brought to the current one on opening,
+// its appointments read as before.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -99,6 +102,54 @@ TEST_F(StoreCache, OwnChangesShowAndRolledBackOnesGo)
     EXPECT_EQ(June(reader), std::vector<std::string>(5, "A"));
     ASSERT_EQ(PimStoreDelete(reader, a.id), PIM_OK);
     EXPECT_TRUE(June(reader).empty());
+}
+
+// One integer a statement of the raw file gives.
+int64_t RawInt(const std::string &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *st = nullptr;
+    int64_t v = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        v = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return v;
+}
+
+TEST_F(StoreCache, FirstSchemaStoreIsMigratedOnOpening)
+{
+    PimAppointment single;
+    single.subject = "S";
+    single.start = PimTimeFromCivil(2025, 6, 10, 14, 30);
+    single.end = single.start + 1800;
+    PimAppointment series = Mondays("A");
+    ASSERT_EQ(PimStoreInsert(writer, &single), PIM_OK);
+    ASSERT_EQ(PimStoreInsert(writer, &series), PIM_OK);
+    const std::vector<std::string> before = June(reader);
+    PimStoreClose(reader);
+    PimStoreClose(writer);
+    reader = writer = nullptr;
+
+    // Back to the indexes and version of the first schema.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "DROP INDEX appointment_range;"
+                           "CREATE INDEX appointment_span ON appointment (series, start, \"end\", id);"
+                           "PRAGMA user_version = 1",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    reader = PimStoreOpen(path.c_str(), nullptr, nullptr);
+    writer = PimStoreOpen(path.c_str(), nullptr, nullptr);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(June(reader), before);
+    EXPECT_EQ(RawInt(path, "PRAGMA user_version"), 2);
+    EXPECT_EQ(RawInt(path, "SELECT count(*) FROM sqlite_master WHERE name = 'appointment_range'"), 1);
+    EXPECT_EQ(RawInt(path, "SELECT count(*) FROM sqlite_master WHERE name = 'appointment_span'"), 0);
 }
 
 }  // namespace
