@@ -1,6 +1,7 @@
 // Fonts and text: the face fallback to a Japanese gothic font, metrics,
 // measuring, TextOut, ExtTextOut and DrawText.
 #include <QFontDatabase>
+#include <QSet>
 #include <QHash>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -57,10 +58,23 @@ static const QString &JapaneseGothic(void)
     return name;
 }
 
+// Whether the system has a family of that name. The installed families are
+// listed once: asking fontconfig about a missing name (Tahoma) makes it
+// resolve aliases across every font, which costs more than all the drawing
+// of a first screen.
+static bool HasFamily(const QString &family)
+{
+    static const QSet<QString> installed = [] {
+        const QStringList all = QFontDatabase::families();
+        return QSet<QString>(all.begin(), all.end());
+    }();
+    return installed.contains(family);
+}
+
 static QString FaceFamily(const WCHAR *face)
 {
     const QString f = QString::fromWCharArray(face);
-    if (!f.isEmpty() && QFontDatabase::hasFamily(f))
+    if (!f.isEmpty() && HasFamily(f))
         return f;
     return JapaneseGothic();
 }
