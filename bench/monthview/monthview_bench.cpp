@@ -1,14 +1,10 @@
-// One month step of the month view (the model build with its appointments,
-// the grid, the day pane and the cursor) and one selection move inside the
-// month, on the 480 x 640 screen at 192 DPI.
-//
-// The month's appointments come from a stand-in query that spreads a store
-// of range(0) appointments over ten years (plus one series a fiftieth of
-// that size, weekly) and links a month's share of them to the cells with
-// the appointment lists' own functions, so the drawing sees a realistic
-// number of bars; reading them from the calendar store is timed by the
-// appointment store's own benchmark.
+// One month step of the month view (the model build with its query over the
+// calendar store, the grid, the day pane and the cursor) and one selection
+// move inside the month, on the 480 x 640 screen at 192 DPI, over stores of
+// 10,000 appointments + 200 series and 100,000 + 2,000.
 #include <benchmark/benchmark.h>
+
+#include "bench/common/bench_store.h"
 
 #include "appointments/appt_lists.h"
 #include "calendar/month_model.h"
@@ -21,47 +17,16 @@
 
 namespace {
 
-int StoreSize = 10000;
-
-// Links this month's share of the stand-in store to the cells: every
-// fifth appointment runs over two days, every seventh is all-day.
-int StandInQuery(const SYSTEMTIME *)
-{
-    FreeMonthAppointments();
-    const int single = StoreSize / 120, series = StoreSize / 50 / 120 * 4 + 4;
-    int first = 0;
-    while (MonthModel.cells[first].kind != CellInMonth)
-        first++;
-    for (int i = 0; i < single + series; i++) {
-        ApptItem *a = AppendApptItem();
-        if (a == nullptr)
-            return 3;
-        const int cell = first + (i * 7) % 28;
-        a->startHour = (float)(7 + i % 14) + 0.5f;
-        a->endHour = a->startHour + 1.5f;
-        a->colour = RGB(40 * (i % 6), 90, 160);
-        a->allDay = i % 7 == 0;
-        a->recurring = i >= single;
-        DayApptLink *link = AppendDayApptLink(cell, a);
-        if (link && i % 5 == 0 && cell + 1 < MonthCellCount && MonthModel.cells[cell + 1].kind == CellInMonth) {
-            link->continuesAfter = 1;
-            if (DayApptLink *next = AppendDayApptLink(cell + 1, a))
-                next->startsBefore = 1;
-        }
-    }
-    return 0;
-}
+PimStore *Store;
 
 void SetUpMonthView(int storeSize)
 {
     SetDeviceConfig(480, 640, 192);
     ResetSettingsToDefaults();
-    StoreSize = storeSize;
-    MonthQueryHook = StandInQuery;
-    FreeDayApptsHook = FreeDayAppts;
+    Store = OpenBenchSession(BenchStore((size_t)storeSize));
     CreateViewSurfaces(nullptr);
     SYSTEMTIME start = {};
-    start.wYear = 2009;
+    start.wYear = BenchFirstYear + 5;
     start.wMonth = 3;
     MonthModel.selection = 10;
     BuildMonthModel(&start);
@@ -72,24 +37,26 @@ void SetUpMonthView(int storeSize)
 
 void TearDownMonthView()
 {
-    ClearMonthCells();
-    FreeMonthAppointments();
-    MonthQueryHook = nullptr;
-    FreeDayApptsHook = nullptr;
+    CloseBenchSession(Store);
+    Store = nullptr;
 }
 
 }  // namespace
 
-// GoNextMonth as the next-month button runs it, wrapping back every ten
-// years so that the months stay in range.
+// GoNextMonth as the next-month button runs it, wrapping back every four
+// years so that the months stay among the store's.
 static void BM_MonthStep(benchmark::State &state)
 {
     SetUpMonthView((int)state.range(0));
+    if (Store == nullptr) {
+        state.SkipWithError("the store could not be opened");
+        return;
+    }
     int steps = 0;
     for (auto _ : state) {
-        if (++steps % 120 == 0) {
+        if (++steps % 48 == 0) {
             SYSTEMTIME back = MonthModel.first;
-            back.wYear = 2009;
+            back.wYear = BenchFirstYear + 5;
             BuildMonthModel(&back);
         }
         GoNextMonth(MonthModel.selection, StepKeepDay);
