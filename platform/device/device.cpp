@@ -4,11 +4,14 @@
 #include "platform/device/device.h"
 
 #include "platform/base/device_config.h"
+#include "platform/gdi/gdi_qt.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/layer_widget.h"
 #include "platform/ui/look.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLocalServer>
@@ -250,6 +253,12 @@ QImage GrabDeviceScreen()
 
 void DeviceRegisterInstance(HWND hwnd)
 {
+    // The desktop shows the program's icon for the device window.
+    if (Screen && hwnd->cls->icon) {
+        const QImage icon = GdiIconImage(hwnd->cls->icon);
+        if (!icon.isNull())
+            Screen->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    }
     if (DriverActive() || InstanceServer != nullptr)
         return;
     const std::string name = InstanceSocketName(hwnd->cls->name, hwnd->text);
