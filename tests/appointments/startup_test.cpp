@@ -14,14 +14,6 @@
 #include <fstream>
 #include <string>
 
-// fontconfig keeps some of its configuration until exit on purpose; the
-// month-step buttons' image lists live until the process ends, so each run
-// of the program leaves its two behind.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig\nleak:LoadScaledImageList\n";
-}
-
 namespace {
 
 // The layer reads MEBIRAKO_STORE once, so the path is named before the

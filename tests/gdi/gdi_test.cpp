@@ -12,12 +12,6 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_qt.h"
 
-// fontconfig keeps some of its configuration until exit on purpose.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig\n";
-}
-
 namespace {
 
 const COLORREF White = RGB(255, 255, 255);

@@ -5,6 +5,8 @@
 // fixed another (ctest runs every case in a process of its own).
 #include <gtest/gtest.h>
 
+#include "tests/common/pixels.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -17,40 +19,7 @@
 #include "settings/settings.h"
 #include "shell/scaling.h"
 
-// fontconfig keeps some of its configuration until exit on purpose; the
-// month-step buttons' image lists live until the process ends, so each run
-// of the program in the window tests leaves its two behind.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig\nleak:LoadScaledImageList\n";
-}
-
 static const int FixedClock = setenv("MEBIRAKO_NOW", "2009-03-20T12:00", 1);
-
-// The pixels of a bitmap, row by row.
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<COLORREF> p;
-    COLORREF at(int x, int y) const { return p[(size_t)y * width + x]; }
-};
-
-static Pixels Read(HBITMAP bitmap)
-{
-    Pixels out;
-    BITMAP info;
-    if (bitmap == nullptr || GetObject(bitmap, sizeof info, &info) == 0)
-        return out;
-    out.width = info.bmWidth;
-    out.height = info.bmHeight;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    for (int y = 0; y < out.height; y++)
-        for (int x = 0; x < out.width; x++)
-            out.p.push_back(GetPixel(dc, x, y));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return out;
-}
 
 // Pixels of a rectangle of the month image, for a byte-for-byte compare.
 static std::vector<COLORREF> Cut(const Pixels &px, int left, int top, int right, int bottom)

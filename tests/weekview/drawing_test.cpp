@@ -6,6 +6,8 @@
 // day d lies in cell d - 1.
 #include <gtest/gtest.h>
 
+#include "tests/common/pixels.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,40 +21,7 @@
 #include "shell/scaling.h"
 #include "weekview/week_drawing.h"
 
-// fontconfig keeps some of its configuration until exit on purpose; the
-// month-step buttons' image lists live until the process ends, so each run
-// of the program in the window tests leaves its two behind.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig\nleak:LoadScaledImageList\n";
-}
-
 static const int FixedClock = setenv("MEBIRAKO_NOW", "2009-03-20T12:00", 1);
-
-// The pixels of a bitmap, row by row.
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<COLORREF> p;
-    COLORREF at(int x, int y) const { return p[(size_t)y * width + x]; }
-};
-
-static Pixels Read(HBITMAP bitmap)
-{
-    Pixels out;
-    BITMAP info;
-    if (bitmap == nullptr || GetObject(bitmap, sizeof info, &info) == 0)
-        return out;
-    out.width = info.bmWidth;
-    out.height = info.bmHeight;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    for (int y = 0; y < out.height; y++)
-        for (int x = 0; x < out.width; x++)
-            out.p.push_back(GetPixel(dc, x, y));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return out;
-}
 
 static SYSTEMTIME Time(int year, int month, int day, int hour = 0, int minute = 0)
 {
