@@ -18,6 +18,7 @@ int PlatformMain(int argc, char **argv, const ResourceTable *resources, WinMainP
 // chosen) and plays script, one command a line:
 //   tap X Y | hold X Y | key NAME | command N | answer N | wait MS |
 //   text STRING (committed input-method text) | preedit STRING |
+//   screen WxH (turn or resize the device) |
 //   shot FILE.png | dump | # comment
 // plus the commands registered with DriveRegisterCommand. Screen pixels.
 // What dump and the registered commands print goes to output; errors (an

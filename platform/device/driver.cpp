@@ -132,6 +132,12 @@ private:
         } else if (verb == "wait") {
             waitMs_ = atoi(rest.c_str());
             waiting_.start();
+        } else if (verb == "screen") {
+            int w, h;
+            if (sscanf(rest.c_str(), "%dx%d", &w, &h) != 2 || w < 160 || h < 160)
+                return Fail(number, "screen needs WIDTHxHEIGHT");
+            // As a user turns the device or resizes its window.
+            DeviceScreenWidget()->resize(w, h);
         } else if (verb == "shot") {
             if (rest.empty() || !GrabDeviceScreen().save(QString::fromStdString(rest), "PNG"))
                 return Fail(number, "cannot write the screenshot '" + rest + "'");
