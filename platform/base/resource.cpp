@@ -2,55 +2,53 @@
 
 #include <cwchar>
 
-// Linear searches: the tables hold a few dozen entries at most.
-template <typename T>
-static const T *FindById(const T *items, int count, UINT id)
-{
-    for (int i = 0; i < count; i++)
-        if (items[i].id == id)
-            return &items[i];
-    return nullptr;
-}
-
 static const ResourceTable *TableOf(HINSTANCE instance)
 {
     return instance ? instance->resources : nullptr;
 }
 
-const ResString *FindResString(HINSTANCE instance, UINT id)
+// The entry of number id in one of the instance's tables (items and count
+// name the table's fields). A linear search: the tables hold a few dozen
+// entries at most.
+template <typename T>
+static const T *FindById(HINSTANCE instance, const T *const ResourceTable::*items, const int ResourceTable::*count,
+                         UINT id)
 {
     const ResourceTable *t = TableOf(instance);
-    return t ? FindById(t->strings, t->stringCount, id) : nullptr;
+    for (int i = 0; t && i < t->*count; i++)
+        if ((t->*items)[i].id == id)
+            return &(t->*items)[i];
+    return nullptr;
+}
+
+const ResString *FindResString(HINSTANCE instance, UINT id)
+{
+    return FindById(instance, &ResourceTable::strings, &ResourceTable::stringCount, id);
 }
 
 const ResMenu *FindResMenu(HINSTANCE instance, UINT id)
 {
-    const ResourceTable *t = TableOf(instance);
-    return t ? FindById(t->menus, t->menuCount, id) : nullptr;
+    return FindById(instance, &ResourceTable::menus, &ResourceTable::menuCount, id);
 }
 
 const ResAccelTable *FindResAccel(HINSTANCE instance, UINT id)
 {
-    const ResourceTable *t = TableOf(instance);
-    return t ? FindById(t->accels, t->accelCount, id) : nullptr;
+    return FindById(instance, &ResourceTable::accels, &ResourceTable::accelCount, id);
 }
 
 const ResBitmap *FindResBitmap(HINSTANCE instance, UINT id)
 {
-    const ResourceTable *t = TableOf(instance);
-    return t ? FindById(t->bitmaps, t->bitmapCount, id) : nullptr;
+    return FindById(instance, &ResourceTable::bitmaps, &ResourceTable::bitmapCount, id);
 }
 
 const ResIcon *FindResIcon(HINSTANCE instance, UINT id)
 {
-    const ResourceTable *t = TableOf(instance);
-    return t ? FindById(t->icons, t->iconCount, id) : nullptr;
+    return FindById(instance, &ResourceTable::icons, &ResourceTable::iconCount, id);
 }
 
 const ResDialog *FindResDialog(HINSTANCE instance, UINT id)
 {
-    const ResourceTable *t = TableOf(instance);
-    return t ? FindById(t->dialogs, t->dialogCount, id) : nullptr;
+    return FindById(instance, &ResourceTable::dialogs, &ResourceTable::dialogCount, id);
 }
 
 // Names are numbers (MAKEINTRESOURCE) or strings; both must match.
