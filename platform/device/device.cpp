@@ -223,8 +223,11 @@ void DeviceActiveWindowChanged()
     for (HWND w : AllWindows())
         if (w->kind == WindowKind::MenuBar && w->widget)
             w->widget->setVisible(w->visible && w->owner == active);
-    if (Screen)
+    if (Screen) {
+        // The desktop's title bar says what the task bar says.
+        Screen->setWindowTitle(active && !active->text.empty() ? ToQString(active->text) : QStringLiteral("Mebirako"));
         Screen->update();
+    }
 }
 
 void DeviceRaise()

@@ -5,6 +5,8 @@
 
 #include "platform/base/kernel.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <cstdlib>
 
 static const DWORD HoldMilliseconds = 500;
@@ -38,7 +40,9 @@ DWORD SHRecognizeGesture(SHRGINFO *info)
             return 0;  // the driver's taps come with their release
         if (GetTickCount() - start >= HoldMilliseconds)
             return GN_CONTEXTMENU;
-        RunIdle();
+        // Poll: a stylus held still sends nothing that would wake a wait.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(10);
     }
 }
 
