@@ -144,9 +144,39 @@ public:
     PimAppointment record;   // the whole item (for an occurrence: its fields, no rule)
     bool occurrence = false; // one occurrence of series record.id
     PimTime recurrenceId = 0;
+    // An item of a restricted collection reads its fields from the
+    // collection's snapshot (which it holds a reference on) until it is
+    // changed or handed on; Own then copies them into record. Null: record
+    // holds the fields.
+    const PimOccurrence *view = nullptr;
+    IUnknown *viewOwner = nullptr;
 
     explicit Appointment(Application *a) : app(a) { HoldApp(app); }
-    ~Appointment() override { DropApp(app); }
+    ~Appointment() override
+    {
+        if (viewOwner)
+            viewOwner->Release();
+        DropApp(app);
+    }
+
+    // The fields the getters read. This function can't fail.
+    const PimEventFields &Fields() const
+    {
+        return view ? static_cast<const PimEventFields &>(*view) : static_cast<const PimEventFields &>(record);
+    }
+
+    // Copies a viewed occurrence into record and lets the snapshot go, before
+    // record is read whole or changed. This function can't fail (short of
+    // memory for the strings, which throws as every record copy does).
+    void Own()
+    {
+        if (!view)
+            return;
+        static_cast<PimEventFields &>(record) = *view;
+        view = nullptr;
+        viewOwner->Release();
+        viewOwner = nullptr;
+    }
 
     HRESULT QueryInterface(REFIID iid, void **out) override
     {
@@ -165,27 +195,27 @@ public:
     ULONG AddRef() override { return Counted<IAppointment>::AddRef(); }
     ULONG Release() override { return Counted<IAppointment>::Release(); }
 
-    HRESULT get_Subject(BSTR *out) override { return MakeBstr(record.subject, out); }
-    HRESULT get_Location(BSTR *out) override { return MakeBstr(record.location, out); }
-    HRESULT get_Categories(BSTR *out) override { return MakeBstr(record.categories, out); }
-    HRESULT get_Body(BSTR *out) override { return MakeBstr(record.notes, out); }
-    HRESULT get_Start(DATE *out) override { return out ? (*out = PimTimeToDate(record.start), S_OK) : E_POINTER; }
-    HRESULT get_End(DATE *out) override { return out ? (*out = PimTimeToDate(record.end), S_OK) : E_POINTER; }
+    HRESULT get_Subject(BSTR *out) override { return MakeBstr(Fields().subject, out); }
+    HRESULT get_Location(BSTR *out) override { return MakeBstr(Fields().location, out); }
+    HRESULT get_Categories(BSTR *out) override { return MakeBstr(Fields().categories, out); }
+    HRESULT get_Body(BSTR *out) override { return MakeBstr(Fields().notes, out); }
+    HRESULT get_Start(DATE *out) override { return out ? (*out = PimTimeToDate(Fields().start), S_OK) : E_POINTER; }
+    HRESULT get_End(DATE *out) override { return out ? (*out = PimTimeToDate(Fields().end), S_OK) : E_POINTER; }
     HRESULT get_AllDayEvent(VARIANT_BOOL *out) override
     {
-        return out ? (*out = record.allDay ? VARIANT_TRUE : VARIANT_FALSE, S_OK) : E_POINTER;
+        return out ? (*out = Fields().allDay ? VARIANT_TRUE : VARIANT_FALSE, S_OK) : E_POINTER;
     }
     HRESULT get_IsRecurring(VARIANT_BOOL *out) override
     {
         return out ? (*out = occurrence || record.IsSeries() ? VARIANT_TRUE : VARIANT_FALSE, S_OK) : E_POINTER;
     }
-    HRESULT get_BusyStatus(long *out) override { return out ? (*out = record.busyStatus, S_OK) : E_POINTER; }
-    HRESULT get_Sensitivity(long *out) override { return out ? (*out = record.sensitivity, S_OK) : E_POINTER; }
+    HRESULT get_BusyStatus(long *out) override { return out ? (*out = Fields().busyStatus, S_OK) : E_POINTER; }
+    HRESULT get_Sensitivity(long *out) override { return out ? (*out = Fields().sensitivity, S_OK) : E_POINTER; }
     HRESULT get_Oid(long *out) override { return out ? (*out = (long)record.id, S_OK) : E_POINTER; }
-    HRESULT put_Subject(const WCHAR *text) override { return SetUtf8(text, &record.subject); }
-    HRESULT put_Location(const WCHAR *text) override { return SetUtf8(text, &record.location); }
-    HRESULT put_Categories(const WCHAR *text) override { return SetUtf8(text, &record.categories); }
-    HRESULT put_Body(const WCHAR *text) override { return SetUtf8(text, &record.notes); }
+    HRESULT put_Subject(const WCHAR *text) override { return Own(), SetUtf8(text, &record.subject); }
+    HRESULT put_Location(const WCHAR *text) override { return Own(), SetUtf8(text, &record.location); }
+    HRESULT put_Categories(const WCHAR *text) override { return Own(), SetUtf8(text, &record.categories); }
+    HRESULT put_Body(const WCHAR *text) override { return Own(), SetUtf8(text, &record.notes); }
     HRESULT put_Start(DATE start) override
     {
         PimTime t;
@@ -197,6 +227,7 @@ public:
     HRESULT put_End(DATE end) override
     {
         PimTime t;
+        Own();
         if (!PimTimeFromDate(end, &t) || t < record.start)
             return E_INVALIDARG;
         record.end = t;
@@ -204,16 +235,19 @@ public:
     }
     HRESULT put_AllDayEvent(VARIANT_BOOL allDay) override
     {
+        Own();
         record.allDay = allDay != VARIANT_FALSE;
         return S_OK;
     }
     HRESULT put_BusyStatus(long status) override
     {
+        Own();
         record.busyStatus = (int)status;
         return S_OK;
     }
     HRESULT put_Sensitivity(long sensitivity) override
     {
+        Own();
         record.sensitivity = (int)sensitivity;
         return S_OK;
     }
@@ -230,12 +264,14 @@ public:
     // Moves the start, keeping the duration. This function can't fail.
     void MoveStart(PimTime t)
     {
+        Own();
         record.end = t + (record.end - record.start);
         record.start = t;
     }
 
     HRESULT Show(PoomScreen screen, HWND owner)
     {
+        Own();
         PimStore *store = StoreOf(app);
         if (screen == nullptr || store == nullptr)
             return Failed(E_FAIL, screen ? "not logged on" : "no appointment screens registered");
@@ -261,6 +297,22 @@ static Appointment *FromOccurrence(Application *app, const PimOccurrence &o)
     return a;
 }
 
+// A new object that reads occurrence o of a snapshot held by owner (which
+// gains a reference) until the object is changed. Null when memory runs out.
+static Appointment *ViewOfOccurrence(Application *app, const PimOccurrence &o, IUnknown *owner)
+{
+    Appointment *a = new (std::nothrow) Appointment(app);
+    if (!a)
+        return nullptr;
+    a->record.id = o.id;
+    a->occurrence = o.recurring;
+    a->recurrenceId = o.recurrenceId;
+    a->view = &o;
+    a->viewOwner = owner;
+    owner->AddRef();
+    return a;
+}
+
 // Returns the status as an HRESULT, recording the store's reason.
 static HRESULT FromStatus(PimStore *store, PimStatus status)
 {
@@ -272,6 +324,7 @@ static HRESULT FromStatus(PimStore *store, PimStatus status)
 
 HRESULT Appointment::Copy(IAppointment **out)
 {
+    Own();
     if (!out)
         return E_POINTER;
     Appointment *copy = new (std::nothrow) Appointment(app);
@@ -290,6 +343,7 @@ HRESULT Appointment::Copy(IAppointment **out)
 
 HRESULT Appointment::Save()
 {
+    Own();
     PimStore *store = StoreOf(app);
     if (!store)
         return Failed(E_FAIL, "not logged on");
@@ -308,6 +362,7 @@ HRESULT Appointment::Save()
 
 HRESULT Appointment::Delete()
 {
+    Own();
     PimStore *store = StoreOf(app);
     if (!store)
         return Failed(E_FAIL, "not logged on");
@@ -565,7 +620,10 @@ public:
                 a->Release();
                 return hr;
             }
-        } else if ((a = FromOccurrence(app, o)) == nullptr) {
+        } else if ((a = restricted ? ViewOfOccurrence(app, o, static_cast<IPOutlookItemCollection *>(this))
+                                   : FromOccurrence(app, o)) == nullptr) {
+            // (the folder's whole collection is read again when asked, so
+            // its items take copies)
             return E_OUTOFMEMORY;
         }
         *out = static_cast<IAppointment *>(a);

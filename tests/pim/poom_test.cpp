@@ -326,6 +326,51 @@ TEST_F(Poom, NewItemTakesItsStartFromSetPropsAndOpensTheRegisteredEditor)
     item->Release();
 }
 
+// Items of a restriction read the collection's snapshot until they are
+// changed: a changed item keeps its change alone, outlives the collection,
+// and saves as a changed occurrence.
+TEST_F(Poom, ItemOfARestrictionChangesAloneAndOutlivesIt)
+{
+    const int64_t id = Add("週次", At(2008, 3, 3, 9), At(2008, 3, 3, 10), "FREQ=WEEKLY;COUNT=3");
+    const std::wstring filter = L"[Start] <= <" + std::to_wstring(PimTimeToDate(At(2008, 4, 1))) + L" AND [End] >= <" +
+                                std::to_wstring(PimTimeToDate(At(2008, 3, 1)));
+    IPOutlookItemCollection *month;
+    ASSERT_EQ(S_OK, items->Restrict(filter.c_str(), &month));
+    auto item = [&](int i) {
+        IDispatch *d;
+        EXPECT_EQ(S_OK, month->Item(i, &d));
+        return static_cast<IAppointment *>(d);
+    };
+    auto subject = [](IAppointment *a) {
+        BSTR b;
+        EXPECT_EQ(S_OK, a->get_Subject(&b));
+        std::wstring text = b;
+        SysFreeString(b);
+        return text;
+    };
+    IAppointment *second = item(2), *again = item(2);
+    ASSERT_EQ(S_OK, second->put_Subject(L"変更"));
+    ASSERT_EQ(S_OK, second->put_Start(PimTimeToDate(At(2008, 3, 11, 13))));
+    EXPECT_EQ(L"変更", subject(second));
+    EXPECT_EQ(L"週次", subject(again));
+    DATE start;
+    ASSERT_EQ(S_OK, again->get_Start(&start));
+    EXPECT_EQ(PimTimeToDate(At(2008, 3, 10, 9)), start);
+    again->Release();
+    month->Release();
+    long oid;
+    ASSERT_EQ(S_OK, second->get_Oid(&oid));
+    EXPECT_EQ(id, oid);
+    ASSERT_EQ(S_OK, second->Save());
+    second->Release();
+    const std::vector<Seen> mar = Month(2008, 3);
+    ASSERT_EQ(3u, mar.size());
+    EXPECT_EQ(L"変更", mar[1].subject);
+    EXPECT_EQ(At(2008, 3, 11, 13), mar[1].start);
+    EXPECT_EQ(At(2008, 3, 11, 14), mar[1].end);
+    EXPECT_EQ(L"週次", mar[2].subject);
+}
+
 TEST_F(Poom, RestrictReadsComparisonsAndRefusesMalformedFilters)
 {
     Add("a", At(2008, 2, 10, 9), At(2008, 2, 10, 10));
