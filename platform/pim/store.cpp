@@ -195,6 +195,13 @@ struct OccurrenceKey {
     }
 };
 
+// An occurrence's start and id packed into one number whose order is
+// theirs, with the place of its OccurrenceKey (see RadixSortKeys).
+struct PackedKey {
+    uint64_t key;
+    size_t index;
+};
+
 struct PimStore {
     sqlite3 *db = nullptr;
     std::string path;
@@ -205,6 +212,8 @@ struct PimStore {
     std::unordered_map<std::string, PimRule> rules;  // parsed rules by text
     SeriesCache seriesCache;
     std::vector<OccurrenceKey> sortKeys;  // kept between queries for its room
+    std::vector<PackedKey> packedKeys[2];  // the same, for the radix sort
+    std::vector<OccurrenceKey> sortedKeys;
 };
 
 // --- Errors and statements ----------------------------------------------------
@@ -1236,6 +1245,83 @@ static PimStatus QueryOverrides(PimStore *s, const PimBounds &b, std::vector<Pim
     return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "query the calendar");
 }
 
+// Bits needed for the values 0..v. This function can't fail.
+static int BitsFor(uint64_t v)
+{
+    return v == 0 ? 0 : 64 - __builtin_clzll(v);
+}
+
+// The order of keys[i].index by (start, id, recurrenceId), found with a
+// stable radix sort on start and id packed into one number, when they fit
+// in 64 bits (a range's starts lie close together and ids are small): a
+// comparison sort of a month's keys spends most of its time on mispredicted
+// branches. Equal packed keys (one series' occurrences moved onto the same
+// start) are then ordered by recurrenceId. Returns false, leaving keys
+// unsorted, when the values do not fit.
+static bool RadixSortKeys(PimStore *s, std::vector<OccurrenceKey> *keys)
+{
+    const size_t n = keys->size();
+    PimTime minStart = PIM_TIME_MAX, maxStart = PIM_TIME_MIN;
+    int64_t minId = INT64_MAX, maxId = INT64_MIN;
+    for (const OccurrenceKey &k : *keys) {
+        minStart = std::min(minStart, k.start);
+        maxStart = std::max(maxStart, k.start);
+        minId = std::min(minId, k.id);
+        maxId = std::max(maxId, k.id);
+    }
+    const int idBits = BitsFor((uint64_t)maxId - (uint64_t)minId);
+    const int bits = BitsFor((uint64_t)maxStart - (uint64_t)minStart) + idBits;
+    if (bits > 64)
+        return false;
+    std::vector<PackedKey> &a = s->packedKeys[0], &b = s->packedKeys[1];
+    a.resize(n);
+    b.resize(n);
+    for (size_t i = 0; i < n; i++) {
+        const OccurrenceKey &k = (*keys)[i];
+        const uint64_t start = (uint64_t)k.start - (uint64_t)minStart, id = (uint64_t)k.id - (uint64_t)minId;
+        a[i] = {idBits == 64 ? id : (start << idBits) | id, i};
+    }
+    // Eight bits a pass, the lowest first; a pass whose digit is the same
+    // for every key is skipped.
+    for (int shift = 0; shift < bits; shift += 8) {
+        size_t count[257] = {};
+        for (const PackedKey &k : a)
+            count[((k.key >> shift) & 0xFF) + 1]++;
+        if (std::find(count + 1, count + 257, n) != count + 257)
+            continue;
+        for (int d = 1; d < 257; d++)
+            count[d] += count[d - 1];
+        for (const PackedKey &k : a)
+            b[count[(k.key >> shift) & 0xFF]++] = k;
+        a.swap(b);
+    }
+    std::vector<OccurrenceKey> &sorted = s->sortedKeys;
+    sorted.resize(n);
+    for (size_t i = 0; i < n; i++)
+        sorted[i] = (*keys)[a[i].index];
+    keys->swap(sorted);
+    sorted.clear();
+    for (size_t i = 1; i < n; i++) {
+        if (a[i].key != a[i - 1].key)
+            continue;
+        size_t j = i - 1;  // start of the run of equal packed keys
+        while (j > 0 && a[j - 1].key == a[i].key)
+            j--;
+        size_t k = i;
+        while (k + 1 < n && a[k + 1].key == a[i].key)
+            k++;
+        std::sort(keys->begin() + (std::ptrdiff_t)j, keys->begin() + (std::ptrdiff_t)k + 1);
+        i = k;
+    }
+    a.clear();
+    b.clear();
+    return true;
+}
+
+// Below this many keys a comparison sort is quicker than the radix sort's
+// passes over its 256 buckets.
+static const size_t RadixSortMin = 1024;
+
 // Sorts by start, id, original start. Occurrences are large records: the
 // order is found on small keys, then the records are put in place by
 // following the permutation's cycles, with no second array of them.
@@ -1250,7 +1336,8 @@ static void SortOccurrences(PimStore *s, std::vector<PimOccurrence> *items)
         sorted = sorted && (i == 0 || !(keys[i] < keys[i - 1]));
     }
     if (!sorted) {
-        std::sort(keys.begin(), keys.end());
+        if (keys.size() < RadixSortMin || !RadixSortKeys(s, &keys))
+            std::sort(keys.begin(), keys.end());
         // Position i takes the record now at keys[i].index.
         for (size_t i = 0; i < keys.size(); i++) {
             if (keys[i].index == i)
