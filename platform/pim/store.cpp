@@ -163,6 +163,13 @@ struct SeriesEntry {
     PimTime spanEnd = PIM_TIME_MAX;  // PIM_TIME_MAX: endless
 };
 
+// An unchanged occurrence of a series found by a range query, before its
+// record is made.
+struct SeriesStart {
+    const SeriesEntry *series;
+    PimTime start;
+};
+
 // Every series of a store kept in memory between queries, so that a
 // month's query reads only its single appointments from the file. Valid
 // while the file's data version (changes by other connections) and the
@@ -211,9 +218,16 @@ struct PimStore {
     sqlite3_stmt *stmts[STMT_COUNT_OF_STMTS] = {};
     std::unordered_map<std::string, PimRule> rules;  // parsed rules by text
     SeriesCache seriesCache;
-    std::vector<OccurrenceKey> sortKeys;  // kept between queries for its room
+    // A range query's rows and series occurrences before they are put in
+    // order, and the series read for one query (a store of very many);
+    // kept between queries for their room.
+    std::vector<PimOccurrence> rangeRows;
+    std::vector<SeriesStart> rangeStarts;
+    std::vector<SeriesEntry> seriesScratch;
+    std::vector<OccurrenceKey> sortKeys;
     std::vector<PackedKey> packedKeys[2];  // the same, for the radix sort
     std::vector<OccurrenceKey> sortedKeys;
+    std::vector<size_t> radixCounts;
 };
 
 // --- Errors and statements ----------------------------------------------------
@@ -1154,9 +1168,10 @@ static PimStatus SeriesFor(PimStore *s, const PimBounds &b, std::vector<SeriesEn
     return PIM_OK;
 }
 
-// Expanded occurrences of the series within bounds; changed occurrences
-// come from the overrides query.
-static PimStatus QuerySeries(PimStore *s, const PimBounds &b, std::vector<PimOccurrence> *out)
+// The starts of the series' unchanged occurrences within bounds, each with
+// its series (in the store's cache or its scratch array, valid until the
+// next query); changed occurrences come from the overrides query.
+static PimStatus QuerySeries(PimStore *s, const PimBounds &b, std::vector<SeriesStart> *out)
 {
     int64_t longest;
     PimStatus status = MaxDuration(s, STMT_MAX_DURATION, 1, &longest);
@@ -1177,9 +1192,8 @@ static PimStatus QuerySeries(PimStore *s, const PimBounds &b, std::vector<PimOcc
             return SqlFail(s, rc, "query the calendar");
         std::sort(changed.begin(), changed.end());
     }
-    std::vector<SeriesEntry> scratch;
     const std::vector<SeriesEntry> *series;
-    status = SeriesFor(s, b, &scratch, &series);
+    status = SeriesFor(s, b, &s->seriesScratch, &series);
     if (status != PIM_OK)
         return status;
     std::vector<PimTime> starts;
@@ -1202,14 +1216,7 @@ static PimStatus QuerySeries(PimStore *s, const PimBounds &b, std::vector<PimOcc
         for (PimTime t : starts) {
             if (!changed.empty() && std::binary_search(changed.begin(), changed.end(), std::make_pair(e.id, t)))
                 continue;
-            out->emplace_back();
-            PimOccurrence &o = out->back();
-            static_cast<PimEventFields &>(o) = e.fields;
-            o.start = t;
-            o.end = t + duration;
-            o.id = e.id;
-            o.recurring = true;
-            o.recurrenceId = t;
+            out->push_back({&e, t});
         }
     }
     return PIM_OK;
@@ -1244,6 +1251,10 @@ static PimStatus QueryOverrides(PimStore *s, const PimBounds &b, std::vector<Pim
     }
     return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "query the calendar");
 }
+
+// The widest digit of the radix sort: its counts (2^11 of them a pass)
+// stay in the first-level cache.
+static const int RadixDigitBits = 11;
 
 // Bits needed for the values 0..v. This function can't fail.
 static int BitsFor(uint64_t v)
@@ -1281,18 +1292,31 @@ static bool RadixSortKeys(PimStore *s, std::vector<OccurrenceKey> *keys)
         const uint64_t start = (uint64_t)k.start - (uint64_t)minStart, id = (uint64_t)k.id - (uint64_t)minId;
         a[i] = {idBits == 64 ? id : (start << idBits) | id, i};
     }
-    // Eight bits a pass, the lowest first; a pass whose digit is the same
-    // for every key is skipped.
-    for (int shift = 0; shift < bits; shift += 8) {
-        size_t count[257] = {};
-        for (const PackedKey &k : a)
-            count[((k.key >> shift) & 0xFF) + 1]++;
-        if (std::find(count + 1, count + 257, n) != count + 257)
+    // The lowest digit first, in as few passes of at most RadixDigitBits as
+    // the bits need; the counts of every pass are taken in one read, and a
+    // pass whose digit is the same for every key is skipped.
+    const int passes = (bits + RadixDigitBits - 1) / RadixDigitBits;
+    const int digitBits = passes ? (bits + passes - 1) / passes : 0;
+    const uint64_t mask = (1u << digitBits) - 1;
+    std::vector<size_t> &counts = s->radixCounts;
+    counts.assign((size_t)passes << digitBits, 0);
+    for (const PackedKey &k : a)
+        for (int p = 0; p < passes; p++)
+            counts[((size_t)p << digitBits) + ((k.key >> (p * digitBits)) & mask)]++;
+    for (int p = 0; p < passes; p++) {
+        size_t *count = &counts[(size_t)p << digitBits];
+        const size_t buckets = (size_t)1 << digitBits;
+        if (std::find(count, count + buckets, n) != count + buckets)
             continue;
-        for (int d = 1; d < 257; d++)
-            count[d] += count[d - 1];
+        size_t sum = 0;
+        for (size_t d = 0; d < buckets; d++) {
+            const size_t c = count[d];
+            count[d] = sum;
+            sum += c;
+        }
+        const int shift = p * digitBits;
         for (const PackedKey &k : a)
-            b[count[(k.key >> shift) & 0xFF]++] = k;
+            b[count[(k.key >> shift) & mask]++] = k;
         a.swap(b);
     }
     std::vector<OccurrenceKey> &sorted = s->sortedKeys;
@@ -1322,40 +1346,44 @@ static bool RadixSortKeys(PimStore *s, std::vector<OccurrenceKey> *keys)
 // passes over its 256 buckets.
 static const size_t RadixSortMin = 1024;
 
-// Sorts by start, id, original start. Occurrences are large records: the
-// order is found on small keys, then the records are put in place by
-// following the permutation's cycles, with no second array of them.
-static void SortOccurrences(PimStore *s, std::vector<PimOccurrence> *items)
+// Makes *out the rows and series occurrences of a query, by start, id and
+// original start. Occurrences are large records: the order is found on
+// small keys, then each record is written once, in its place (a row moved,
+// a series occurrence made from its series). rows is left empty.
+static void PutInOrder(PimStore *s, std::vector<PimOccurrence> *rows, const std::vector<SeriesStart> &starts,
+                       std::vector<PimOccurrence> *out)
 {
     std::vector<OccurrenceKey> &keys = s->sortKeys;
-    keys.resize(items->size());
-    bool sorted = true;
-    for (size_t i = 0; i < keys.size(); i++) {
-        const PimOccurrence &o = (*items)[i];
+    const size_t nRows = rows->size();
+    keys.resize(nRows + starts.size());
+    for (size_t i = 0; i < nRows; i++) {
+        const PimOccurrence &o = (*rows)[i];
         keys[i] = {o.start, o.id, o.recurrenceId, i};
-        sorted = sorted && (i == 0 || !(keys[i] < keys[i - 1]));
     }
-    if (!sorted) {
-        if (keys.size() < RadixSortMin || !RadixSortKeys(s, &keys))
-            std::sort(keys.begin(), keys.end());
-        // Position i takes the record now at keys[i].index.
-        for (size_t i = 0; i < keys.size(); i++) {
-            if (keys[i].index == i)
-                continue;
-            PimOccurrence held = std::move((*items)[i]);
-            size_t at = i;
-            for (;;) {
-                const size_t from = keys[at].index;
-                keys[at].index = at;
-                if (from == i) {
-                    (*items)[at] = std::move(held);
-                    break;
-                }
-                (*items)[at] = std::move((*items)[from]);
-                at = from;
-            }
+    for (size_t i = 0; i < starts.size(); i++)
+        keys[nRows + i] = {starts[i].start, starts[i].series->id, starts[i].start, nRows + i};
+    bool sorted = true;
+    for (size_t i = 1; sorted && i < keys.size(); i++)
+        sorted = !(keys[i] < keys[i - 1]);
+    if (!sorted && (keys.size() < RadixSortMin || !RadixSortKeys(s, &keys)))
+        std::sort(keys.begin(), keys.end());
+    out->reserve(keys.size());
+    for (const OccurrenceKey &k : keys) {
+        if (k.index < nRows) {
+            out->push_back(std::move((*rows)[k.index]));
+            continue;
         }
+        const SeriesEntry &e = *starts[k.index - nRows].series;
+        out->emplace_back();
+        PimOccurrence &o = out->back();
+        static_cast<PimEventFields &>(o) = e.fields;
+        o.start = k.start;
+        o.end = k.start + (e.fields.end - e.fields.start);
+        o.id = e.id;
+        o.recurring = true;
+        o.recurrenceId = k.start;
     }
+    rows->clear();
     keys.clear();
 }
 
@@ -1365,16 +1393,24 @@ PimStatus PimStoreQuery(PimStore *s, const PimBounds &bounds, bool expand, std::
     if (bounds.startLo > bounds.startHi || bounds.endLo > bounds.endHi)
         return PIM_OK;
     ReadScope read(s);
-    PimStatus status = QueryRows(s, bounds, 0, out);
+    std::vector<PimOccurrence> &rows = s->rangeRows;
+    std::vector<SeriesStart> &starts = s->rangeStarts;
+    rows.clear();
+    starts.clear();
+    PimStatus status = QueryRows(s, bounds, 0, &rows);
     if (status == PIM_OK)
-        status = expand ? QuerySeries(s, bounds, out) : QueryRows(s, bounds, 1, out);
+        status = expand ? QuerySeries(s, bounds, &starts) : QueryRows(s, bounds, 1, &rows);
     if (status == PIM_OK && expand)
-        status = QueryOverrides(s, bounds, out);
+        status = QueryOverrides(s, bounds, &rows);
     if (status != PIM_OK) {
-        out->clear();
+        rows.clear();
+        starts.clear();
+        s->seriesScratch.clear();
         return status;
     }
-    SortOccurrences(s, out);
+    PutInOrder(s, &rows, starts, out);
+    starts.clear();
+    s->seriesScratch.clear();
     s->error.clear();
     return PIM_OK;
 }
