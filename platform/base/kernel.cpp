@@ -272,19 +272,23 @@ static wchar_t DecodeUtf8(const unsigned char *&s)
     return (wchar_t)cp;
 }
 
-WCHAR *WideFromUtf8(const char *text)
+size_t WideFromUtf8Into(const char *text, WCHAR *out)
 {
-    if (text == nullptr)
-        text = "";
-    const size_t len = strlen(text);
-    WCHAR *out = (WCHAR *)malloc((len + 1) * sizeof(WCHAR));
-    if (out == nullptr)
-        return nullptr;
-    const unsigned char *s = (const unsigned char *)text;
+    const unsigned char *s = (const unsigned char *)(text ? text : "");
     size_t n = 0;
     while (*s)
         out[n++] = DecodeUtf8(s);
     out[n] = 0;
+    return n;
+}
+
+WCHAR *WideFromUtf8(const char *text)
+{
+    if (text == nullptr)
+        text = "";
+    WCHAR *out = (WCHAR *)malloc((strlen(text) + 1) * sizeof(WCHAR));
+    if (out != nullptr)
+        WideFromUtf8Into(text, out);
     return out;
 }
 

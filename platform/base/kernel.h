@@ -61,3 +61,9 @@ void CoUninitialize(void);
 // strings owned by the caller (free with free()); NULL when memory runs out.
 WCHAR *WideFromUtf8(const char *text);
 char *Utf8FromWide(const WCHAR *text);
+
+// Decodes text (NULL reads as empty) into out, which has room for
+// strlen(text) + 1 characters (a UTF-8 text never has more characters than
+// bytes), as WideFromUtf8 does; returns the characters written before the
+// terminating zero. This function can't fail.
+size_t WideFromUtf8Into(const char *text, WCHAR *out);

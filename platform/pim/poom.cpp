@@ -23,14 +23,98 @@ const IID IID_IAppointment = {0x4D42504D, 0x0003, 0x4000, {0x80, 0x00, 0x6D, 0x6
 const IID IID_IRecurrencePattern = {0x4D42504D, 0x0004, 0x4000, {0x80, 0x00, 0x6D, 0x65, 0x62, 0x69, 0x72, 0x04}};
 const IID IID_IItem = {0xFB8998D0, 0x38F0, 0x4D12, {0xAC, 0x56, 0x4E, 0xC8, 0xFC, 0xE9, 0xF3, 0xD5}};
 
+// --- Spare blocks --------------------------------------------------------------------
+
+// A month's query hands out one object and three strings an item, each
+// freed before the next: their blocks are kept on short lists of spares
+// for the next item instead of going back to the allocator each time.
+// Under the address sanitizer nothing is kept, so that a use after free
+// is still found.
+#if defined(__SANITIZE_ADDRESS__)
+#define POOM_KEEP_SPARES 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POOM_KEEP_SPARES 0
+#endif
+#endif
+#ifndef POOM_KEEP_SPARES
+#define POOM_KEEP_SPARES 1
+#endif
+
+// Spare blocks of one size, linked through their first word, one list a
+// thread. At most SpareLimit are kept (a few items are alive at once; more
+// is waste). The lists have no destructor, so that an object released
+// while the program exits still finds its list; what they hold then is
+// left to the end of the process.
+struct SpareBlocks {
+    void *head;
+    size_t count;
+};
+
+static const size_t SpareLimit = POOM_KEEP_SPARES ? 32 : 0;
+
+// A block of bytes (at least a pointer's size), a spare one when there is
+// one. Null when memory runs out.
+static void *TakeBlock(SpareBlocks *spares, size_t bytes)
+{
+    void *block = spares->head;
+    if (!block)
+        return malloc(bytes);
+    spares->head = *(void **)block;
+    spares->count--;
+    return block;
+}
+
+// Keeps a block of TakeBlock for the next, or frees it when enough are
+// kept. This function can't fail.
+static void GiveBlock(SpareBlocks *spares, void *block)
+{
+    if (spares->count >= SpareLimit) {
+        free(block);
+        return;
+    }
+    *(void **)block = spares->head;
+    spares->head = block;
+    spares->count++;
+}
+
 // --- Strings -------------------------------------------------------------------------
+
+// A string's block: its size class before the characters. Class k holds
+// BstrClassUnits << k characters with the terminator; BstrClasses of them
+// are kept spare, longer strings (class BstrClasses) are allocated alone.
+struct BstrHeader {
+    uint32_t sizeClass;
+    uint32_t units;  // room in characters
+};
+static const size_t BstrClassUnits = 16;
+static const unsigned BstrClasses = 5;
+static thread_local SpareBlocks BstrSpares[BstrClasses];
+
+// A string with room for units characters (the terminator included),
+// uninitialised. Null when memory runs out.
+static BSTR AllocBstr(size_t units)
+{
+    unsigned k = 0;
+    while (k < BstrClasses && (BstrClassUnits << k) < units)
+        k++;
+    if (k < BstrClasses)
+        units = BstrClassUnits << k;
+    const size_t bytes = sizeof(BstrHeader) + units * sizeof(WCHAR);
+    BstrHeader *h = (BstrHeader *)(k < BstrClasses ? TakeBlock(&BstrSpares[k], bytes) : malloc(bytes));
+    if (!h)
+        return nullptr;
+    h->sizeClass = k;
+    h->units = (uint32_t)units;
+    return (BSTR)(h + 1);
+}
 
 BSTR SysAllocString(const WCHAR *text)
 {
     if (text == nullptr)
         text = L"";
     const size_t n = wcslen(text);
-    BSTR copy = (BSTR)malloc((n + 1) * sizeof(WCHAR));
+    BSTR copy = AllocBstr(n + 1);
     if (copy)
         wmemcpy(copy, text, n + 1);
     return copy;
@@ -38,7 +122,13 @@ BSTR SysAllocString(const WCHAR *text)
 
 void SysFreeString(BSTR text)
 {
-    free(text);
+    if (!text)
+        return;
+    BstrHeader *h = (BstrHeader *)text - 1;
+    if (h->sizeClass < BstrClasses)
+        GiveBlock(&BstrSpares[h->sizeClass], h);
+    else
+        free(h);
 }
 
 UINT SysStringLen(BSTR text)
@@ -64,23 +154,22 @@ static HRESULT MakeBstr(const std::string &text, BSTR *out)
 {
     if (!out)
         return E_POINTER;
+    // A text never has more characters than bytes.
+    *out = AllocBstr(text.size() + 1);
+    if (!*out)
+        return E_OUTOFMEMORY;
     // ASCII, the common case of short texts, needs no decoder.
     bool ascii = true;
     for (unsigned char c : text)
         ascii &= c < 0x80;
     if (ascii) {
-        *out = (BSTR)malloc((text.size() + 1) * sizeof(WCHAR));
-        if (*out) {
-            for (size_t i = 0; i < text.size(); i++)
-                (*out)[i] = (WCHAR)(unsigned char)text[i];
-            (*out)[text.size()] = 0;
-        }
-        return *out ? S_OK : E_OUTOFMEMORY;
+        for (size_t i = 0; i < text.size(); i++)
+            (*out)[i] = (WCHAR)(unsigned char)text[i];
+        (*out)[text.size()] = 0;
+    } else {
+        WideFromUtf8Into(text.c_str(), *out);
     }
-    // The decoder's buffer is a malloc block of at least the string's
-    // length + 1, which is what a BSTR is here.
-    *out = WideFromUtf8(text.c_str());
-    return *out ? S_OK : E_OUTOFMEMORY;
+    return S_OK;
 }
 
 static HRESULT SetUtf8(const WCHAR *text, std::string *field)
@@ -152,6 +241,16 @@ public:
     IUnknown *viewOwner = nullptr;
 
     explicit Appointment(Application *a) : app(a) { HoldApp(app); }
+
+    // Objects come from spare blocks (see SpareBlocks): a month's query
+    // makes and drops one an item. Null when memory runs out.
+    static void *operator new(size_t bytes, const std::nothrow_t &) noexcept
+    {
+        return TakeBlock(&Spares, bytes);
+    }
+    static void operator delete(void *block) { GiveBlock(&Spares, block); }
+    static thread_local SpareBlocks Spares;
+
     ~Appointment() override
     {
         if (viewOwner)
@@ -283,6 +382,8 @@ public:
         return screen(owner, store, item);
     }
 };
+
+thread_local SpareBlocks Appointment::Spares;
 
 // A new object of an occurrence found in the store.
 static Appointment *FromOccurrence(Application *app, const PimOccurrence &o)
