@@ -202,12 +202,6 @@ struct OccurrenceKey {
     }
 };
 
-// An occurrence's start and id packed into one number whose order is
-// theirs, with the place of its OccurrenceKey (see RadixSortKeys).
-struct PackedKey {
-    uint64_t key;
-    size_t index;
-};
 
 struct PimStore {
     sqlite3 *db = nullptr;
@@ -225,7 +219,6 @@ struct PimStore {
     std::vector<SeriesStart> rangeStarts;
     std::vector<SeriesEntry> seriesScratch;
     std::vector<OccurrenceKey> sortKeys;
-    std::vector<PackedKey> packedKeys[2];  // the same, for the radix sort
     std::vector<OccurrenceKey> sortedKeys;
     std::vector<size_t> radixCounts;
 };
@@ -1255,6 +1248,9 @@ static PimStatus QueryOverrides(PimStore *s, const PimBounds &b, std::vector<Pim
 // The widest digit of the radix sort: its counts (2^11 of them a pass)
 // stay in the first-level cache.
 static const int RadixDigitBits = 11;
+// Passes of the radix sort at most: 33 bits of starts, a year. Wider spans
+// go to a comparison sort.
+static const int RadixMaxPasses = 3;
 
 // Bits needed for the values 0..v. This function can't fail.
 static int BitsFor(uint64_t v)
@@ -1262,50 +1258,41 @@ static int BitsFor(uint64_t v)
     return v == 0 ? 0 : 64 - __builtin_clzll(v);
 }
 
-// The order of keys[i].index by (start, id, recurrenceId), found with a
-// stable radix sort on start and id packed into one number, when they fit
-// in 64 bits (a range's starts lie close together and ids are small): a
-// comparison sort of a month's keys spends most of its time on mispredicted
-// branches. Equal packed keys (one series' occurrences moved onto the same
-// start) are then ordered by recurrenceId. Returns false, leaving keys
-// unsorted, when the values do not fit.
+// Sorts keys by (start, id, recurrenceId): a stable radix sort on the
+// start, counted from the smallest (a range's starts lie close together, so
+// two passes of 11 bits cover a month), then each run of equal starts by
+// the rest of the key (such runs are short: appointments at the same
+// hour). A comparison sort of a month's keys spends most of its time on
+// mispredicted branches. Returns false, leaving keys unsorted, when the
+// starts span more than RadixMaxPasses passes.
 static bool RadixSortKeys(PimStore *s, std::vector<OccurrenceKey> *keys)
 {
     const size_t n = keys->size();
     PimTime minStart = PIM_TIME_MAX, maxStart = PIM_TIME_MIN;
-    int64_t minId = INT64_MAX, maxId = INT64_MIN;
     for (const OccurrenceKey &k : *keys) {
         minStart = std::min(minStart, k.start);
         maxStart = std::max(maxStart, k.start);
-        minId = std::min(minId, k.id);
-        maxId = std::max(maxId, k.id);
     }
-    const int idBits = BitsFor((uint64_t)maxId - (uint64_t)minId);
-    const int bits = BitsFor((uint64_t)maxStart - (uint64_t)minStart) + idBits;
-    if (bits > 64)
-        return false;
-    std::vector<PackedKey> &a = s->packedKeys[0], &b = s->packedKeys[1];
-    a.resize(n);
-    b.resize(n);
-    for (size_t i = 0; i < n; i++) {
-        const OccurrenceKey &k = (*keys)[i];
-        const uint64_t start = (uint64_t)k.start - (uint64_t)minStart, id = (uint64_t)k.id - (uint64_t)minId;
-        a[i] = {idBits == 64 ? id : (start << idBits) | id, i};
-    }
-    // The lowest digit first, in as few passes of at most RadixDigitBits as
-    // the bits need; the counts of every pass are taken in one read, and a
-    // pass whose digit is the same for every key is skipped.
+    const int bits = BitsFor((uint64_t)maxStart - (uint64_t)minStart);
     const int passes = (bits + RadixDigitBits - 1) / RadixDigitBits;
+    if (passes > RadixMaxPasses)
+        return false;
     const int digitBits = passes ? (bits + passes - 1) / passes : 0;
-    const uint64_t mask = (1u << digitBits) - 1;
+    const uint64_t mask = ((uint64_t)1 << digitBits) - 1;
+    const size_t buckets = (size_t)1 << digitBits;
+    std::vector<OccurrenceKey> &a = *keys, &b = s->sortedKeys;
+    b.resize(n);
+    // The counts of every pass are taken in one read; a pass whose digit
+    // is the same for every key is skipped.
     std::vector<size_t> &counts = s->radixCounts;
     counts.assign((size_t)passes << digitBits, 0);
-    for (const PackedKey &k : a)
+    for (const OccurrenceKey &k : a) {
+        const uint64_t v = (uint64_t)k.start - (uint64_t)minStart;
         for (int p = 0; p < passes; p++)
-            counts[((size_t)p << digitBits) + ((k.key >> (p * digitBits)) & mask)]++;
+            counts[((size_t)p << digitBits) + ((v >> (p * digitBits)) & mask)]++;
+    }
     for (int p = 0; p < passes; p++) {
         size_t *count = &counts[(size_t)p << digitBits];
-        const size_t buckets = (size_t)1 << digitBits;
         if (std::find(count, count + buckets, n) != count + buckets)
             continue;
         size_t sum = 0;
@@ -1315,30 +1302,22 @@ static bool RadixSortKeys(PimStore *s, std::vector<OccurrenceKey> *keys)
             sum += c;
         }
         const int shift = p * digitBits;
-        for (const PackedKey &k : a)
-            b[count[(k.key >> shift) & mask]++] = k;
+        for (const OccurrenceKey &k : a)
+            b[count[(((uint64_t)k.start - (uint64_t)minStart) >> shift) & mask]++] = k;
         a.swap(b);
     }
-    std::vector<OccurrenceKey> &sorted = s->sortedKeys;
-    sorted.resize(n);
-    for (size_t i = 0; i < n; i++)
-        sorted[i] = (*keys)[a[i].index];
-    keys->swap(sorted);
-    sorted.clear();
-    for (size_t i = 1; i < n; i++) {
-        if (a[i].key != a[i - 1].key)
-            continue;
-        size_t j = i - 1;  // start of the run of equal packed keys
-        while (j > 0 && a[j - 1].key == a[i].key)
-            j--;
-        size_t k = i;
-        while (k + 1 < n && a[k + 1].key == a[i].key)
-            k++;
-        std::sort(keys->begin() + (std::ptrdiff_t)j, keys->begin() + (std::ptrdiff_t)k + 1);
-        i = k;
-    }
-    a.clear();
     b.clear();
+    // Runs of one start, by id and recurrenceId (an insertion sort: the
+    // runs are a few keys long).
+    for (size_t i = 1; i < n; i++) {
+        if (a[i].start != a[i - 1].start || !(a[i] < a[i - 1]))
+            continue;
+        const OccurrenceKey k = a[i];
+        size_t j = i;
+        for (; j > 0 && k < a[j - 1]; j--)
+            a[j] = a[j - 1];
+        a[j] = k;
+    }
     return true;
 }
 
