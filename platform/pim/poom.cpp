@@ -775,7 +775,7 @@ class Application final : public Counted<IPOutlookApp2> {
 public:
     PimStore *given = nullptr;  // a store of the caller's, not closed here
     PimStore *store = nullptr;  // open between Logon and Logoff
-    std::vector<PimOccurrence> spareItems;  // empty, kept for its room
+    std::vector<PimOccurrence> spareItems;  // an old snapshot, kept for its room
 
     ~Application() override
     {
@@ -916,7 +916,8 @@ static void TakeItemArray(Application *app, std::vector<PimOccurrence> *items)
 
 static void GiveItemArray(Application *app, std::vector<PimOccurrence> *items)
 {
-    items->clear();
+    // The records stay: the next query writes over them, their strings
+    // keeping their room.
     if (items->capacity() > app->spareItems.capacity())
         items->swap(app->spareItems);
 }

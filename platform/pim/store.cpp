@@ -1325,8 +1325,8 @@ static bool RadixSortKeys(PimStore *s, std::vector<OccurrenceKey> *keys)
 // passes over its 256 buckets.
 static const size_t RadixSortMin = 1024;
 
-// Makes *out the rows and series occurrences of a query, by start, id and
-// original start. Occurrences are large records: the order is found on
+// Makes *out (whatever it held) the rows and series occurrences of a
+// query, by start, id and original start. Occurrences are large records: the order is found on
 // small keys, then each record is written once, in its place (a row moved,
 // a series occurrence made from its series). rows is left empty.
 static void PutInOrder(PimStore *s, std::vector<PimOccurrence> *rows, const std::vector<SeriesStart> &starts,
@@ -1346,31 +1346,37 @@ static void PutInOrder(PimStore *s, std::vector<PimOccurrence> *rows, const std:
         sorted = !(keys[i] < keys[i - 1]);
     if (!sorted && (keys.size() < RadixSortMin || !RadixSortKeys(s, &keys)))
         std::sort(keys.begin(), keys.end());
+    // The records out holds already are written over, so that their strings
+    // keep their room (a collection's array comes back for the next query).
     out->reserve(keys.size());
+    size_t used = 0;
     for (const OccurrenceKey &k : keys) {
+        PimOccurrence &o = used < out->size() ? (*out)[used] : out->emplace_back();
+        used++;
         if (k.index < nRows) {
-            out->push_back(std::move((*rows)[k.index]));
+            o = std::move((*rows)[k.index]);
             continue;
         }
         const SeriesEntry &e = *starts[k.index - nRows].series;
-        out->emplace_back();
-        PimOccurrence &o = out->back();
         static_cast<PimEventFields &>(o) = e.fields;
         o.start = k.start;
         o.end = k.start + (e.fields.end - e.fields.start);
         o.id = e.id;
         o.recurring = true;
         o.recurrenceId = k.start;
+        o.changed = false;
     }
+    out->erase(out->begin() + (std::ptrdiff_t)used, out->end());
     rows->clear();
     keys.clear();
 }
 
 PimStatus PimStoreQuery(PimStore *s, const PimBounds &bounds, bool expand, std::vector<PimOccurrence> *out)
 {
-    out->clear();
-    if (bounds.startLo > bounds.startHi || bounds.endLo > bounds.endHi)
+    if (bounds.startLo > bounds.startHi || bounds.endLo > bounds.endHi) {
+        out->clear();
         return PIM_OK;
+    }
     ReadScope read(s);
     std::vector<PimOccurrence> &rows = s->rangeRows;
     std::vector<SeriesStart> &starts = s->rangeStarts;
@@ -1382,6 +1388,7 @@ PimStatus PimStoreQuery(PimStore *s, const PimBounds &bounds, bool expand, std::
     if (status == PIM_OK && expand)
         status = QueryOverrides(s, bounds, &rows);
     if (status != PIM_OK) {
+        out->clear();
         rows.clear();
         starts.clear();
         s->seriesScratch.clear();
