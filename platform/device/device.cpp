@@ -42,6 +42,13 @@ protected:
         g.setColorAt(0, LookColour(LookPart::BarTop));
         g.setColorAt(1, LookColour(LookPart::BarBottom));
         p.fillRect(0, 0, width(), h, g);
+        // An empty soft-key bar where the active window has none of its own
+        // (a dialog): the screen keeps its shape.
+        const int bar = DeviceMenuBarHeight();
+        QLinearGradient b(0, height() - bar, 0, height());
+        b.setColorAt(0, LookColour(LookPart::BarTop));
+        b.setColorAt(1, LookColour(LookPart::BarBottom));
+        p.fillRect(0, height() - bar, width(), bar, b);
         HWND active = ActiveTopLevel();
         p.setPen(LookColour(LookPart::BarText));
         p.setFont(LookFont(9, true));
