@@ -81,8 +81,11 @@ LRESULT ScreenWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             state->command = CommandCancel;
         return 0;
     case WM_KEYDOWN:
-        // Enter and the arrows belong to the fields; nothing here acts on
-        // them, so Enter can never confirm the screen by accident.
+        // Escape is the right soft key (OK on the summary, キャンセル in the
+        // editor). Enter and the arrows belong to the fields; nothing here
+        // acts on them, so Enter can never confirm the screen by accident.
+        if (wParam == VK_ESCAPE && state)
+            state->command = state->commands[1];
         return 0;
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -138,6 +141,7 @@ int RunScreen(HWND screen)
     if (owner)
         EnableWindow(owner, FALSE);
     ShowWindow(screen, SW_SHOW);
+    SetFocus(screen);  // keys the fields pass on come here, not to the window behind
     ScreenState *state = StateOf(screen);
     state->content->show();
     if (state->firstField && !state->content->focusWidget())

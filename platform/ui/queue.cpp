@@ -398,7 +398,8 @@ void PostKeyInput(int virtualKey, const std::wstring &text)
     HWND target = GetFocus();
     if (!IsLiveWindow(target) || !IsShownOnScreen(target))
         target = ActiveTopLevel();
-    if (target == nullptr)
+    // A window disabled behind a modal one hears no keys.
+    if (target == nullptr || !target->enabled || !TopLevelOf(target)->enabled)
         return;
     if (virtualKey)
         PostMessage(target, WM_KEYDOWN, virtualKey, 1);

@@ -340,3 +340,13 @@ TEST_F(Commands, ALongSessionRunsCleanly)
     EXPECT_EQ(r.code, 0);
     EXPECT_FALSE(Month(2009, 3).empty());
 }
+
+TEST_F(Commands, KeysInTheEditorStayThereAndEscapeCancels)
+{
+    // Down in a text field is not the month's: the selection behind the
+    // editor stays, and Escape discards the new appointment.
+    const DriveRun r = Drive(TapDay(12) + New + "text 消える予定\nkey Down\nkey Down\nkey Escape\nmonth\ndump\n");
+    EXPECT_TRUE(Contains(r.output, "month=2009-03 day=12\n")) << r.output;
+    EXPECT_FALSE(Contains(r.output, "pim_screen")) << r.output;
+    EXPECT_EQ(Month(2009, 3), Lines{});
+}
