@@ -377,8 +377,13 @@ void PostMouseInput(HWND hwnd, UINT message, int x, int y)
 {
     if (message == WM_LBUTTONDOWN)
         PressCount++;
-    if (!IsLiveWindow(hwnd) || !hwnd->enabled)
+    if (!IsLiveWindow(hwnd))
         return;
+    // A disabled window, or one inside a window disabled behind a modal
+    // one, takes no taps.
+    for (HWND w = hwnd; w; w = w->parent)
+        if (!w->enabled)
+            return;
     // As on the handheld, a static without SS_NOTIFY is transparent to the
     // stylus: its input goes to the window beneath, its parent, in the
     // parent's client pixels.

@@ -350,3 +350,11 @@ TEST_F(Commands, KeysInTheEditorStayThereAndEscapeCancels)
     EXPECT_FALSE(Contains(r.output, "pim_screen")) << r.output;
     EXPECT_EQ(Month(2009, 3), Lines{});
 }
+
+TEST_F(Commands, TheWindowBehindADialogTakesNoTaps)
+{
+    // The next-month button stays visible beside the jump dialog; a tap on
+    // it must not step the month while the dialog is open.
+    const DriveRun r = Drive("command 32831\ntap 440 70\nanswer 2\nmonth\n");
+    EXPECT_TRUE(Contains(r.output, "month=2009-03 day=10\n")) << r.output;
+}
