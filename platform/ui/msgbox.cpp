@@ -181,14 +181,37 @@ static int RunBox(MessageBoxWidget &box)
     return box.result;
 }
 
-int MessageBox(HWND, LPCWSTR text, LPCWSTR caption, UINT type)
+// While a box is open its owner (and the owner's soft keys) take no input.
+// Returns the window it disabled, or NULL.
+static HWND DisableOwner(HWND owner)
 {
-    MessageBoxWidget box(text ? text : L"", caption ? caption : L"エラー", type);
-    return RunBox(box);
+    HWND top = IsLiveWindow(owner) ? TopLevelOf(owner) : ActiveTopLevel();
+    if (top == nullptr || !top->enabled)
+        return nullptr;
+    EnableWindow(top, FALSE);
+    return top;
 }
 
-int ChoiceBox(HWND, LPCWSTR caption, LPCWSTR text, const std::vector<std::pair<int, const wchar_t *>> &buttons)
+static void EnableOwner(HWND top)
 {
+    if (IsLiveWindow(top))
+        EnableWindow(top, TRUE);
+}
+
+int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
+{
+    HWND disabled = DisableOwner(owner);
+    MessageBoxWidget box(text ? text : L"", caption ? caption : L"エラー", type);
+    const int result = RunBox(box);
+    EnableOwner(disabled);
+    return result;
+}
+
+int ChoiceBox(HWND owner, LPCWSTR caption, LPCWSTR text, const std::vector<std::pair<int, const wchar_t *>> &buttons)
+{
+    HWND disabled = DisableOwner(owner);
     MessageBoxWidget box(text ? text : L"", caption ? caption : L"", 0, &buttons);
-    return RunBox(box);
+    const int result = RunBox(box);
+    EnableOwner(disabled);
+    return result;
 }

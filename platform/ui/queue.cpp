@@ -380,9 +380,9 @@ void PostMouseInput(HWND hwnd, UINT message, int x, int y)
     if (!IsLiveWindow(hwnd))
         return;
     // A disabled window, or one inside a window disabled behind a modal
-    // one, takes no taps.
+    // one, takes no taps. A soft-key bar serves its owner and is disabled with it.
     for (HWND w = hwnd; w; w = w->parent)
-        if (!w->enabled)
+        if (!w->enabled || (w->kind == WindowKind::MenuBar && IsLiveWindow(w->owner) && !w->owner->enabled))
             return;
     // As on the handheld, a static without SS_NOTIFY is transparent to the
     // stylus: its input goes to the window beneath, its parent, in the

@@ -358,3 +358,12 @@ TEST_F(Commands, TheWindowBehindADialogTakesNoTaps)
     const DriveRun r = Drive("command 32831\ntap 440 70\nanswer 2\nmonth\n");
     EXPECT_TRUE(Contains(r.output, "month=2009-03 day=10\n")) << r.output;
 }
+
+TEST_F(Commands, SoftKeysWaitWhileAMessageIsShown)
+{
+    // The message box leaves the soft-key bar in sight; a tap on メニュー
+    // must not open the menu over it.
+    const DriveRun r = Drive(std::string(Paste) + "tap 360 614\ndump\nanswer 1\n");
+    EXPECT_TRUE(Contains(r.output, "modal messagebox caption=\"エラー\"")) << r.output;
+    EXPECT_FALSE(Contains(r.output, "modal popup")) << r.output;
+}
