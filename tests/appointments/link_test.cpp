@@ -26,28 +26,6 @@ SYSTEMTIME Time(const Moment &m)
     return t;
 }
 
-SYSTEMTIME Month(int year, int month)
-{
-    SYSTEMTIME t = {};
-    t.wYear = (WORD)year;
-    t.wMonth = (WORD)month;
-    t.wDay = 1;
-    return t;
-}
-
-// The linked cells of the displayed month, in cell order.
-std::vector<LinkedDay> LinkedDays()
-{
-    std::vector<LinkedDay> days;
-    for (const DayCell &c : MonthModel.cells) {
-        int count = 0;
-        for (const DayApptLink *l = c.appts; l != nullptr; l = l->next, count++)
-            days.push_back({c.day, l->startsBefore, l->continuesAfter});
-        EXPECT_EQ(count, c.apptCount);
-    }
-    return days;
-}
-
 class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override

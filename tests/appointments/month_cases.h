@@ -3,6 +3,9 @@
 // that read them back from a temporary calendar store.
 #pragma once
 
+#include "calendar/month_model.h"
+
+#include <gtest/gtest.h>
 #include <vector>
 
 // One linked cell: its day and its two flags.
@@ -63,4 +66,28 @@ inline const std::vector<MonthCase> &MonthCases()
          true, {{1, 1, 0}}},
     };
     return cases;
+}
+
+// Day 1 of a month, as the month model is built for it.
+inline SYSTEMTIME Month(int year, int month)
+{
+    SYSTEMTIME t = {};
+    t.wYear = (WORD)year;
+    t.wMonth = (WORD)month;
+    t.wDay = 1;
+    return t;
+}
+
+// The linked cells of the displayed month, in cell order; each cell's count
+// is checked against its links on the way.
+inline std::vector<LinkedDay> LinkedDays()
+{
+    std::vector<LinkedDay> days;
+    for (const DayCell &c : MonthModel.cells) {
+        int count = 0;
+        for (const DayApptLink *l = c.appts; l != nullptr; l = l->next, count++)
+            days.push_back({c.day, l->startsBefore, l->continuesAfter});
+        EXPECT_EQ(count, c.apptCount);
+    }
+    return days;
 }

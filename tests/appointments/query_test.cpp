@@ -37,27 +37,6 @@ PimTime At(const Moment &m)
     return PimTimeFromCivil(m.year, (unsigned)m.month, (unsigned)m.day, (unsigned)m.hour, (unsigned)m.minute);
 }
 
-SYSTEMTIME Month(int year, int month)
-{
-    SYSTEMTIME t = {};
-    t.wYear = (WORD)year;
-    t.wMonth = (WORD)month;
-    t.wDay = 1;
-    return t;
-}
-
-std::vector<LinkedDay> LinkedDays()
-{
-    std::vector<LinkedDay> days;
-    for (const DayCell &c : MonthModel.cells) {
-        int count = 0;
-        for (const DayApptLink *l = c.appts; l != nullptr; l = l->next, count++)
-            days.push_back({c.day, l->startsBefore, l->continuesAfter});
-        EXPECT_EQ(count, c.apptCount);
-    }
-    return days;
-}
-
 size_t ItemCount()
 {
     size_t n = 0;

@@ -18,6 +18,7 @@
 #include "platform/pim/store.h"
 #include "resources/resources.h"
 #include "shell/app.h"
+#include "tests/common/view_commands.h"
 
 namespace {
 
@@ -71,37 +72,12 @@ void PutBusyWeek()
     PimStoreClose(store);
 }
 
-// "month" prints the displayed month and the selected day; "goto Y M D"
-// jumps there as the jump command of the month view would.
-void RegisterTestCommands()
-{
-    DriveRegisterCommand("month", [](const std::string &) {
-        const int s = MonthModel.selection;
-        const int day = s >= 0 && s < MonthCellCount ? MonthModel.cells[s].day : 0;
-        char text[64];
-        snprintf(text, sizeof text, "%04d-%02d-%02d sel=%d\n", MonthModel.first.wYear, MonthModel.first.wMonth, day,
-                 s);
-        return std::string(text);
-    });
-    DriveRegisterCommand("goto", [](const std::string &words) {
-        SYSTEMTIME t = {};
-        int y, m, d;
-        if (sscanf(words.c_str(), "%d %d %d", &y, &m, &d) != 3)
-            return std::string("goto needs Y M D\n");
-        t.wYear = (WORD)y, t.wMonth = (WORD)m, t.wDay = (WORD)d;
-        JumpToDate(MainWindow, &t, 0);
-        InvalidateRect(MainWindow, nullptr, TRUE);
-        UpdateWindow(MainWindow);
-        return std::string();
-    });
-}
-
 std::string Drive(const std::string &script)
 {
     setenv("MEBIRAKO_NOW", "2009-03-18T09:10", 1);
     SetDeviceConfig(480, 640, 192);
     PutBusyWeek();
-    RegisterTestCommands();
+    RegisterViewTestCommands();
     std::string output, errors;
     const int code = DriveProgram(WinMain, ProgramResources(), script, &output, &errors);
     EXPECT_EQ(code, 0) << errors;
