@@ -1,0 +1,232 @@
+// What the store's source files share: the prepared statements, the store
+// record, the series held between range queries, and the helpers every part
+// of the store calls. Only platform/pim/store*.cpp include it.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/pim/recur.h"
+#include "platform/pim/store.h"
+
+enum StmtId {
+    STMT_BEGIN_READ,
+    STMT_COMMIT_READ,
+    STMT_INSERT,
+    STMT_UPDATE,
+    STMT_DELETE,
+    STMT_GET,
+    STMT_GET_BY_UID,
+    STMT_ID_BY_UID,
+    STMT_LIST_ALL,
+    STMT_COUNT,
+    STMT_OVERRIDE_INSERT,
+    STMT_OVERRIDES_OF,
+    STMT_OVERRIDES_ALL,
+    STMT_OVERRIDES_DELETE_OF,
+    STMT_OVERRIDE_DELETE,
+    STMT_MAX_DURATION,
+    STMT_RANGE,
+    STMT_SERIES_IN_RANGE,
+    STMT_OVERRIDE_MAX_DURATION,
+    STMT_OVERRIDES_IN_RANGE,
+    STMT_OVERRIDE_KEYS,
+    STMT_SET_EXDATES,
+    STMT_TOUCH,
+    STMT_CATEGORY_LIST,
+    STMT_CATEGORY_ADD,
+    STMT_CATEGORY_FIND,
+    STMT_DATA_VERSION,
+    STMT_COUNT_OF_STMTS
+};
+
+// A series as the range queries expand it: its fields, its parsed rule
+// and the span its occurrences can cover.
+struct SeriesEntry {
+    int64_t id = 0;
+    PimEventFields fields;  // of the first occurrence
+    bool hasRule = false;
+    bool ruleValid = true;  // false: a rule this version cannot read (never expanded)
+    PimRule rule;
+    std::string tzid;
+    std::vector<PimTime> exdates, exdays, rdates;  // sorted, as stored
+    PimTime ruleLast = PIM_TIME_MAX;
+    PimTime spanStart = 0;
+    PimTime spanEnd = PIM_TIME_MAX;  // PIM_TIME_MAX: endless
+};
+
+// An unchanged occurrence of a series found by a range query, before its
+// record is made.
+struct SeriesStart {
+    const SeriesEntry *series;
+    PimTime start;
+};
+
+// Every series of a store kept in memory between queries, so that a
+// month's query reads only its single appointments from the file. Valid
+// while the file's data version (changes by other connections) and the
+// store's own change count are what they were when it was read.
+struct SeriesCache {
+    bool loaded = false;
+    bool complete = false;  // false: more series than SeriesCacheLimit, none held
+    int64_t dataVersion = 0;
+    uint64_t generation = 0;
+    std::vector<SeriesEntry> series;
+};
+
+// The sort key of an occurrence in a range (see PutInOrder).
+struct OccurrenceKey {
+    PimTime start;
+    int64_t id;
+    PimTime recurrenceId;
+    size_t index;
+    bool operator<(const OccurrenceKey &o) const
+    {
+        if (start != o.start)
+            return start < o.start;
+        if (id != o.id)
+            return id < o.id;
+        return recurrenceId < o.recurrenceId;
+    }
+};
+
+struct PimStore {
+    sqlite3 *db = nullptr;
+    std::string path;
+    std::string error;
+    int depth = 0;  // open transaction levels
+    uint64_t generation = 0;  // counts transaction steps of this connection
+    sqlite3_stmt *stmts[STMT_COUNT_OF_STMTS] = {};
+    std::unordered_map<std::string, PimRule> rules;  // parsed rules by text
+    SeriesCache seriesCache;
+    // A range query's rows and series occurrences before they are put in
+    // order, and the series read for one query (a store of very many);
+    // kept between queries for their room.
+    std::vector<PimOccurrence> rangeRows;
+    std::vector<SeriesStart> rangeStarts;
+    std::vector<SeriesEntry> seriesScratch;
+    std::vector<OccurrenceKey> sortKeys;
+    std::vector<OccurrenceKey> sortedKeys;
+    std::vector<size_t> radixCounts;
+};
+
+// --- Errors and statements ----------------------------------------------------
+
+// Records message as the store's error and returns status. This function
+// can't fail.
+PimStatus Fail(PimStore *s, PimStatus status, const std::string &message);
+
+// Maps an SQLite failure to a status and records its message.
+PimStatus SqlFail(PimStore *s, int rc, const char *doing);
+
+// A prepared statement of the store (prepared on first use, kept until the
+// store closes), reset and unbound when the holder goes out of scope.
+class Stmt {
+public:
+    Stmt(PimStore *s, StmtId id);
+    ~Stmt()
+    {
+        if (stmt_) {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        }
+    }
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+    bool ok() const { return rc_ == SQLITE_OK && stmt_ != nullptr; }
+    int rc() const { return rc_; }
+    sqlite3_stmt *get() const { return stmt_; }
+    void Int(int i, int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
+    void Text(int i, const std::string &v) { sqlite3_bind_text(stmt_, i, v.data(), (int)v.size(), SQLITE_TRANSIENT); }
+    void Null(int i) { sqlite3_bind_null(stmt_, i); }
+    int Step() { return rc_ = sqlite3_step(stmt_); }
+    int64_t ColInt(int c) const { return sqlite3_column_int64(stmt_, c); }
+    bool ColNull(int c) const { return sqlite3_column_type(stmt_, c) == SQLITE_NULL; }
+    std::string ColText(int c) const
+    {
+        const unsigned char *t = sqlite3_column_text(stmt_, c);
+        return t ? std::string((const char *)t, (size_t)sqlite3_column_bytes(stmt_, c)) : std::string();
+    }
+
+private:
+    sqlite3_stmt *stmt_;
+    int rc_;
+};
+
+// Runs a statement that returns no rows. SQLITE_DONE on success.
+PimStatus RunDone(PimStore *s, Stmt &st, const char *doing);
+
+// sqlite3_exec without callbacks: an SQLite result code.
+int Exec(sqlite3 *db, const char *sql);
+
+// A read of several statements sees one state of the store: a read
+// transaction unless the caller's transaction is open.
+class ReadScope {
+public:
+    explicit ReadScope(PimStore *s) : s_(s), own_(s->depth == 0)
+    {
+        if (own_) {
+            Stmt st(s, STMT_BEGIN_READ);
+            own_ = st.ok() && st.Step() == SQLITE_DONE;
+        }
+    }
+    ~ReadScope()
+    {
+        if (own_) {
+            Stmt st(s_, STMT_COMMIT_READ);
+            if (st.ok())
+                st.Step();
+        }
+    }
+
+private:
+    PimStore *s_;
+    bool own_;
+};
+
+// Runs a change as one transaction (a savepoint inside the caller's).
+template <typename F>
+PimStatus InTransaction(PimStore *s, F change)
+{
+    PimStatus status = PimStoreBegin(s);
+    if (status != PIM_OK)
+        return status;
+    status = change();
+    if (status != PIM_OK) {
+        const std::string error = s->error;
+        PimStoreRollback(s);
+        s->error = error;
+        return status;
+    }
+    return PimStoreCommit(s);
+}
+
+// --- Helpers ------------------------------------------------------------------
+
+// Saturating arithmetic on times, for open bounds.
+inline PimTime SatSub(PimTime a, int64_t b)
+{
+    return a < PIM_TIME_MIN + b ? PIM_TIME_MIN : a - b;
+}
+
+inline PimTime SatAdd(PimTime a, int64_t b)
+{
+    return a > PIM_TIME_MAX - b ? PIM_TIME_MAX : a + b;
+}
+
+// Times sorted, without repeats, as the text of a column ("t1 t2 ...").
+std::string JoinTimes(std::vector<PimTime> times);
+// The times of a column's text, in its order.
+std::vector<PimTime> SplitTimes(const std::string &text);
+
+// The parsed rule of a text, from the store's cache. Null for a bad rule
+// (reason in *error).
+const PimRule *CachedRule(PimStore *s, const std::string &text, std::string *error);
+
+// Reads the event fields of a row from column first on.
+void ReadFields(const Stmt &st, int first, PimEventFields *f);
+// Reads an occurrence_change row (OVERRIDE_COLUMNS).
+void ReadOverride(const Stmt &st, int64_t *seriesId, PimOverride *o);

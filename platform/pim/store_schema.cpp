@@ -1,0 +1,253 @@
+// The calendar store's file: what marks it, its schema and the migrations
+// from older versions, and opening and closing it.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/base/device_config.h"
+#include "platform/pim/store_internal.h"
+
+// "MBPM": marks a calendar store among SQLite files.
+static const int StoreApplicationId = 0x4D42504D;
+// The schema version this code writes; older stores are migrated.
+static const int StoreSchemaVersion = 2;
+
+static const char *const StandardCategories[4] = {"会社関係 (取引先)", "季節", "個人", "祝日"};
+
+// Schema of version 1, made in one transaction with the standard categories.
+static const char *const SchemaV1 =
+    "CREATE TABLE appointment ("
+    " id INTEGER PRIMARY KEY,"
+    " uid TEXT NOT NULL UNIQUE,"
+    " subject TEXT NOT NULL, location TEXT NOT NULL, categories TEXT NOT NULL, notes TEXT NOT NULL,"
+    " start INTEGER NOT NULL, \"end\" INTEGER NOT NULL, all_day INTEGER NOT NULL,"
+    " busy_status INTEGER NOT NULL, sensitivity INTEGER NOT NULL,"
+    " rrule TEXT NOT NULL, tzid TEXT NOT NULL, exdates TEXT NOT NULL, exdays TEXT NOT NULL, rdates TEXT NOT NULL,"
+    " created INTEGER NOT NULL, modified INTEGER NOT NULL,"
+    " series INTEGER NOT NULL, duration INTEGER NOT NULL,"
+    " rule_last INTEGER, span_start INTEGER NOT NULL, span_end INTEGER);"
+    "CREATE INDEX appointment_span ON appointment (series, start, \"end\", id);"
+    "CREATE INDEX appointment_duration ON appointment (series, duration);"
+    "CREATE INDEX appointment_series_span ON appointment (series, span_start);"
+    "CREATE TABLE occurrence_change ("
+    " series_id INTEGER NOT NULL REFERENCES appointment (id) ON DELETE CASCADE,"
+    " recurrence_id INTEGER NOT NULL, cancelled INTEGER NOT NULL,"
+    " subject TEXT NOT NULL, location TEXT NOT NULL, categories TEXT NOT NULL, notes TEXT NOT NULL,"
+    " start INTEGER NOT NULL, \"end\" INTEGER NOT NULL, all_day INTEGER NOT NULL,"
+    " busy_status INTEGER NOT NULL, sensitivity INTEGER NOT NULL, duration INTEGER NOT NULL,"
+    " PRIMARY KEY (series_id, recurrence_id));"
+    "CREATE INDEX occurrence_change_span ON occurrence_change (start, \"end\");"
+    "CREATE INDEX occurrence_change_key ON occurrence_change (recurrence_id);"
+    "CREATE INDEX occurrence_change_duration ON occurrence_change (duration);"
+    "CREATE TABLE category (number INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);";
+
+// Version 2: the range index carries every column a range row is read
+// with, so that a month's single appointments come from a few neighbouring
+// index pages instead of one table page each.
+static const char *const SchemaV2 =
+    "CREATE INDEX appointment_range ON appointment (series, start, \"end\", id, subject, location, categories, "
+    "notes, all_day, busy_status, sensitivity);"
+    "DROP INDEX appointment_span;";
+
+// --- Opening ----------------------------------------------------------------
+
+// Creates the folders above a file path (mode 0700). Returns false with
+// errno set when one cannot be made.
+static bool MakeParentFolders(const std::string &path)
+{
+    for (size_t i = 1; i < path.size(); i++) {
+        if (path[i] != '/')
+            continue;
+        const std::string folder = path.substr(0, i);
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+// Reads one integer of a pragma. Returns the SQLite result code.
+static int PragmaInt(sqlite3 *db, const char *sql, int *value)
+{
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            *value = sqlite3_column_int(st, 0);
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(st);
+    return rc;
+}
+
+// What kind of file an opened database is, read without writing to it.
+enum FileKind { FILE_EMPTY_DATABASE, FILE_STORE, FILE_NOT_A_STORE, FILE_NEWER_STORE, FILE_UNREADABLE };
+
+static FileKind InspectFile(sqlite3 *db, int *version, std::string *why)
+{
+    int appId = 0, tables = 0;
+    int rc = PragmaInt(db, "PRAGMA application_id", &appId);
+    if (rc == SQLITE_OK)
+        rc = PragmaInt(db, "PRAGMA user_version", version);
+    if (rc == SQLITE_OK)
+        rc = PragmaInt(db, "SELECT count(*) FROM sqlite_master", &tables);
+    if ((rc & 0xFF) == SQLITE_NOTADB) {
+        *why = "is not a calendar store (not an SQLite database)";
+        return FILE_NOT_A_STORE;
+    }
+    if (rc != SQLITE_OK) {
+        *why = std::string("cannot be read: ") + sqlite3_errmsg(db);
+        return FILE_UNREADABLE;
+    }
+    if (appId == 0 && *version == 0 && tables == 0)
+        return FILE_EMPTY_DATABASE;
+    if (appId != StoreApplicationId) {
+        *why = "is not a calendar store (an SQLite database of another program)";
+        return FILE_NOT_A_STORE;
+    }
+    if (*version > StoreSchemaVersion) {
+        *why = "was made by a newer version of the calendar store (schema " + std::to_string(*version) + ")";
+        return FILE_NEWER_STORE;
+    }
+    return FILE_STORE;
+}
+
+// Brings an empty database or an older store to the current schema, in
+// one transaction. Returns an SQLite result code.
+static int Migrate(sqlite3 *db)
+{
+    int rc = Exec(db, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK)
+        return rc;
+    int version = 0;
+    rc = PragmaInt(db, "PRAGMA user_version", &version);
+    if (rc == SQLITE_OK && version == 0) {
+        rc = Exec(db, SchemaV1);
+        for (const char *name : StandardCategories) {
+            sqlite3_stmt *st = nullptr;
+            if (rc == SQLITE_OK)
+                rc = sqlite3_prepare_v2(db, "INSERT INTO category (name) VALUES (?1)", -1, &st, nullptr);
+            if (rc == SQLITE_OK) {
+                sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+                rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+            }
+            sqlite3_finalize(st);
+        }
+        version = 1;
+    }
+    if (rc == SQLITE_OK && version == 1) {
+        rc = Exec(db, SchemaV2);
+        version = 2;
+    }
+    // Later schema versions add their steps here, each from version n to n + 1.
+    if (rc == SQLITE_OK) {
+        char sql[96];
+        snprintf(sql, sizeof sql, "PRAGMA application_id = %d; PRAGMA user_version = %d", StoreApplicationId,
+                 version);
+        rc = Exec(db, sql);
+    }
+    if (rc == SQLITE_OK)
+        rc = Exec(db, "COMMIT");
+    if (rc != SQLITE_OK)
+        Exec(db, "ROLLBACK");
+    return rc;
+}
+
+PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
+{
+    PimStatus dummyStatus;
+    std::string dummyError;
+    if (!status)
+        status = &dummyStatus;
+    if (!error)
+        error = &dummyError;
+    const std::string file = path ? path : DeviceStorePath();
+    struct stat st;
+    const bool exists = stat(file.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        *status = PIM_NOT_A_STORE;
+        *error = file + " is not a calendar store (not a regular file)";
+        return nullptr;
+    }
+    if (!exists && !MakeParentFolders(file)) {
+        *status = PIM_ERROR;
+        *error = "cannot create the folder of " + file + ": " + strerror(errno);
+        return nullptr;
+    }
+    // An existing file is opened without the right to create anything, and
+    // nothing is written before it has shown itself to be a store.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (exists ? 0 : SQLITE_OPEN_CREATE);
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        *status = PIM_ERROR;
+        *error = "cannot open " + file + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, PIM_BUSY_TIMEOUT_MS);
+    sqlite3_extended_result_codes(db, 1);
+    int version = 0;
+    std::string why;
+    const FileKind kind = exists && st.st_size > 0 ? InspectFile(db, &version, &why) : FILE_EMPTY_DATABASE;
+    if (kind != FILE_STORE && kind != FILE_EMPTY_DATABASE) {
+        *status = kind == FILE_NOT_A_STORE ? PIM_NOT_A_STORE : PIM_ERROR;
+        *error = file + " " + why;
+        sqlite3_close(db);
+        return nullptr;
+    }
+    rc = Exec(db, "PRAGMA foreign_keys = ON");
+    if (rc == SQLITE_OK)
+        rc = Exec(db, "PRAGMA journal_mode = WAL");
+    if (rc == SQLITE_OK)
+        rc = Exec(db, "PRAGMA synchronous = NORMAL");
+    // A month's single appointments lie on pages all over the table (ids
+    // follow the order they were added in, not their dates). Read through
+    // a mapping of the file, each page costs no system call and no copy.
+    if (rc == SQLITE_OK)
+        rc = Exec(db, "PRAGMA mmap_size = 268435456");
+    if (rc == SQLITE_OK && (kind == FILE_EMPTY_DATABASE || version < StoreSchemaVersion))
+        rc = Migrate(db);
+    if (rc == SQLITE_OK && kind == FILE_EMPTY_DATABASE) {
+        // Another process may have made a different kind of file meanwhile.
+        if (InspectFile(db, &version, &why) != FILE_STORE)
+            rc = SQLITE_NOTADB;
+    }
+    if (rc != SQLITE_OK) {
+        const int primary = rc & 0xFF;
+        *status = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? PIM_BUSY : PIM_ERROR;
+        *error = "cannot prepare the calendar store " + file + ": " + sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    PimStore *store = new PimStore;
+    store->db = db;
+    store->path = file;
+    *status = PIM_OK;
+    error->clear();
+    return store;
+}
+
+void PimStoreClose(PimStore *store)
+{
+    if (!store)
+        return;
+    if (store->depth > 0)
+        Exec(store->db, "ROLLBACK");
+    for (sqlite3_stmt *st : store->stmts)
+        sqlite3_finalize(st);
+    sqlite3_close(store->db);
+    delete store;
+}
+
+const char *PimStoreError(PimStore *store)
+{
+    return store->error.c_str();
+}
+
+const char *PimStorePath(PimStore *store)
+{
+    return store->path.c_str();
+}
