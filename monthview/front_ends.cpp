@@ -2,10 +2,10 @@
 
 #include "appointments/appt_commands.h"
 #include "calendar/month_model.h"
-#include "monthview/commands.h"
 #include "monthview/navigation.h"
 #include "resources/dialogs.h"
-#include "shell/app.h"
+#include "views/menu_state.h"
+#include "views/program.h"
 
 void ReportStoreResult(HWND owner, int message)
 {

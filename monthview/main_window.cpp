@@ -5,12 +5,13 @@
 #include "monthview/commands.h"
 #include "monthview/day_pane.h"
 #include "monthview/navigation.h"
-#include "monthview/surfaces.h"
 #include "resources/resources.h"
+#include "screen/scaling.h"
 #include "settings/settings.h"
-#include "shell/app.h"
-#include "shell/popups.h"
-#include "shell/scaling.h"
+#include "views/menu_state.h"
+#include "views/popups.h"
+#include "views/program.h"
+#include "views/surfaces.h"
 
 #include <cwchar>
 

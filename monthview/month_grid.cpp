@@ -3,9 +3,9 @@
 #include "appointments/appt_lists.h"
 #include "calendar/dates.h"
 #include "calendar/month_model.h"
-#include "monthview/surfaces.h"
+#include "screen/scaling.h"
 #include "settings/settings.h"
-#include "shell/scaling.h"
+#include "views/surfaces.h"
 
 #include <cwchar>
 

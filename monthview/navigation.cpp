@@ -4,8 +4,8 @@
 #include "calendar/month_model.h"
 #include "monthview/day_pane.h"
 #include "monthview/month_grid.h"
-#include "monthview/surfaces.h"
 #include "platform/base/kernel.h"
+#include "views/surfaces.h"
 
 // Day number of cell index as it is now; 0 for a cell outside the month or
 // no cell at all.

@@ -3,11 +3,11 @@
 // colours of the chosen list and the categories' "日付用" marks.
 #include "categories/colour_rules.h"
 #include "resources/dialogs.h"
+#include "screen/scaling.h"
 #include "settings/settings.h"
 #include "settingsui/colour_picker.h"
 #include "settingsui/pages.h"
 #include "settingsui/working_copy.h"
-#include "shell/scaling.h"
 
 #include <initializer_list>
 

@@ -2,11 +2,11 @@
 // "変更" button) and the "文字色" page (eleven text colours in an
 // owner-drawn list with one "変更" button).
 #include "resources/dialogs.h"
+#include "screen/scaling.h"
 #include "settings/settings.h"
 #include "settingsui/colour_picker.h"
 #include "settingsui/pages.h"
 #include "settingsui/working_copy.h"
-#include "shell/scaling.h"
 
 // ---- Background colours ----------------------------------------------------
 

@@ -1,8 +1,8 @@
 #include "settingsui/colour_picker.h"
 
 #include "resources/dialogs.h"
+#include "screen/scaling.h"
 #include "settingsui/colour_convert.h"
-#include "shell/scaling.h"
 
 #include <algorithm>
 #include <cwchar>

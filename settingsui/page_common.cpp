@@ -1,6 +1,6 @@
 #include "settingsui/pages.h"
 
-#include "shell/scaling.h"
+#include "screen/scaling.h"
 
 #include <cwchar>
 

@@ -1,13 +1,13 @@
 #include "settingsui/settings_sheet.h"
 
 #include "categories/colour_rules.h"
-#include "monthview/surfaces.h"
 #include "resources/dialogs.h"
 #include "resources/resources.h"
+#include "screen/scaling.h"
 #include "settings/settings_file.h"
 #include "settingsui/pages.h"
 #include "settingsui/working_copy.h"
-#include "shell/scaling.h"
+#include "views/surfaces.h"
 
 const WCHAR SettingsNotSavedText[] =
     L"設定ファイルに書き込めませんでした。変更は次に起動するまで保たれません。";

@@ -1,8 +1,8 @@
 #include "shell/app.h"
 
+#include "appointments/appt_commands.h"
 #include "appointments/month_query.h"
 #include "appointments/session.h"
-#include "appointments/appt_commands.h"
 #include "calendar/month_model.h"
 #include "categories/categories.h"
 #include "categories/colour_rules.h"
@@ -10,25 +10,13 @@
 #include "monthview/day_pane.h"
 #include "monthview/main_window.h"
 #include "monthview/month_grid.h"
-#include "monthview/surfaces.h"
 #include "platform/base/kernel.h"
 #include "platform/base/resource.h"
 #include "resources/resources.h"
+#include "screen/scaling.h"
 #include "settings/settings_file.h"
-#include "shell/scaling.h"
+#include "views/surfaces.h"
 #include "weekview/week_window.h"
-
-HINSTANCE AppInstance;
-HWND MainWindow;
-HIMAGELIST PrevMonthImages;
-HIMAGELIST NextMonthImages;
-
-void ShowErrorString(HWND owner, int error)
-{
-    WCHAR text[StringBufferSize];
-    LoadString(AppInstance, (UINT)error, text, StringBufferSize);
-    MessageBox(owner, text, L"エラー", MB_OK);
-}
 
 // The class record both window classes share.
 static ATOM RegisterViewClass(HINSTANCE instance, LPCWSTR className, WNDPROC proc)
@@ -51,18 +39,6 @@ ATOM RegisterMainWindowClass(HINSTANCE instance, LPCWSTR className)
 ATOM RegisterWeekWindowClass(HINSTANCE instance, LPCWSTR className)
 {
     return RegisterViewClass(instance, className, WeekWindowProc);
-}
-
-// Shortens a top-level window by the height of its menu bar.
-void FitAboveMenuBar(HWND window, HWND menuBar)
-{
-    if (menuBar == nullptr)
-        return;
-    RECT w, m;
-    GetWindowRect(window, &w);
-    GetWindowRect(menuBar, &m);
-    const int bottom = w.bottom - (m.bottom - m.top);
-    MoveWindow(window, w.left, w.top, w.right - w.left, bottom - w.top, FALSE);
 }
 
 BOOL InitInstance(HINSTANCE instance, int show)

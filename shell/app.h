@@ -3,16 +3,7 @@
 #pragma once
 
 #include "platform/ui/ui.h"
-
-// Process-wide state of the shell.
-extern HINSTANCE AppInstance;
-extern HWND MainWindow;
-extern HIMAGELIST PrevMonthImages;
-extern HIMAGELIST NextMonthImages;
-
-// Start-up failures are string numbers; strings load into buffers of this
-// many characters.
-enum { StringBufferSize = 100 };
+#include "views/program.h"
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int show);
 
@@ -27,10 +18,3 @@ ATOM RegisterWeekWindowClass(HINSTANCE instance, LPCWSTR className);
 // Loads what the first screen needs. Returns 0, or the number of the string
 // that describes the first step that failed (later steps are not run).
 int LoadStartupData(HWND mainWindow);
-
-// Shortens a top-level window by the height of its menu bar (nothing
-// without a bar). This function can't fail.
-void FitAboveMenuBar(HWND window, HWND menuBar);
-
-// Shows string number error in a box titled "エラー" owned by owner.
-void ShowErrorString(HWND owner, int error);

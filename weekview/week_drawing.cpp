@@ -4,9 +4,9 @@
 #include "calendar/dates.h"
 #include "calendar/month_model.h"
 #include "monthview/month_grid.h"
-#include "monthview/surfaces.h"
+#include "screen/scaling.h"
 #include "settings/settings.h"
-#include "shell/scaling.h"
+#include "views/surfaces.h"
 
 #include <cwchar>
 

@@ -11,9 +11,9 @@
 #include "monthview/day_pane.h"
 #include "monthview/month_grid.h"
 #include "monthview/navigation.h"
-#include "monthview/surfaces.h"
 #include "platform/base/device_config.h"
 #include "settings/settings.h"
+#include "views/surfaces.h"
 
 namespace {
 

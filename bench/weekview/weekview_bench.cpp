@@ -7,7 +7,6 @@
 #include "appointments/month_query.h"
 #include "appointments/session.h"
 #include "calendar/month_model.h"
-#include "monthview/surfaces.h"
 #include "platform/base/device_config.h"
 #include "platform/base/kernel.h"
 #include "platform/pim/poom.h"
@@ -15,6 +14,7 @@
 #include "resources/resources.h"
 #include "settings/settings.h"
 #include "shell/app.h"
+#include "views/surfaces.h"
 #include "weekview/week_window.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 // user would after each step, with no timing guesswork.
 #include "platform/device/device.h"
 
+#include "platform/apptscreens/appt_screens.h"
 #include "platform/base/device_config.h"
-#include "platform/ui/appt_screens.h"
 #include "platform/ui/internal.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // window, and the program's own WinMain on top.
 #include "platform/device/device.h"
 
-#include "platform/ui/appt_screens.h"
+#include "platform/apptscreens/appt_screens.h"
 #include "platform/ui/internal.h"
 
 #include <QApplication>

@@ -14,10 +14,10 @@
 #include "calendar/month_model.h"
 #include "monthview/day_pane.h"
 #include "monthview/month_grid.h"
-#include "monthview/surfaces.h"
 #include "platform/base/device_config.h"
+#include "screen/scaling.h"
 #include "settings/settings.h"
-#include "shell/scaling.h"
+#include "views/surfaces.h"
 
 static const int FixedClock = setenv("MEBIRAKO_NOW", "2009-03-20T12:00", 1);
 

@@ -15,9 +15,9 @@
 #include "platform/base/device_config.h"
 #include "platform/device/device.h"
 #include "resources/resources.h"
+#include "screen/scaling.h"
 #include "shell/app.h"
 #include "tests/common/view_commands.h"
-#include "shell/scaling.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "platform/base/device_config.h"
 #include "platform/gdi/gdi_qt.h"
 #include "resources/resources.h"
-#include "shell/scaling.h"
+#include "screen/scaling.h"
 #include "tests/shell/child.h"
 
 #include <QApplication>

@@ -15,10 +15,10 @@
 #include "appointments/appt_lists.h"
 #include "appointments/month_query.h"
 #include "calendar/month_model.h"
-#include "monthview/surfaces.h"
 #include "platform/base/device_config.h"
+#include "screen/scaling.h"
 #include "settings/settings.h"
-#include "shell/scaling.h"
+#include "views/surfaces.h"
 #include "weekview/week_drawing.h"
 
 static const int FixedClock = setenv("MEBIRAKO_NOW", "2009-03-20T12:00", 1);

@@ -1,7 +1,7 @@
 // The appointment screens: a window of the layer with two soft keys whose
 // content is Qt widgets, so that the desktop's input method works in every
 // text field.
-#include "platform/ui/appt_screens.h"
+#include "platform/apptscreens/appt_screens.h"
 
 #include "platform/base/device_config.h"
 #include "platform/base/kernel.h"

@@ -1,4 +1,4 @@
-#include "shell/scaling.h"
+#include "screen/scaling.h"
 
 #include "platform/base/kernel.h"
 

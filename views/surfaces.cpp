@@ -1,8 +1,8 @@
-#include "monthview/surfaces.h"
+#include "views/surfaces.h"
 
 #include "calendar/month_model.h"
+#include "screen/scaling.h"
 #include "settings/settings.h"
-#include "shell/scaling.h"
 
 HBRUSH BaseBgBrush;
 HBITMAP HeaderCellBitmap;

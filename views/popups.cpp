@@ -1,6 +1,6 @@
-#include "shell/popups.h"
+#include "views/popups.h"
 
-#include "shell/app.h"
+#include "views/program.h"
 
 BOOL IsTapAndHold(HWND window, int x, int y)
 {

@@ -1,7 +1,7 @@
 // Changing one occurrence of a series, the occurrences from one on, or the
 // whole series, so that what the user did not choose stays exactly as it
 // was.
-#include "platform/ui/appt_screens.h"
+#include "platform/apptscreens/appt_screens.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,0 +1,22 @@
+// What every view shares of the running program: its instance, the main
+// window, the month-step images, and the error box.
+#pragma once
+
+#include "platform/ui/ui.h"
+
+// Process-wide state, set by start-up.
+extern HINSTANCE AppInstance;
+extern HWND MainWindow;
+extern HIMAGELIST PrevMonthImages;
+extern HIMAGELIST NextMonthImages;
+
+// Start-up failures are string numbers; strings load into buffers of this
+// many characters.
+enum { StringBufferSize = 100 };
+
+// Shortens a top-level window by the height of its menu bar (nothing
+// without a bar). This function can't fail.
+void FitAboveMenuBar(HWND window, HWND menuBar);
+
+// Shows string number error in a box titled "エラー" owned by owner.
+void ShowErrorString(HWND owner, int error);
