@@ -1,0 +1,316 @@
+// HTTP sessions on libcurl: requests, redirects, authentication.
+#include "platform/net/http.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <mutex>
+
+struct HttpSession {
+    CURL *curl = nullptr;
+    HttpOptions options;
+    // The authentication the server asked for: both until its first 401
+    // tells, then the one it offers (basic is then sent up front).
+    unsigned long authMethods = CURLAUTH_BASIC | CURLAUTH_DIGEST;
+    long requests = 0;
+};
+
+// What the body and header callbacks collect for one answer.
+struct Collect {
+    HttpResponse *response;
+    std::string location;
+    bool tooBig = false;
+};
+
+static std::once_flag CurlStarted;
+
+static size_t CollectBody(char *data, size_t size, size_t count, void *user)
+{
+    Collect *c = static_cast<Collect *>(user);
+    size_t n = size * count;
+    if (c->response->body.size() + n > HTTP_MAX_BODY_BYTES) {
+        c->tooBig = true;
+        return 0;  // aborts the transfer
+    }
+    c->response->body.append(data, n);
+    return n;
+}
+
+// Trims spaces and the line end off a header value.
+static std::string HeaderValue(const char *data, size_t n, size_t nameLen)
+{
+    size_t b = nameLen, e = n;
+    while (b < e && (data[b] == ' ' || data[b] == '\t'))
+        b++;
+    while (e > b && (data[e - 1] == '\r' || data[e - 1] == '\n' || data[e - 1] == ' '))
+        e--;
+    return std::string(data + b, e - b);
+}
+
+static size_t CollectHeader(char *data, size_t size, size_t count, void *user)
+{
+    Collect *c = static_cast<Collect *>(user);
+    size_t n = size * count;
+    // A new status line starts a new answer (after a 401 or a 100).
+    if (n >= 5 && strncmp(data, "HTTP/", 5) == 0) {
+        c->response->etag.clear();
+        c->response->contentType.clear();
+        c->location.clear();
+    } else if (n > 5 && strncasecmp(data, "ETag:", 5) == 0) {
+        c->response->etag = HeaderValue(data, n, 5);
+    } else if (n > 13 && strncasecmp(data, "Content-Type:", 13) == 0) {
+        c->response->contentType = HeaderValue(data, n, 13);
+    } else if (n > 9 && strncasecmp(data, "Location:", 9) == 0) {
+        c->location = HeaderValue(data, n, 9);
+    }
+    return n;
+}
+
+HttpSession *HttpSessionOpen(const HttpOptions &options)
+{
+    std::call_once(CurlStarted, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CURL *curl = curl_easy_init();
+    if (!curl)
+        return nullptr;
+    HttpSession *s = new HttpSession;
+    s->curl = curl;
+    s->options = options;
+    return s;
+}
+
+void HttpSessionClose(HttpSession *session)
+{
+    if (!session)
+        return;
+    curl_easy_cleanup(session->curl);
+    delete session;
+}
+
+long HttpRequestCount(const HttpSession *session)
+{
+    return session->requests;
+}
+
+std::string HttpResolveUrl(const std::string &base, const std::string &reference)
+{
+    CURLU *u = curl_url();
+    std::string out;
+    char *full = nullptr;
+    if (u && curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(u, CURLUPART_URL, reference.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_URL, &full, 0) == CURLUE_OK)
+        out = full;
+    curl_free(full);
+    curl_url_cleanup(u);
+    return out;
+}
+
+// One part of a URL, "" when it has none.
+static std::string UrlPart(const std::string &url, CURLUPart part)
+{
+    CURLU *u = curl_url();
+    std::string out;
+    char *value = nullptr;
+    if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, part, &value, 0) == CURLUE_OK)
+        out = value;
+    curl_free(value);
+    curl_url_cleanup(u);
+    return out;
+}
+
+std::string HttpUrlHost(const std::string &url)
+{
+    std::string host = UrlPart(url, CURLUPART_HOST);
+    for (char &c : host)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return host;
+}
+
+// True for a host that is this machine.
+static bool IsLoopbackHost(const std::string &host)
+{
+    return host == "localhost" || host == "[::1]" || host.compare(0, 4, "127.") == 0;
+}
+
+// The domain above a host name ("example.com" for "caldav.example.com"),
+// "" when that would be a top-level domain or the host is an address.
+static std::string ParentDomain(const std::string &host)
+{
+    if (host.empty() || host[0] == '[' || host.find_first_not_of("0123456789.") == std::string::npos)
+        return "";
+    size_t dot = host.find('.');
+    if (dot == std::string::npos)
+        return "";
+    std::string parent = host.substr(dot + 1);
+    return parent.find('.') == std::string::npos ? "" : parent;
+}
+
+static bool EndsWith(const std::string &s, const std::string &tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool HttpCredentialsAllowed(const std::string &accountUrl, const std::string &url)
+{
+    std::string scheme = UrlPart(url, CURLUPART_SCHEME);
+    std::string host = HttpUrlHost(url), home = HttpUrlHost(accountUrl);
+    if (host.empty() || home.empty())
+        return false;
+    if (scheme != "https" && !(scheme == "http" && IsLoopbackHost(host)))
+        return false;
+    if (host == home)
+        return true;
+    std::string parent = ParentDomain(home);
+    return !parent.empty() && EndsWith(host, "." + parent);
+}
+
+std::string HttpDescribeStatus(const HttpResponse &response)
+{
+    std::string text = "HTTP " + std::to_string(response.status);
+    // A short plain answer usually says what went wrong; XML and HTML
+    // pages are left out.
+    if (!response.body.empty() && response.body.size() < 2000 &&
+        response.contentType.compare(0, 10, "text/plain") == 0) {
+        std::string line = response.body.substr(0, response.body.find_first_of("\r\n"));
+        if (!line.empty())
+            text += ": " + line;
+    }
+    return text;
+}
+
+// Sets the options of one request on the reset handle.
+static void PrepareRequest(HttpSession *s, const HttpRequest &request, const std::string &url,
+                           curl_slist *headers, Collect *collect, char *errorBuffer)
+{
+    CURL *c = s->curl;
+    curl_easy_reset(c);
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!s->options.caFile.empty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, s->options.caFile.c_str());
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, s->options.timeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "Mebirako/1.04");
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, collect);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, CollectHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, collect);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    if (request.method == "GET") {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        if (!request.body.empty() || request.method == "PUT") {
+            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)request.body.size());
+            curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+        }
+    }
+    if (!s->options.user.empty() && HttpCredentialsAllowed(s->options.accountUrl, url)) {
+        curl_easy_setopt(c, CURLOPT_HTTPAUTH, s->authMethods);
+        curl_easy_setopt(c, CURLOPT_USERNAME, s->options.user.c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, s->options.password.c_str());
+    }
+}
+
+// Sends one request to url without following redirects. Returns false on
+// a transport failure (response->failure and error set).
+static bool PerformOnce(HttpSession *s, const HttpRequest &request, const std::string &url, curl_slist *headers,
+                        HttpResponse *response, std::string *location)
+{
+    *response = HttpResponse();
+    response->url = url;
+    Collect collect{response, "", false};
+    char errorBuffer[CURL_ERROR_SIZE] = "";
+    PrepareRequest(s, request, url, headers, &collect, errorBuffer);
+    s->requests++;
+    CURLcode rc = curl_easy_perform(s->curl);
+    if (rc != CURLE_OK) {
+        response->status = 0;
+        response->body.clear();
+        if (collect.tooBig)
+            response->failure = HTTP_FAIL_TOO_BIG;
+        else if (rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE ||
+                 rc == CURLE_SSL_CONNECT_ERROR || rc == CURLE_SSL_CERTPROBLEM)
+            response->failure = HTTP_FAIL_TLS;
+        else if (rc == CURLE_URL_MALFORMAT || rc == CURLE_UNSUPPORTED_PROTOCOL)
+            response->failure = HTTP_FAIL_REFUSED;
+        else
+            response->failure = HTTP_FAIL_CONNECT;
+        response->error = collect.tooBig ? "the server's answer is too large"
+                                         : std::string(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
+        return false;
+    }
+    curl_easy_getinfo(s->curl, CURLINFO_RESPONSE_CODE, &response->status);
+    // The first answer that asked for a password tells which method the
+    // server takes; later requests use that one alone (basic is then sent
+    // up front instead of after a refusal).
+    long avail = 0;
+    if (s->authMethods == (CURLAUTH_BASIC | CURLAUTH_DIGEST) &&
+        curl_easy_getinfo(s->curl, CURLINFO_HTTPAUTH_AVAIL, &avail) == CURLE_OK && avail)
+        s->authMethods = (avail & CURLAUTH_DIGEST) ? CURLAUTH_DIGEST : CURLAUTH_BASIC;
+    *location = collect.location;
+    return true;
+}
+
+static bool IsRedirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool HttpPerform(HttpSession *s, const HttpRequest &request, HttpResponse *response)
+{
+    std::string url = request.url;
+    std::string scheme = UrlPart(url, CURLUPART_SCHEME);
+    if (scheme != "http" && scheme != "https") {
+        *response = HttpResponse();
+        response->failure = HTTP_FAIL_REFUSED;
+        response->error = "not an http or https URL: " + url;
+        return false;
+    }
+    if (!s->options.user.empty() && !HttpCredentialsAllowed(s->options.accountUrl, url) &&
+        HttpUrlHost(url) == HttpUrlHost(s->options.accountUrl)) {
+        *response = HttpResponse();
+        response->failure = HTTP_FAIL_REFUSED;
+        response->error = "refusing to send a password over plain http to " + HttpUrlHost(url) + "; use https";
+        return false;
+    }
+    curl_slist *headers = nullptr;
+    for (const std::string &h : request.headers)
+        headers = curl_slist_append(headers, h.c_str());
+    // Expect: 100-continue costs a round trip on every PUT; servers here
+    // answer a refused PUT after the body just as well.
+    headers = curl_slist_append(headers, "Expect:");
+    HttpRequest current = request;
+    bool ok = false;
+    for (int hop = 0;; hop++) {
+        std::string location;
+        ok = PerformOnce(s, current, url, headers, response, &location);
+        if (!ok || !IsRedirect(response->status) || location.empty())
+            break;
+        std::string next = HttpResolveUrl(url, location);
+        if (hop >= HTTP_MAX_REDIRECTS || next.empty() ||
+            (UrlPart(url, CURLUPART_SCHEME) == "https" && UrlPart(next, CURLUPART_SCHEME) != "https")) {
+            response->failure = HTTP_FAIL_REDIRECT;
+            response->error = hop >= HTTP_MAX_REDIRECTS ? "too many redirects"
+                                                        : "refusing a redirect from https to " + location;
+            ok = false;
+            break;
+        }
+        if (response->status == 303) {
+            current.method = "GET";
+            current.body.clear();
+        }
+        url = next;
+    }
+    curl_slist_free_all(headers);
+    return ok;
+}
