@@ -34,6 +34,12 @@ void DriveRegisterCommand(const std::string &name, std::function<std::string(con
 // mebirako-drive SCRIPT: DriveProgram on a script file, output to stdout.
 int PlatformDriveMain(int argc, char **argv, const ResourceTable *resources, WinMainProc winMain);
 
+// mebirako-icons OUTDIR: writes icon iconId of resources as
+// OUTDIR/hicolor/NxN/apps/NAME.png for the icon theme's sizes from 16 to
+// 256, and OUTDIR/hicolor/scalable/apps/NAME.svg. Returns 0, 1 when a file
+// cannot be written, 2 on bad arguments.
+int PlatformIconsMain(int argc, char **argv, const ResourceTable *resources, UINT iconId, const char *name);
+
 // The screen as it is shown now.
 class QImage;
 QImage GrabDeviceScreen();

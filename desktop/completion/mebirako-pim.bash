@@ -1,0 +1,60 @@
+# bash completion for mebirako-pim: its commands, their options, and file
+# names where a command takes a file.
+
+_mebirako_pim_files()
+{
+    local IFS=$'\n'
+    COMPREPLY=($(compgen -f -- "$1"))
+    compopt -o filenames 2>/dev/null
+}
+
+_mebirako_pim()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
+    local commands="import export list add move delete categories backup restore help"
+    COMPREPLY=()
+    if [[ $COMP_CWORD -eq 1 ]]; then
+        COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+        return
+    fi
+    case ${COMP_WORDS[1]} in
+    import | export | backup)
+        _mebirako_pim_files "$cur"
+        ;;
+    restore)
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--yes" -- "$cur"))
+        else
+            _mebirako_pim_files "$cur"
+        fi
+        ;;
+    list)
+        COMPREPLY=($(compgen -W "--tsv" -- "$cur"))
+        ;;
+    add)
+        case $prev in
+        --busy | --sensitivity)
+            COMPREPLY=($(compgen -W "0 1 2 3" -- "$cur"))
+            return
+            ;;
+        --location | --categories | --notes | --rrule | --tz | --uid)
+            return
+            ;;
+        esac
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--location --categories --notes --busy --sensitivity --rrule --tz --uid" -- "$cur"))
+        fi
+        ;;
+    move | delete)
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--occurrence" -- "$cur"))
+        fi
+        ;;
+    categories)
+        if [[ $COMP_CWORD -eq 2 ]]; then
+            COMPREPLY=($(compgen -W "add" -- "$cur"))
+        fi
+        ;;
+    esac
+}
+complete -F _mebirako_pim mebirako-pim
