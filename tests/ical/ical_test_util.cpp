@@ -95,6 +95,14 @@ std::string StableExport(PimStore *store)
     return kept;
 }
 
+std::string StoreContent(const std::string &path)
+{
+    PimStore *store = OpenTestStore(path);
+    std::string text = store ? StableExport(store) : std::string();
+    PimStoreClose(store);
+    return text;
+}
+
 void WriteFile(const std::string &path, const std::string &text)
 {
     std::ofstream out(path, std::ios::binary);
@@ -104,11 +112,13 @@ void WriteFile(const std::string &path, const std::string &text)
 
 // Forks and execs the tool with stdout/stderr to the given descriptors
 // (-1: /dev/null). Returns the child's pid.
-static pid_t SpawnTool(const std::string &store, const std::vector<std::string> &args, int outFd, int errFd)
+static pid_t SpawnTool(const std::string &store, const std::vector<std::string> &args, int outFd, int errFd,
+                       int inFd = -1)
 {
     pid_t pid = fork();
     if (pid == 0) {
         int null = open("/dev/null", O_RDWR);
+        dup2(inFd >= 0 ? inFd : null, 0);
         dup2(outFd >= 0 ? outFd : null, 1);
         dup2(errFd >= 0 ? errFd : null, 2);
         setenv("MEBIRAKO_STORE", store.c_str(), 1);
@@ -135,13 +145,25 @@ static std::string ReadAll(int fd)
 
 int RunTool(const std::string &store, const std::vector<std::string> &args, std::string *out, std::string *err)
 {
+    return RunToolWithInput(store, args, "", out, err);
+}
+
+int RunToolWithInput(const std::string &store, const std::vector<std::string> &args, const std::string &input,
+                     std::string *out, std::string *err)
+{
+    char inName[] = "/tmp/mebirako-tool-in-XXXXXX";
     char outName[] = "/tmp/mebirako-tool-out-XXXXXX";
     char errName[] = "/tmp/mebirako-tool-err-XXXXXX";
+    int inFd = mkstemp(inName);
     int outFd = mkstemp(outName);
     int errFd = mkstemp(errName);
-    pid_t pid = SpawnTool(store, args, outFd, errFd);
+    EXPECT_EQ(write(inFd, input.data(), input.size()), (ssize_t)input.size());
+    lseek(inFd, 0, SEEK_SET);
+    pid_t pid = SpawnTool(store, args, outFd, errFd, inFd);
     int status = 0;
     waitpid(pid, &status, 0);
+    close(inFd);
+    unlink(inName);
     lseek(outFd, 0, SEEK_SET);
     lseek(errFd, 0, SEEK_SET);
     std::string o = ReadAll(outFd), e = ReadAll(errFd);

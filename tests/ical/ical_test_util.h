@@ -30,6 +30,9 @@ std::vector<std::string> Occurrences(PimStore *store, PimTime from, PimTime to);
 // (DTSTAMP, CREATED, LAST-MODIFIED) left out.
 std::string StableExport(PimStore *store);
 
+// The content of the store at path, as StableExport gives it.
+std::string StoreContent(const std::string &path);
+
 // Writes text to path; fails the test when it cannot.
 void WriteFile(const std::string &path, const std::string &text);
 
@@ -37,6 +40,11 @@ void WriteFile(const std::string &path, const std::string &text);
 // its exit status (-signal when killed) and its standard output.
 int RunTool(const std::string &store, const std::vector<std::string> &args, std::string *out = nullptr,
             std::string *err = nullptr);
+
+// RunTool with input as the tool's standard input (RunTool gives it
+// /dev/null).
+int RunToolWithInput(const std::string &store, const std::vector<std::string> &args, const std::string &input,
+                     std::string *out = nullptr, std::string *err = nullptr);
 
 // Starts the tool without waiting; returns its process id.
 int StartTool(const std::string &store, const std::vector<std::string> &args);

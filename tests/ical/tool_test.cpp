@@ -145,15 +145,6 @@ TEST(PimTool, BadArgumentsAreRefusedClearly)
     EXPECT_NE(err.find("cannot open the store"), std::string::npos) << err;
 }
 
-// The store's content, as export writes it without the moments of saving.
-std::string StoreContent(const std::string &path)
-{
-    PimStore *store = OpenTestStore(path);
-    std::string text = store ? StableExport(store) : std::string();
-    PimStoreClose(store);
-    return text;
-}
-
 TEST(PimTool, ImportKilledMidwayLeavesTheStoreAsBefore)
 {
     TempDir dir;

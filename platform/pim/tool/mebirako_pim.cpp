@@ -13,6 +13,7 @@
 #include "platform/base/device_config.h"
 #include "platform/pim/ical.h"
 #include "platform/pim/store.h"
+#include "platform/pim/tool/backup.h"
 
 #define EXIT_FAILED 1
 #define EXIT_USAGE 2
@@ -36,6 +37,8 @@ static const char UsageText[] =
     "                               delete an appointment (a whole series), or\n"
     "                               one occurrence of a series\n"
     "  categories [add NAME]        list the categories, or add one\n"
+    "  backup FILE                  write a consistent copy of the store\n"
+    "  restore [--yes] FILE         put a backup in place of the store (asks first)\n"
     "ID is the number 'list' shows after '#', or the appointment's UID.\n"
     "The store is $MEBIRAKO_STORE, else $XDG_DATA_HOME/mebirako/pim.vol.\n";
 
@@ -491,5 +494,9 @@ int main(int argc, char **argv)
         return CommandDelete(n, rest);
     if (command == "categories")
         return CommandCategories(n, rest);
+    if (command == "backup")
+        return CommandBackup(n, rest);
+    if (command == "restore")
+        return CommandRestore(n, rest);
     return Error(EXIT_USAGE, "unknown command " + command);
 }
