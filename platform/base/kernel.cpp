@@ -144,21 +144,40 @@ DWORD GetTickCount(void)
     return (DWORD)std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
 
-// Seconds since 1970 of the fixed clock from MEBIRAKO_NOW, or -1 when the
-// variable is unset or malformed (then the real clock is used).
-static long long FixedClockEpochSeconds()
+// Reads MEBIRAKO_NOW as seconds since 1970 (negative before it). Returns
+// false when the text is not a date and time of years 1601 to 9999, the
+// dates the calendar and its pickers hold.
+static bool ParseFixedClock(const char *text, long long *epoch)
+{
+    // A date, a date with minutes or one with seconds; nothing may follow.
+    int y, mo, d, h = 0, mi = 0, s = 0, end = -1;
+    if (!(sscanf(text, "%d-%d-%dT%d:%d:%d%n", &y, &mo, &d, &h, &mi, &s, &end) == 6 && end >= 0 && !text[end])) {
+        h = mi = s = 0, end = -1;
+        if (!(sscanf(text, "%d-%d-%dT%d:%d%n", &y, &mo, &d, &h, &mi, &end) == 5 && end >= 0 && !text[end])) {
+            h = mi = 0, end = -1;
+            if (!(sscanf(text, "%d-%d-%d%n", &y, &mo, &d, &end) == 3 && end >= 0 && !text[end]))
+                return false;
+        }
+    }
+    if (y < 1601 || y > 9999 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59)
+        return false;
+    SYSTEMTIME t = {(WORD)y, (WORD)mo, 0, (WORD)d, (WORD)h, (WORD)mi, (WORD)s, 0};
+    if (!ValidDate(&t))
+        return false;
+    *epoch = (long long)DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    return true;
+}
+
+bool FixedClockIsValid(std::string *error)
 {
     const char *now = getenv("MEBIRAKO_NOW");
-    if (now == nullptr || *now == 0)
-        return -1;
-    int y, mo, d, h = 0, mi = 0, s = 0;
-    const int n = sscanf(now, "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &s);
-    SYSTEMTIME t = {(WORD)y, (WORD)mo, 0, (WORD)d, (WORD)h, (WORD)mi, (WORD)s, 0};
-    if (n < 3 || y < 1601 || y > 9999 || !ValidDate(&t)) {
-        fprintf(stderr, "mebirako: MEBIRAKO_NOW=%s is not YYYY-MM-DDTHH:MM; using the real clock\n", now);
-        return -1;
-    }
-    return (long long)DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    long long epoch;
+    if (now == nullptr || *now == 0 || ParseFixedClock(now, &epoch))
+        return true;
+    if (error)
+        *error = std::string("MEBIRAKO_NOW=") + now +
+                 " is not a date and time YYYY-MM-DDTHH:MM[:SS] between the years 1601 and 9999";
+    return false;
 }
 
 void GetLocalTime(SYSTEMTIME *out)
@@ -166,15 +185,16 @@ void GetLocalTime(SYSTEMTIME *out)
     // Read again whenever the variable changes (tests fix one clock after
     // another in one process).
     static std::string fixedFrom;
-    static long long fixed = -1;
+    static long long fixed = 0;
+    static bool isFixed = false;
     const char *now = getenv("MEBIRAKO_NOW");
     if ((now ? now : "") != fixedFrom) {
         fixedFrom = now ? now : "";
-        fixed = FixedClockEpochSeconds();
+        isFixed = now && *now && ParseFixedClock(now, &fixed);
     }
     long long epoch;
     int ms;
-    if (fixed >= 0) {
+    if (isFixed) {
         const DWORD elapsed = GetTickCount();
         epoch = fixed + elapsed / 1000;
         ms = (int)(elapsed % 1000);
@@ -188,8 +208,13 @@ void GetLocalTime(SYSTEMTIME *out)
                 local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
         ms = (int)(totalMs % 1000);
     }
-    const long days = (long)(epoch / 86400);
-    FillFromDaysAndSeconds(days, (long)(epoch % 86400), (WORD)ms, out);
+    // Days are floored so that a moment before 1970 keeps its time of day.
+    long long days = epoch / 86400, seconds = epoch % 86400;
+    if (seconds < 0) {
+        seconds += 86400;
+        days--;
+    }
+    FillFromDaysAndSeconds((long)days, (long)seconds, (WORD)ms, out);
 }
 
 int MulDiv(int a, int b, int c)

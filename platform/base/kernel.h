@@ -4,10 +4,17 @@
 
 #include "platform/base/wintypes.h"
 
+#include <string>
+
 // The device's local date and time. MEBIRAKO_NOW (YYYY-MM-DDTHH:MM[:SS])
 // fixes the clock: the clock then starts at that moment when the process
-// starts and runs on from there. This function can't fail.
+// starts and runs on from there. This function can't fail: a malformed
+// MEBIRAKO_NOW is the real clock here, and refused at start-up (below).
 void GetLocalTime(SYSTEMTIME *out);
+
+// False, with a message naming the variable and its value in *error, when
+// MEBIRAKO_NOW is set but is not a date and time of years 1601 to 9999.
+bool FixedClockIsValid(std::string *error);
 
 // Converts a calendar date (wYear from 1601 to 30827) to ticks since 1601.
 // wDayOfWeek is ignored. Returns FALSE for an invalid date.

@@ -118,6 +118,8 @@ int VirtualKeyOf(const QKeyEvent *event)
         return VK_F1;
     case Qt::Key_F2:
         return VK_F2;
+    case Qt::Key_F5:
+        return VK_F5;
     }
     if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
         return k;  // the virtual keys of letters and digits are their capitals

@@ -16,7 +16,9 @@ int PlatformMain(int argc, char **argv, const ResourceTable *resources, WinMainP
 
 // Runs the program headless (Qt's offscreen platform unless another is
 // chosen) and plays script, one command a line:
-//   tap X Y | hold X Y | key NAME | command N | answer N | wait MS |
+//   tap X Y | hold X Y | dblclick X Y | hover X Y (pointer moved, no button) |
+//   wheel DELTA X Y (120 a notch, positive away from the user) |
+//   key NAME (Enter, F1, Ctrl+N, PageUp, a letter or digit ...) | command N | answer N | wait MS |
 //   text STRING (committed input-method text) | preedit STRING |
 //   screen WxH (turn or resize the device) |
 //   shot FILE.png | dump | # comment

@@ -6,13 +6,17 @@
 
 #include "platform/apptscreens/appt_screens.h"
 #include "platform/base/device_config.h"
+#include "platform/base/kernel.h"
 #include "platform/ui/internal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +41,7 @@ const KeyName KeyNames[] = {
     {"Up", Qt::Key_Up},        {"Down", Qt::Key_Down},     {"F1", Qt::Key_F1},         {"F2", Qt::Key_F2},
     {"Escape", Qt::Key_Escape}, {"Tab", Qt::Key_Tab},      {"Backspace", Qt::Key_Backspace},
     {"Delete", Qt::Key_Delete}, {"Home", Qt::Key_Home},    {"End", Qt::Key_End},       {"Space", Qt::Key_Space},
+    {"PageUp", Qt::Key_PageUp}, {"PageDown", Qt::Key_PageDown}, {"F5", Qt::Key_F5},
 };
 
 class Driver {
@@ -105,11 +110,19 @@ private:
             rest.erase(0, 1);
         if (failed_)
             return;
-        if (verb == "tap" || verb == "hold") {
+        if (verb == "tap" || verb == "hold" || verb == "dblclick" || verb == "hover") {
             int x, y;
             if (sscanf(rest.c_str(), "%d %d", &x, &y) != 2)
                 return Fail(number, verb + " needs X Y");
-            Tap(x, y, verb == "hold");
+            if (verb == "hover")
+                Hover(x, y);
+            else
+                Tap(x, y, verb == "hold", verb == "dblclick");
+        } else if (verb == "wheel") {
+            int delta, x, y;
+            if (sscanf(rest.c_str(), "%d %d %d", &delta, &x, &y) != 3)
+                return Fail(number, "wheel needs DELTA X Y");
+            Wheel(delta, x, y);
         } else if (verb == "key") {
             if (!Key(rest))
                 return Fail(number, "unknown key '" + rest + "'");
@@ -143,6 +156,8 @@ private:
                 return Fail(number, "cannot write the screenshot '" + rest + "'");
         } else if (verb == "dump") {
             *output_ += DescribeWindows();
+            if (QToolTip::isVisible())
+                *output_ += "tooltip \"" + QToolTip::text().toStdString() + "\"\n";
             if (ModalAnswerer *modal = TopModal())
                 *output_ += "modal " + modal->describe() + "\n";
         } else if (auto it = Registered().find(verb); it != Registered().end()) {
@@ -152,14 +167,23 @@ private:
         }
     }
 
-    void Tap(int x, int y, bool hold)
+    // The widget under screen point (x, y) and the point in its pixels.
+    static QWidget *WidgetAt(int x, int y, QPointF *local)
     {
         QWidget *screen = DeviceScreenWidget();
         QWidget *target = screen->childAt(x, y);
         if (target == nullptr)
             target = screen;
+        *local = target->mapFrom(screen, QPoint(x, y));
+        return target;
+    }
+
+    void Tap(int x, int y, bool hold, bool twice)
+    {
+        QWidget *screen = DeviceScreenWidget();
+        QPointF local;
+        QWidget *target = WidgetAt(x, y, &local);
         const QPointF global(x, y);
-        const QPointF local = target->mapFrom(screen, QPoint(x, y));
         if (hold)
             SetHoldPending(true);
         // A tap gives the keyboard to the field under it, as a click does.
@@ -170,11 +194,39 @@ private:
             }
         QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &press);
-        if (!hold) {
-            QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                                Qt::NoModifier);
-            QApplication::sendEvent(target, &release);
-        }
+        if (hold)
+            return;
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+        if (!twice)
+            return;
+        // A double click comes from Qt as press, release, double click, release.
+        QMouseEvent again(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &again);
+        QApplication::sendEvent(target, &release);
+    }
+
+    // The pointer moved over (x, y) with no button down, and rested there
+    // long enough for a tool tip.
+    static void Hover(int x, int y)
+    {
+        QPointF local;
+        QWidget *target = WidgetAt(x, y, &local);
+        QMouseEvent move(QEvent::MouseMove, local, QPointF(x, y), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QHelpEvent tip(QEvent::ToolTip, local.toPoint(), target->mapToGlobal(local.toPoint()));
+        QApplication::sendEvent(target, &tip);
+    }
+
+    // A turn of the wheel, delta in eighths of a degree (120 a notch,
+    // positive away from the user).
+    static void Wheel(int delta, int x, int y)
+    {
+        QPointF local;
+        QWidget *target = WidgetAt(x, y, &local);
+        QWheelEvent wheel(local, QPointF(x, y), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
     }
 
     // Text from the input method into the focused field: committed, or
@@ -278,6 +330,11 @@ int DriveProgram(WinMainProc winMain, const ResourceTable *resources, const std:
     std::string ignoredOutput, ignoredErrors;
     output = output ? output : &ignoredOutput;
     errors = errors ? errors : &ignoredErrors;
+    std::string clockError;
+    if (!FixedClockIsValid(&clockError)) {
+        *errors += clockError + "\n";
+        return 2;
+    }
     EnsureApplication();
     SetDriverActive(true);
     ResetWindowSystem();

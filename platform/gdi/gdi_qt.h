@@ -4,7 +4,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
+#include <QStringList>
 
 #include "platform/gdi/gdi.h"
 
@@ -40,6 +42,13 @@ QFont GdiQFont(HFONT font);
 
 // An opaque Qt colour of a colour reference. This function can't fail.
 QColor GdiQColor(COLORREF colour);
+
+// Breaks text into lines no wider than width for metrics m: at newlines, at
+// spaces and between Japanese characters, by the Japanese line-breaking
+// rules (no line begins with a closing bracket, "、", "。", "？", a small
+// kana or a prolonged-sound mark; none ends with an opening bracket). A
+// piece that cannot be broken and is wider than a line stands alone.
+QStringList GdiWrapText(const QFontMetrics &m, const QString &text, int width);
 
 // A copy of an icon's pixels (ARGB32 premultiplied); a null image for an
 // invalid handle.

@@ -295,9 +295,48 @@ static bool IsCjk(QChar c)
     return c.unicode() >= 0x2E80;
 }
 
+// Characters no line may begin with: closing brackets and quotes,
+// punctuation, iteration and prolonged-sound marks, small kana.
+static bool NoLineStart(QChar c)
+{
+    static const QString set = QStringLiteral(
+        ")]}>,.!?:;%"
+        "）］｝〕〉》」』】〙〗〟’”｠»"
+        "、。，．・：；？！‼⁇⁈⁉ー‐゠–〜～…‥"
+        "ヽヾゝゞ々〻"
+        "ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ");
+    return set.contains(c);
+}
+
+// Characters no line may end with: opening brackets and quotes.
+static bool NoLineEnd(QChar c)
+{
+    static const QString set = QStringLiteral("([{<（［｛〔〈《「『【〘〖〝‘“｟«");
+    return set.contains(c);
+}
+
+// Joins the units that must stay on one line: one that no line may begin
+// with goes to the end of the unit before it, and a unit that no line may
+// end with takes the one after it.
+static std::vector<QString> KeepTogether(const std::vector<QString> &units)
+{
+    std::vector<QString> joined;
+    bool glue = false;
+    for (const QString &u : units) {
+        if (!joined.empty() && (glue || NoLineStart(u.front())))
+            joined.back() += u;
+        else
+            joined.push_back(u);
+        const QString end = joined.back().trimmed();
+        glue = !end.isEmpty() && NoLineEnd(end.back());
+    }
+    return joined;
+}
+
 // Breaks one paragraph into lines no wider than width (a unit wider than
 // the whole line stands alone): words separated by spaces, and each
-// Japanese character a unit of its own. Spaces at a break are dropped.
+// Japanese character a unit of its own, kept together as the line-breaking
+// rules ask. Spaces at a break are dropped.
 static void WrapParagraph(const QFontMetrics &m, const QString &para, int width, QStringList &lines)
 {
     std::vector<QString> units;
@@ -318,6 +357,7 @@ static void WrapParagraph(const QFontMetrics &m, const QString &para, int width,
     }
     if (!word.isEmpty())
         units.push_back(word);
+    units = KeepTogether(units);
     QString line;
     for (const QString &u : units) {
         const QString next = line + u;
@@ -330,6 +370,16 @@ static void WrapParagraph(const QFontMetrics &m, const QString &para, int width,
     }
     if (!line.isEmpty() || units.empty())
         lines << (lines.isEmpty() ? line : line.trimmed());
+}
+
+QStringList GdiWrapText(const QFontMetrics &m, const QString &text, int width)
+{
+    QString s = text;
+    s.remove(QLatin1Char('\r'));
+    QStringList lines;
+    for (const QString &para : s.split(QLatin1Char('\n')))
+        WrapParagraph(m, para, width, lines);
+    return lines;
 }
 
 // Cuts s so that it and "..." fit width.
@@ -360,12 +410,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT *rect, UINT format)
         lines << s;
     } else {
         s.remove(QLatin1Char('\r'));
-        for (const QString &para : s.split(QLatin1Char('\n'))) {
-            if (format & DT_WORDBREAK)
-                WrapParagraph(m, para, width, lines);
-            else
-                lines << para;
-        }
+        lines = (format & DT_WORDBREAK) ? GdiWrapText(m, s, width) : s.split(QLatin1Char('\n'));
     }
     if (format & DT_END_ELLIPSIS)
         for (QString &line : lines)

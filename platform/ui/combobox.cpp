@@ -66,6 +66,7 @@ public:
         visibleRows_ = std::max(1, (height - 2) / rowHeight_);
         hot_ = state->selected;
         top_ = std::clamp(hot_ - visibleRows_ + 1, 0, std::max(0, (int)state->items.size() - visibleRows_));
+        setMouseTracking(true);  // the highlight follows the pointer
         show();
         raise();
     }
@@ -149,11 +150,20 @@ protected:
                 Choose(i);
     }
 
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        const QPoint pt = event->position().toPoint();
+        if (const int i = box_.contains(pt) ? RowAt(pt.y()) : -1; i >= 0 && i != hot_) {
+            hot_ = i;
+            update();
+        }
+    }
+
 private:
     int RowAt(int y) const
     {
         const int i = top_ + (y - box_.top() - 1) / rowHeight_;
-        return y > box_.top() && i >= top_ && i < (int)state_->items.size() ? i : -1;
+        return y > box_.top() && i >= top_ && i < top_ + visibleRows_ && i < (int)state_->items.size() ? i : -1;
     }
 
     HWND combo_;

@@ -257,6 +257,21 @@ static void SelectRow(HWND hwnd, int row, bool notify)
         NotifyParent(hwnd, LBN_SELCHANGE);
 }
 
+// Three rows a notch of the wheel, as desktops scroll lists; the selection
+// stays where it is.
+static void ScrollByWheel(HWND hwnd, int delta)
+{
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const int visible = hwnd->rowHeight > 0 ? std::max(1, (int)client.bottom / hwnd->rowHeight) : 1;
+    const int last = std::max(0, (int)hwnd->rows.size() - visible);
+    const int top = std::clamp(hwnd->topRow - delta * 3 / WHEEL_DELTA, 0, last);
+    if (top == hwnd->topRow)
+        return;
+    hwnd->topRow = top;
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
 static void PaintListBox(HWND hwnd)
 {
     PAINTSTRUCT ps;
@@ -341,6 +356,13 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             SelectRow(hwnd, row, true);
         return 0;
     }
+    case WM_LBUTTONDBLCLK:
+        if ((hwnd->style & LBS_NOTIFY) && hwnd->selected >= 0)
+            NotifyParent(hwnd, LBN_DBLCLK);
+        return 0;
+    case WM_MOUSEWHEEL:
+        ScrollByWheel(hwnd, GET_WHEEL_DELTA_WPARAM(wParam));
+        return 0;
     case WM_KEYDOWN: {
         if ((hwnd->style & LBS_WANTKEYBOARDINPUT) && hwnd->parent) {
             const LRESULT r = SendMessage(hwnd->parent, WM_VKEYTOITEM,

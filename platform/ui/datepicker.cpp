@@ -1,7 +1,7 @@
 // The date picker in its up-down style: the date as "YYYY/MM/DD" with one
 // field picked, and two arrows on the right that step that field. Left and
-// Right pick a field, Up and Down step it, taps pick a field or press an
-// arrow.
+// Right pick a field, Up and Down step it, digits typed replace it, taps
+// pick a field or press an arrow.
 #include "platform/ui/internal.h"
 
 #include "platform/base/kernel.h"
@@ -33,8 +33,53 @@ static void NormaliseDate(HWND hwnd)
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 
+// Tells the dialog as a date-time change would.
+static void NotifyChange(HWND hwnd)
+{
+    if (hwnd->parent)
+        SendMessage(hwnd->parent, WM_COMMAND, MAKEWPARAM(hwnd->id, 0), (LPARAM)hwnd);
+}
+
+// Puts the digits typed into the picked field, as far as the date allows
+// (a month of 0 is January, a day past the month's end its last day).
+static void TakeTypedDigits(HWND hwnd)
+{
+    if (hwnd->typed.empty())
+        return;
+    const int value = (int)wcstol(hwnd->typed.c_str(), nullptr, 10);
+    hwnd->typed.clear();
+    SYSTEMTIME &d = hwnd->date;
+    if (hwnd->field == 0)
+        d.wYear = (WORD)std::clamp(value, FirstYear, LastYear);
+    else if (hwnd->field == 1)
+        d.wMonth = (WORD)std::clamp(value, 1, 12);
+    else
+        d.wDay = (WORD)std::clamp(value, 1, 31);
+    NormaliseDate(hwnd);
+    NotifyChange(hwnd);
+}
+
+// A digit typed into the picked field. The field is taken, and the next
+// one picked, once it is full: four digits of a year, two of a month or
+// day, or one that no further digit could extend ("4" as a month).
+static void TypeDigit(HWND hwnd, wchar_t digit)
+{
+    hwnd->typed += digit;
+    const int value = (int)wcstol(hwnd->typed.c_str(), nullptr, 10);
+    const int most = hwnd->field == 0 ? 4 : 2;
+    const int highest = hwnd->field == 0 ? LastYear : hwnd->field == 1 ? 12 : DaysOf(hwnd->date.wYear, hwnd->date.wMonth);
+    const bool full = (int)hwnd->typed.size() >= most || (hwnd->field > 0 && value * 10 > highest);
+    if (full) {
+        TakeTypedDigits(hwnd);
+        if (hwnd->field < 2)
+            hwnd->field++;
+    }
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
 static void StepField(HWND hwnd, int delta)
 {
+    TakeTypedDigits(hwnd);
     SYSTEMTIME &d = hwnd->date;
     if (hwnd->field == 0) {
         d.wYear = (WORD)std::clamp<int>(d.wYear + delta, FirstYear, LastYear);
@@ -46,10 +91,7 @@ static void StepField(HWND hwnd, int delta)
         d.wDay = (WORD)((d.wDay - 1 + delta + n) % n + 1);
     }
     NormaliseDate(hwnd);
-    if (hwnd->parent) {
-        // Tell the dialog as a date-time change would.
-        SendMessage(hwnd->parent, WM_COMMAND, MAKEWPARAM(hwnd->id, 0), (LPARAM)hwnd);
-    }
+    NotifyChange(hwnd);
 }
 
 static int ArrowWidth(HWND hwnd)
@@ -86,6 +128,8 @@ static void PaintDatePicker(HWND hwnd)
     swprintf(parts[0], 8, L"%04d", hwnd->date.wYear);
     swprintf(parts[1], 8, L"%02d", hwnd->date.wMonth);
     swprintf(parts[2], 8, L"%02d", hwnd->date.wDay);
+    if (!hwnd->typed.empty())
+        swprintf(parts[hwnd->field], 8, L"%ls", hwnd->typed.c_str());
     for (int f = 0; f < 3; f++) {
         RECT fr = FieldRect(hwnd, f);
         SetTextColor(dc, GetSysColor(f == hwnd->field && GetFocus() == hwnd ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
@@ -133,12 +177,16 @@ LRESULT DatePickerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_SETFOCUS:
     case WM_KILLFOCUS:
+        TakeTypedDigits(hwnd);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_SETFOCUS:
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case WM_LBUTTONDOWN: {
         SetFocus(hwnd);
+        TakeTypedDigits(hwnd);
         RECT r;
         GetClientRect(hwnd, &r);
         const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
@@ -155,6 +203,12 @@ LRESULT DatePickerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_KEYDOWN:
+        if (wParam >= '0' && wParam <= '9' && !ControlKeyDown()) {
+            TypeDigit(hwnd, (wchar_t)wParam);
+            return 0;
+        }
+        if (wParam != VK_UP && wParam != VK_DOWN)
+            TakeTypedDigits(hwnd);
         switch (wParam) {
         case VK_LEFT:
             hwnd->field = (hwnd->field + 2) % 3;
@@ -171,14 +225,18 @@ LRESULT DatePickerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         // Enter, Escape and the rest belong to the dialog.
         return hwnd->parent ? SendMessage(hwnd->parent, msg, wParam, lParam) : 0;
+    case WM_CHAR:
+        return 0;  // digits came with their keys
     case DTM_GETSYSTEMTIME:
         if (lParam == 0)
             return GDT_ERROR;
+        TakeTypedDigits(hwnd);
         *(SYSTEMTIME *)lParam = hwnd->date;
         return GDT_VALID;
     case DTM_SETSYSTEMTIME:
         if (wParam != GDT_VALID || lParam == 0)
             return FALSE;
+        hwnd->typed.clear();
         hwnd->date = *(const SYSTEMTIME *)lParam;
         hwnd->date.wHour = hwnd->date.wMinute = hwnd->date.wSecond = hwnd->date.wMilliseconds = 0;
         NormaliseDate(hwnd);

@@ -81,6 +81,7 @@ struct HWND__ {
     // Date pickers.
     SYSTEMTIME date = {};
     int field = 0;
+    std::wstring typed;  // digits typed into the picked field, not yet taken
 
     // State of any other control kind, owned by the window: freed with
     // freeControlData when the window is destroyed.
@@ -193,6 +194,9 @@ void ResetWindowSystem();
 // Keyboard and mouse input from Qt, as the device widget receives it.
 void PostKeyInput(int virtualKey, const std::wstring &text);
 void PostMouseInput(HWND hwnd, UINT message, int x, int y);
+// A turn of the wheel over hwnd (delta as WM_MOUSEWHEEL's, the pointer in
+// screen pixels); a disabled window takes none.
+void PostWheelInput(HWND hwnd, int delta, int screenX, int screenY);
 
 // A message box with buttons of its own (identifier, text); returns the
 // identifier of the button chosen.

@@ -1,6 +1,9 @@
 #include "platform/ui/layer_widget.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <QPainter>
 
 #include "platform/ui/look.h"
@@ -11,6 +14,20 @@ LayerWidget::LayerWidget(HWND hwnd, QWidget *parent) : QWidget(parent), hwnd_(hw
     setMouseTracking(false);
     setFocusPolicy(Qt::NoFocus);
     hide();
+}
+
+// A soft key's tool tip names the key that presses it.
+bool LayerWidget::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip || hwnd_ == nullptr || hwnd_->kind != WindowKind::MenuBar)
+        return QWidget::event(event);
+    const QHelpEvent *help = static_cast<QHelpEvent *>(event);
+    const int key = help->pos().x() < width() / 2 ? 0 : 1;
+    if (hwnd_->softKeyText[key].empty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), ToQString(hwnd_->softKeyText[key]) + (key == 0 ? " (F1)" : " (F2)"), this);
+    return true;
 }
 
 void LayerWidget::paintEvent(QPaintEvent *)
@@ -60,6 +77,28 @@ void LayerWidget::mouseMoveEvent(QMouseEvent *event)
         return;
     const POINT p = ClientPoint(hwnd_, event);
     PostMouseInput(hwnd_, WM_MOUSEMOVE, p.x, p.y);
+}
+
+// The second press of a double click is a press as any other (the handheld
+// knows only taps), followed by the double click itself.
+void LayerWidget::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (hwnd_ == nullptr || event->button() != Qt::LeftButton)
+        return;
+    const POINT p = ClientPoint(hwnd_, event);
+    PostMouseInput(hwnd_, WM_LBUTTONDOWN, p.x, p.y);
+    PostMouseInput(hwnd_, WM_LBUTTONDBLCLK, p.x, p.y);
+}
+
+void LayerWidget::wheelEvent(QWheelEvent *event)
+{
+    if (hwnd_ == nullptr)
+        return;
+    const QPoint turn = event->angleDelta();
+    if (turn.y() == 0)
+        return;
+    const QPoint screen = mapTo(window(), event->position().toPoint());
+    PostWheelInput(hwnd_, turn.y(), screen.x(), screen.y());
 }
 
 void PaintFrame(HWND hwnd, QPainter &painter)

@@ -176,6 +176,7 @@ public:
         if (y + height > DeviceScreenHeight())
             y = std::max(0, y - height);
         box_ = QRect(x, y, width, height);
+        setMouseTracking(true);  // the highlight follows the pointer
         OpenPopups.push_back(this);
         show();
         raise();
@@ -239,7 +240,7 @@ public:
         std::string out = "popup";
         for (const MenuItem &item : menu_->items)
             out += " | " + DescribeItem(item);
-        return out;
+        return out + " highlighted=" + std::to_string(hot_);
     }
 
     static std::string DescribeItem(const MenuItem &item)
@@ -308,6 +309,18 @@ protected:
         const int i = ItemAt(pt.y());
         if (i >= 0)
             Activate(i);
+    }
+
+    // Over an item the highlight moves to it; grayed items are passed over
+    // as the arrow keys pass them.
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        const QPoint pt = event->position().toPoint();
+        const int i = box_.contains(pt) ? ItemAt(pt.y()) : -1;
+        if (i >= 0 && i != hot_ && (ItemEnabled(menu_->items[i]) || menu_->items[i].sub)) {
+            hot_ = i;
+            update();
+        }
     }
 
 private:

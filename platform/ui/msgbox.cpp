@@ -3,6 +3,8 @@
 #include "platform/ui/internal.h"
 #include "platform/ui/look.h"
 
+#include "platform/gdi/gdi_qt.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -78,6 +80,9 @@ public:
         std::string out = "messagebox caption=\"" + Narrow(caption_) + "\" text=\"" + Narrow(text_) + "\" buttons=";
         for (const BoxButton &b : buttons_)
             out += (&b == &buttons_.front() ? "" : ",") + Narrow(b.text) + "(" + std::to_string(b.id) + ")";
+        out += " lines=";
+        for (int i = 0; i < lines_.size(); i++)
+            out += (i ? "|" : "") + lines_[i].toStdString();
         return out;
     }
 
@@ -95,7 +100,10 @@ protected:
         p.drawText(captionRect.adjusted(LookScale(6), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, ToQString(caption_));
         p.setFont(LookFont(9, false));
         p.setPen(LookColour(LookPart::Text));
-        p.drawText(textRect_, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, ToQString(text_));
+        const int lineHeight = QFontMetrics(p.font()).height();
+        for (int i = 0; i < lines_.size(); i++)
+            p.drawText(QRect(textRect_.left(), textRect_.top() + i * lineHeight, textRect_.width(), lineHeight),
+                       Qt::AlignLeft | Qt::AlignVCenter, lines_[i]);
         for (const BoxButton &b : buttons_) {
             p.fillRect(b.rect, QColor(0xE4, 0xE4, 0xE4));
             p.setPen(LookColour(LookPart::MenuFrame));
@@ -120,8 +128,8 @@ private:
         const int width = std::min(this->width() - 2 * margin, LookScale(220));
         captionHeight_ = LookScale(20);
         const QFontMetrics fm(LookFont(9, false));
-        const QRect measured = fm.boundingRect(QRect(0, 0, width - 2 * margin, 10000),
-                                               Qt::AlignLeft | Qt::TextWordWrap, ToQString(text_));
+        lines_ = GdiWrapText(fm, ToQString(text_), width - 2 * margin);
+        const QRect measured(0, 0, width - 2 * margin, (int)lines_.size() * fm.height());
         const int buttonHeight = LookScale(22);
         const int n = (int)buttons_.size();
         // Buttons share one row when their texts fit, else stand one above
@@ -150,6 +158,7 @@ private:
     }
 
     std::wstring text_, caption_;
+    QStringList lines_;  // the text broken to the box's width
     std::vector<BoxButton> buttons_;
     QRect frame_, textRect_;
     int captionHeight_ = 20;

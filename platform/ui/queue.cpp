@@ -325,6 +325,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_GETFONT:
         return (LRESULT)hwnd->font;
+    case WM_MOUSEWHEEL:
+        // A window that does not scroll passes the wheel to the one it lies in.
+        return hwnd->parent ? SendMessage(hwnd->parent, msg, wParam, lParam) : 0;
     }
     return 0;
 }
@@ -373,6 +376,8 @@ HWND GetForegroundWindow(void)
 
 // ---- Input -------------------------------------------------------------
 
+static bool TakesPointer(HWND hwnd);
+
 void PostMouseInput(HWND hwnd, UINT message, int x, int y)
 {
     if (message == WM_LBUTTONDOWN)
@@ -381,9 +386,8 @@ void PostMouseInput(HWND hwnd, UINT message, int x, int y)
         return;
     // A disabled window, or one inside a window disabled behind a modal
     // one, takes no taps. A soft-key bar serves its owner and is disabled with it.
-    for (HWND w = hwnd; w; w = w->parent)
-        if (!w->enabled || (w->kind == WindowKind::MenuBar && IsLiveWindow(w->owner) && !w->owner->enabled))
-            return;
+    if (!TakesPointer(hwnd))
+        return;
     // As on the handheld, a static without SS_NOTIFY is transparent to the
     // stylus: its input goes to the window beneath, its parent, in the
     // parent's client pixels.
@@ -396,6 +400,23 @@ void PostMouseInput(HWND hwnd, UINT message, int x, int y)
             return;
     }
     PostMessage(hwnd, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
+}
+
+// Whether a window takes pointer input now: neither it nor a window it lies
+// in is disabled.
+static bool TakesPointer(HWND hwnd)
+{
+    for (HWND w = hwnd; w; w = w->parent)
+        if (!w->enabled || (w->kind == WindowKind::MenuBar && IsLiveWindow(w->owner) && !w->owner->enabled))
+            return false;
+    return true;
+}
+
+void PostWheelInput(HWND hwnd, int delta, int screenX, int screenY)
+{
+    if (!IsLiveWindow(hwnd) || !TakesPointer(hwnd))
+        return;
+    PostMessage(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)delta), MAKELPARAM(screenX, screenY));
 }
 
 void PostKeyInput(int virtualKey, const std::wstring &text)

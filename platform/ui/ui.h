@@ -54,6 +54,14 @@ typedef BOOL (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
 #define WM_LBUTTONDBLCLK 0x0203
+#define WM_MOUSEWHEEL 0x020A
+#define WM_MOUSEHWHEEL 0x020E
+
+// A wheel message's wParam: keys in the low word, the turn in the high word
+// (WHEEL_DELTA a notch, positive away from the user); lParam is the pointer
+// in screen pixels.
+#define WHEEL_DELTA 120
+#define GET_WHEEL_DELTA_WPARAM(w) ((short)HIWORD(w))
 #define WM_USER 0x0400
 
 #define WA_INACTIVE 0
@@ -80,6 +88,7 @@ typedef BOOL (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define VK_DELETE 0x2E
 #define VK_F1 0x70
 #define VK_F2 0x71
+#define VK_F5 0x74
 
 struct MSG {
     HWND hwnd;
