@@ -96,7 +96,8 @@ static void DescribeWindow(HWND hwnd, const std::string &indent, std::string &ou
     if (hwnd->kind == WindowKind::Button && (hwnd->style & BS_TYPEMASK) != BS_OWNERDRAW && hwnd->check)
         out += " checked";
     if (hwnd->kind == WindowKind::ListBox)
-        out += " rows=" + std::to_string(hwnd->rows.size()) + " selected=" + std::to_string(hwnd->selected);
+        out += " rows=" + std::to_string(hwnd->rows.size()) + " selected=" + std::to_string(hwnd->selected) +
+               (hwnd->topRow ? " top=" + std::to_string(hwnd->topRow) : "");
     out += "\n";
     if (hwnd->kind == WindowKind::ListBox)
         for (size_t i = 0; i < hwnd->rows.size(); i++) {

@@ -683,6 +683,32 @@ TEST(GdiText, DrawTextBreaksLinesAndCentresSingleLinesOnly)
     EXPECT_EQ(DrawText(cv.dc, L"x", -1, &box, DT_VCENTER), tm.tmHeight);
 }
 
+TEST(GdiText, LinesBreakByTheJapaneseRules)
+{
+    // Lines five full-width characters wide: where a plain break would
+    // leave punctuation or a closing bracket at a line's head, or an
+    // opening one at its end, the character before (or after) goes along.
+    const QFontMetrics m(GdiQFont(nullptr));
+    const int five = m.horizontalAdvance(QStringLiteral("あいうえお"));
+    const struct {
+        const char *text;
+        const char *lines;  // joined by "|"
+    } cases[] = {
+        {"あいうえおかきくけこ", "あいうえお|かきくけこ"},
+        {"あいうえお。かきく", "あいうえ|お。かきく"},
+        {"あいうえお、？かき", "あいうえ|お、？かき"},
+        {"あいうえ「かきく」", "あいうえ|「かきく」"},
+        {"あいうえお」です", "あいうえ|お」です"},
+        {"あいうえおっと", "あいうえ|おっと"},
+        {"あいうえおーる", "あいうえ|おーる"},
+        {"予定を削除します。よろしいですか？", "予定を削|除します。|よろしいで|すか？"},
+    };
+    for (const auto &c : cases) {
+        const QStringList lines = GdiWrapText(m, QString::fromUtf8(c.text), five);
+        EXPECT_EQ(lines.join(QLatin1Char('|')).toStdString(), c.lines) << c.text;
+    }
+}
+
 // ---- Contexts and the window system's bridge ----------------------------------
 
 TEST(GdiContexts, DeviceCapsFollowTheDevice)

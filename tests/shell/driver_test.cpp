@@ -94,3 +94,43 @@ TEST(Device, TurningTheScreenLaysTheMonthViewOutAgain)
     EXPECT_TRUE(Contains(r.output, "id=1013 title=\"\" rect=480,92,640,")) << r.output;
     EXPECT_TRUE(Contains(r.output, "id=1013 title=\"\" rect=0,432,480,588")) << r.output;
 }
+
+TEST(Startup, FixedClockAcrossTheCalendarsRangeAndABadOneNamed)
+{
+    RegisterDriveCommands();
+    const struct {
+        const char *now;
+        const char *month;  // what "month" prints; empty: refused
+    } cases[] = {
+        {"1965-05-10T10:00", "month=1965-05 day=10\n"},
+        {"1601-01-01", "month=1601-01 day=1\n"},
+        {"1969-12-31T23:59:59", "month=1969-12 day=31\n"},
+        {"9999-12-31T23:59", "month=9999-12 day=31\n"},
+        {"1965-13-01", ""},
+        {"2009-02-29T10:00", ""},
+        {"2009-03-31T25:00", ""},
+        {"1600-12-31", ""},
+        {"2009-03-31T14:30x", ""},
+        {"yesterday", ""},
+    };
+    for (const auto &c : cases) {
+        setenv("MEBIRAKO_NOW", c.now, 1);
+        std::string output, errors;
+        const int code = DriveProgram(WinMain, ProgramResources(), "month\n", &output, &errors);
+        if (*c.month) {
+            EXPECT_EQ(code, 0) << c.now << ": " << errors;
+            EXPECT_EQ(output, c.month) << c.now;
+        } else {
+            EXPECT_EQ(code, 2) << c.now;
+            EXPECT_TRUE(Contains(errors, std::string("MEBIRAKO_NOW=") + c.now + " is not a date")) << errors;
+        }
+    }
+}
+
+TEST(Startup, SoftKeysShowTheirKeysAsToolTips)
+{
+    // The soft-key bar lies at the bottom of the 480 x 640 screen.
+    const DriveRun r = Drive("hover 100 630\ndump\nhover 380 630\ndump\n");
+    EXPECT_TRUE(Contains(r.output, "tooltip \"週表示 (F1)\"")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "tooltip \"メニュー (F2)\"")) << r.output;
+}

@@ -34,6 +34,8 @@ struct Seen {
     int boxResult = 0;
     int command = 0;
     int vkeyCaret = -1;
+    int doubleClicked = -1;  // the row the list reported a double click on
+    int wheel = 0;           // turns of the wheel the main window heard
 };
 Seen seen;
 
@@ -71,7 +73,14 @@ LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return -2;
         }
         return -1;
+    case WM_MOUSEWHEEL:
+        seen.wheel += GET_WHEEL_DELTA_WPARAM(wParam);
+        return 0;
     case WM_COMMAND:
+        if (LOWORD(wParam) == 13 && HIWORD(wParam) == LBN_DBLCLK) {
+            seen.doubleClicked = (int)SendMessage(List, LB_GETCURSEL, 0, 0);
+            return 0;
+        }
         switch (LOWORD(wParam)) {
         case 1: {
             SYSTEMTIME date = {2009, 3, 0, 31, 0, 0, 0, 0};
@@ -88,6 +97,14 @@ LRESULT TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             DestroyMenu(menu);
             return 0;
         }
+        case 4:
+            for (int i = 0; i < 12; i++)
+                SendMessage(List, LB_ADDSTRING, 0, (LPARAM)L"行");
+            return 0;
+        case 5:
+            seen.boxResult = MessageBox(hwnd, L"この予定は繰り返しの予定です。どの予定を削除しますか？「この予定のみ」か「すべて」を選んでください。",
+                                        L"確認", MB_YESNOCANCEL);
+            return 0;
         }
         return 0;
     case WM_DESTROY:
@@ -197,4 +214,72 @@ TEST(ListBoxes, TapSelectsKeysMoveAndTheParentHearsItsKeys)
     EXPECT_TRUE(Contains(out, "rows=3 selected=0")) << out;
     EXPECT_TRUE(Contains(out, "row 2: \"夜\"")) << out;
     EXPECT_EQ(seen.vkeyCaret, 0);
+}
+
+TEST(Dialogs, DatePickerTakesTypedDigitsIntoTheChosenField)
+{
+    // The picker starts on 2009/03/31 with the year chosen; a field is
+    // taken when full (or when no further digit could extend it), and the
+    // next one is chosen.
+    const struct {
+        const char *keys;
+        int year, month, day;
+    } cases[] = {
+        {"key 2\nkey 0\nkey 1\nkey 0\nkey 0\nkey 7\nkey 1\nkey 5\n", 2010, 7, 15},
+        {"key 1\nkey 9\nkey 6\nkey 5\nkey 4\nkey 3\n", 1965, 4, 3},    // "4" is a whole month, "3" a whole day
+        {"key Right\nkey 1\nkey 2\nkey 2\nkey 5\n", 2009, 12, 25},
+        {"key Right\nkey 0\nkey 4\nkey 3\nkey 1\n", 2009, 4, 30},     // no 31 April: its last day
+        {"key Right\nkey Right\nkey 1\nkey Up\n", 2009, 3, 2},        // a digit, then a step from it
+        {"key 2\nkey 0\nkey Right\n", 1601, 3, 31},                     // a year cut short is the first year
+    };
+    for (const auto &c : cases) {
+        Drive(std::string("command 1\n") + c.keys + "answer 1\n");
+        EXPECT_EQ(seen.picked.wYear, c.year) << c.keys;
+        EXPECT_EQ(seen.picked.wMonth, c.month) << c.keys;
+        EXPECT_EQ(seen.picked.wDay, c.day) << c.keys;
+    }
+}
+
+TEST(Menus, HighlightFollowsThePointer)
+{
+    // The box opens at (10, 100); its first row lies just below the top.
+    const std::string out = Drive("command 3\nhover 30 104\ndump\nhover 300 600\ndump\nkey Enter\n");
+    EXPECT_TRUE(Contains(out, "三 (503) highlighted=0\n")) << out;
+    EXPECT_FALSE(Contains(out, "highlighted=-1")) << out;  // off the box it stays
+    EXPECT_EQ(seen.command, 501);
+}
+
+TEST(ListBoxes, WheelScrollsTheListAndPassesOnElsewhere)
+{
+    // 15 rows of 20 in a list of 98 inside its border: four show whole, the
+    // wheel moves three a notch as far as the last row; over the window it
+    // goes to the window.
+    const std::string out = Drive("command 4\nwheel -120 10 275\ndump\nwheel -480 10 275\ndump\n"
+                                  "wheel 240 10 275\ndump\nwheel 120 10 100\n");
+    EXPECT_TRUE(Contains(out, "rows=15 selected=-1 top=3\n")) << out;
+    EXPECT_TRUE(Contains(out, "rows=15 selected=-1 top=11\n")) << out;
+    EXPECT_TRUE(Contains(out, "rows=15 selected=-1 top=5\n")) << out;
+    EXPECT_EQ(seen.wheel, 120);
+}
+
+TEST(ListBoxes, DoubleClickSelectsTheRowAndTellsTheParent)
+{
+    const std::string out = Drive("dblclick 10 295\ndump\n");
+    EXPECT_TRUE(Contains(out, "rows=3 selected=2")) << out;
+    EXPECT_EQ(seen.doubleClicked, 2);
+    Drive("tap 10 295\n");
+    EXPECT_EQ(seen.doubleClicked, -1);  // a single tap only selects
+}
+
+TEST(MessageBoxes, JapaneseTextWrapsByItsLineBreakingRules)
+{
+    const std::string out = Drive("command 5\ndump\nkey Escape\n");
+    const size_t at = out.find(" lines=");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string lines = out.substr(at + 7, out.find('\n', at) - at - 7);
+    EXPECT_NE(lines.find('|'), std::string::npos) << lines;  // more than one line
+    for (const char *head : {"|？", "|。", "|、", "|」"})
+        EXPECT_EQ(lines.find(head), std::string::npos) << head << " begins a line: " << lines;
+    EXPECT_EQ(lines.find("「|"), std::string::npos) << lines;
+    EXPECT_EQ(seen.boxResult, IDCANCEL);
 }
