@@ -6,12 +6,13 @@
 #include <cstring>
 
 #include "platform/base/device_config.h"
+#include "platform/pim/search_schema.h"
 #include "platform/pim/store_internal.h"
 
 // "MBPM": marks a calendar store among SQLite files.
 static const int StoreApplicationId = 0x4D42504D;
 // The schema version this code writes; older stores are migrated.
-static const int StoreSchemaVersion = 2;
+static const int StoreSchemaVersion = 3;
 
 static const char *const StandardCategories[4] = {"会社関係 (取引先)", "季節", "個人", "祝日"};
 
@@ -141,6 +142,10 @@ static int Migrate(sqlite3 *db)
         rc = Exec(db, SchemaV2);
         version = 2;
     }
+    if (rc == SQLITE_OK && version == 2) {
+        rc = PimSearchCreateSchema(db);
+        version = 3;
+    }
     // Later schema versions add their steps here, each from version n to n + 1.
     if (rc == SQLITE_OK) {
         char sql[96];
@@ -198,7 +203,9 @@ PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
         sqlite3_close(db);
         return nullptr;
     }
-    rc = Exec(db, "PRAGMA foreign_keys = ON");
+    rc = PimSearchRegisterFunctions(db);
+    if (rc == SQLITE_OK)
+        rc = Exec(db, "PRAGMA foreign_keys = ON");
     if (rc == SQLITE_OK)
         rc = Exec(db, "PRAGMA journal_mode = WAL");
     if (rc == SQLITE_OK)

@@ -14,9 +14,8 @@
 #include "platform/pim/ical.h"
 #include "platform/pim/store.h"
 #include "platform/pim/tool/backup.h"
+#include "platform/pim/tool/tool_common.h"
 
-#define EXIT_FAILED 1
-#define EXIT_USAGE 2
 
 static const char UsageText[] =
     "usage: mebirako-pim COMMAND [ARGUMENTS]\n"
@@ -39,11 +38,11 @@ static const char UsageText[] =
     "  categories [add NAME]        list the categories, or add one\n"
     "  backup FILE                  write a consistent copy of the store\n"
     "  restore [--yes] FILE         put a backup in place of the store (asks first)\n"
+    "  search [--tsv] TEXT          appointments whose texts hold TEXT, latest first\n"
     "ID is the number 'list' shows after '#', or the appointment's UID.\n"
     "The store is $MEBIRAKO_STORE, else $XDG_DATA_HOME/mebirako/pim.vol.\n";
 
-// Prints an error line. Returns code, for "return Error(...)".
-static int Error(int code, const std::string &message)
+int Error(int code, const std::string &message)
 {
     fprintf(stderr, "mebirako-pim: %s\n", message.c_str());
     if (code == EXIT_USAGE)
@@ -51,8 +50,7 @@ static int Error(int code, const std::string &message)
     return code;
 }
 
-// Opens the store, or prints why not and returns null.
-static PimStore *OpenStore(void)
+PimStore *OpenStore(void)
 {
     PimStatus status = PIM_OK;
     std::string error;
@@ -107,7 +105,7 @@ static bool ParseSmallNumber(const char *text, int lo, int hi, int *out)
     return true;
 }
 
-static std::string FormatTime(PimTime t, bool withDate, bool withTime)
+std::string FormatTime(PimTime t, bool withDate, bool withTime)
 {
     int y;
     unsigned mo, d, h, mi;
@@ -122,8 +120,7 @@ static std::string FormatTime(PimTime t, bool withDate, bool withTime)
     return text;
 }
 
-// Tabs and line breaks would break a TSV row; they become spaces.
-static std::string OneCell(const std::string &text)
+std::string OneCell(const std::string &text)
 {
     std::string out = text;
     for (char &c : out)
@@ -219,9 +216,7 @@ static int CommandExport(int argc, char **argv)
 
 static const char *const WeekdayNames[] = {"日", "月", "火", "水", "木", "金", "土"};
 
-// One readable line: date (weekday), times or 終日, subject, location,
-// categories, and the number to name it by.
-static void PrintReadable(const PimOccurrence &o)
+void PrintReadable(const PimOccurrence &o)
 {
     SYSTEMTIME st;
     PimTimeToSystemTime(o.start, &st);
@@ -496,6 +491,8 @@ int main(int argc, char **argv)
         return CommandCategories(n, rest);
     if (command == "backup")
         return CommandBackup(n, rest);
+    if (command == "search")
+        return CommandSearch(n, rest);
     if (command == "restore")
         return CommandRestore(n, rest);
     return Error(EXIT_USAGE, "unknown command " + command);
