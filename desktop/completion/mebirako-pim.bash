@@ -11,7 +11,7 @@ _mebirako_pim_files()
 _mebirako_pim()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local commands="import export list add move delete categories backup restore help"
+    local commands="import export list add move delete categories backup restore search help"
     COMPREPLY=()
     if [[ $COMP_CWORD -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
@@ -28,7 +28,7 @@ _mebirako_pim()
             _mebirako_pim_files "$cur"
         fi
         ;;
-    list)
+    list | search)
         COMPREPLY=($(compgen -W "--tsv" -- "$cur"))
         ;;
     add)
