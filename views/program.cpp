@@ -1,14 +1,46 @@
 #include "views/program.h"
 
+#include "platform/base/kernel.h"
+
+#include <cwchar>
+
 HINSTANCE AppInstance;
 HWND MainWindow;
 HIMAGELIST PrevMonthImages;
 HIMAGELIST NextMonthImages;
 
+// The string that says why the calendar store failed, by the platform's
+// last error; 0 when the error says nothing of the store.
+static int StoreReasonString(DWORD code)
+{
+    switch (code) {
+    case ERROR_BAD_FORMAT:
+        return 60;
+    case ERROR_REVISION_MISMATCH:
+        return 61;
+    case ERROR_FILE_CORRUPT:
+        return 62;
+    case ERROR_ACCESS_DENIED:
+        return 63;
+    case ERROR_WRITE_PROTECT:
+        return 64;
+    case ERROR_BUSY:
+        return 65;
+    }
+    return 0;
+}
+
 void ShowErrorString(HWND owner, int error)
 {
-    WCHAR text[StringBufferSize];
+    WCHAR text[2 * StringBufferSize + 1];
     LoadString(AppInstance, (UINT)error, text, StringBufferSize);
+    // The failure's reason, when the store gave one, on the next line.
+    if (const int reason = StoreReasonString(GetLastError())) {
+        const size_t used = wcslen(text);
+        text[used] = L'\n';
+        LoadString(AppInstance, (UINT)reason, text + used + 1, StringBufferSize);
+    }
+    SetLastError(ERROR_SUCCESS);
     MessageBox(owner, text, L"エラー", MB_OK);
 }
 

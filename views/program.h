@@ -18,5 +18,7 @@ enum { StringBufferSize = 100 };
 // without a bar). This function can't fail.
 void FitAboveMenuBar(HWND window, HWND menuBar);
 
-// Shows string number error in a box titled "エラー" owned by owner.
+// Shows string number error in a box titled "エラー" owned by owner, and
+// on its next line why the calendar store failed when the platform's last
+// error says (the error is cleared).
 void ShowErrorString(HWND owner, int error);

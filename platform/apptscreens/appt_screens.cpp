@@ -782,8 +782,9 @@ HRESULT EditAppointmentScreen(HWND owner, PimStore *store, const ApptScreenTarge
             result = S_OK;
             break;
         }
-        MessageBox(screen, status == PIM_BUSY ? L"予定表が使用中のため保存できませんでした。"
-                                              : L"予定を保存できませんでした。",
+        MessageBox(screen, status == PIM_BUSY        ? L"予定表が使用中のため保存できませんでした。"
+                           : status == PIM_READ_ONLY ? L"予定表は読み取り専用のため保存できませんでした。"
+                                                     : L"予定を保存できませんでした。",
                    L"エラー", MB_OK);
     }
     DestroyScreen(screen);

@@ -132,6 +132,18 @@ INT VariantTimeToSystemTime(DATE in, SYSTEMTIME *out)
     return TRUE;
 }
 
+static thread_local DWORD LastError = ERROR_SUCCESS;
+
+DWORD GetLastError(void)
+{
+    return LastError;
+}
+
+void SetLastError(DWORD code)
+{
+    LastError = code;
+}
+
 static std::chrono::steady_clock::time_point ProcessStart()
 {
     static const auto start = std::chrono::steady_clock::now();

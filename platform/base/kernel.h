@@ -41,6 +41,20 @@ void CivilFromDays(long days, int *year, unsigned *month, unsigned *day);
 // Milliseconds since the process started.
 DWORD GetTickCount(void);
 
+// The last error code of the calling thread: set by the layer's calls that
+// say so when they fail, kept until the next such failure or SetLastError.
+DWORD GetLastError(void);
+void SetLastError(DWORD code);
+
+#define ERROR_SUCCESS 0
+#define ERROR_ACCESS_DENIED 5        // no permission to read the file
+#define ERROR_BAD_FORMAT 11          // not a file of the kind asked for
+#define ERROR_WRITE_PROTECT 19       // the file can be read but not changed
+#define ERROR_GEN_FAILURE 31         // anything else
+#define ERROR_BUSY 170               // another program holds it
+#define ERROR_REVISION_MISMATCH 1306 // made by a newer version
+#define ERROR_FILE_CORRUPT 1392      // damaged
+
 // (a * b) / c rounded to the nearest integer, halves away from zero;
 // -1 when c is 0.
 int MulDiv(int a, int b, int c);

@@ -76,6 +76,7 @@ BOOL CeMountDBVolEx(CEGUID *volume, const WCHAR *name, void *, DWORD)
     PimStore *store = PimStoreOpen(nullptr, &status, &error);
     if (!store) {
         fprintf(stderr, "mebirako: %s\n", error.c_str());
+        SetLastError(PimStatusErrorCode(status));
         return FALSE;
     }
     *volume = CEGUID{NextVolume++, 0x4D42504D, 0x70696D2E, 0x766F6C00};  // "MBPM" "pim." "vol"

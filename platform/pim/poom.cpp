@@ -420,6 +420,7 @@ static HRESULT FromStatus(PimStore *store, PimStatus status)
     if (status == PIM_OK)
         return S_OK;
     LastError = PimStoreError(store);
+    SetLastError(PimStatusErrorCode(status));
     return status == PIM_INVALID ? E_INVALIDARG : E_FAIL;
 }
 
@@ -806,6 +807,8 @@ public:
         PimStatus status;
         std::string error;
         store = PimStoreOpen(nullptr, &status, &error);
+        if (!store)
+            SetLastError(PimStatusErrorCode(status));
         return store ? S_OK : Failed(E_FAIL, error);
     }
 

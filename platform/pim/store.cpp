@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "platform/base/kernel.h"
 #include "platform/pim/store_internal.h"
 
 // Columns of an appointment row, in the order of every SELECT of one.
@@ -72,7 +73,10 @@ PimStatus Fail(PimStore *s, PimStatus status, const std::string &message)
 PimStatus SqlFail(PimStore *s, int rc, const char *doing)
 {
     const int primary = rc & 0xFF;
-    const PimStatus status = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? PIM_BUSY : PIM_ERROR;
+    const PimStatus status = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? PIM_BUSY
+                             : primary == SQLITE_READONLY                     ? PIM_READ_ONLY
+                             : primary == SQLITE_CORRUPT                      ? PIM_DAMAGED
+                                                                              : PIM_ERROR;
     std::string message = std::string(doing) + ": " + sqlite3_errmsg(s->db);
     if (status == PIM_BUSY)
         message = std::string(doing) + ": the calendar store is busy (another program holds it)";
@@ -104,8 +108,32 @@ int Exec(sqlite3 *db, const char *sql)
 
 // --- Transactions -------------------------------------------------------------
 
+unsigned long PimStatusErrorCode(PimStatus status)
+{
+    switch (status) {
+    case PIM_OK:
+        return ERROR_SUCCESS;
+    case PIM_BUSY:
+        return ERROR_BUSY;
+    case PIM_NOT_A_STORE:
+        return ERROR_BAD_FORMAT;
+    case PIM_NEWER_STORE:
+        return ERROR_REVISION_MISMATCH;
+    case PIM_DAMAGED:
+        return ERROR_FILE_CORRUPT;
+    case PIM_DENIED:
+        return ERROR_ACCESS_DENIED;
+    case PIM_READ_ONLY:
+        return ERROR_WRITE_PROTECT;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
 PimStatus PimStoreBegin(PimStore *s)
 {
+    if (s->readOnly)
+        return Fail(s, PIM_READ_ONLY, "change the calendar store " + s->path + ": it is read-only here");
     char sql[40];
     if (s->depth == 0)
         snprintf(sql, sizeof sql, "BEGIN IMMEDIATE");

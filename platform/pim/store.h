@@ -46,7 +46,11 @@ enum PimStatus {
     PIM_INVALID,     // bad argument: malformed rule, end before start, ...
     PIM_BUSY,        // another process held the store past the timeout
     PIM_NOT_A_STORE, // the file is not a calendar store (left untouched)
-    PIM_ERROR        // I/O, corruption, out of memory; see PimStoreError
+    PIM_ERROR,       // I/O, corruption, out of memory; see PimStoreError
+    PIM_NEWER_STORE, // made by a newer version of the store (left untouched)
+    PIM_DAMAGED,     // the database file is damaged
+    PIM_DENIED,      // no permission to read the file
+    PIM_READ_ONLY    // a change to a store that could only be opened to read
 };
 
 // --- Time helpers ---------------------------------------------------------
@@ -162,11 +166,21 @@ struct PimStore;
 // four standard categories). An existing file must be a calendar store of
 // this or an older schema version (older ones are migrated in one
 // transaction); anything else - not SQLite, another program's SQLite file, a
-// newer store - is refused with PIM_NOT_A_STORE or PIM_ERROR and a reason in
-// *error, and the file is not written to. A file of zero bytes counts as
+// newer store - is refused with PIM_NOT_A_STORE, PIM_NEWER_STORE,
+// PIM_DAMAGED, PIM_DENIED (not readable) or PIM_ERROR and a reason in
+// *error, and the file is not written to. A store that this process may
+// not write (its file or its folder) is opened to read: every change then
+// fails with PIM_READ_ONLY (see PimStoreReadOnly). A file of zero bytes counts as
 // missing. Returns the store, or null with *status and *error set (either
 // may be null). The caller closes the store with PimStoreClose.
 PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error);
+
+// Whether the store was opened to read only. This function can't fail.
+bool PimStoreReadOnly(PimStore *store);
+
+// The platform's error code (ERROR_*) of a failure status, for
+// GetLastError; ERROR_SUCCESS for PIM_OK. This function can't fail.
+unsigned long PimStatusErrorCode(PimStatus status);
 
 // Closes the store and frees it; null is allowed. An open transaction is
 // rolled back. This function can't fail.

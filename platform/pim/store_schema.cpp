@@ -1,8 +1,10 @@
 // The calendar store's file: what marks it, its schema and the migrations
 // from older versions, and opening and closing it.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/base/device_config.h"
@@ -84,7 +86,7 @@ static int PragmaInt(sqlite3 *db, const char *sql, int *value)
 }
 
 // What kind of file an opened database is, read without writing to it.
-enum FileKind { FILE_EMPTY_DATABASE, FILE_STORE, FILE_NOT_A_STORE, FILE_NEWER_STORE, FILE_UNREADABLE };
+enum FileKind { FILE_EMPTY_DATABASE, FILE_STORE, FILE_NOT_A_STORE, FILE_NEWER_STORE, FILE_DAMAGED, FILE_UNREADABLE };
 
 static FileKind InspectFile(sqlite3 *db, int *version, std::string *why)
 {
@@ -97,6 +99,10 @@ static FileKind InspectFile(sqlite3 *db, int *version, std::string *why)
     if ((rc & 0xFF) == SQLITE_NOTADB) {
         *why = "is not a calendar store (not an SQLite database)";
         return FILE_NOT_A_STORE;
+    }
+    if ((rc & 0xFF) == SQLITE_CORRUPT) {
+        *why = std::string("is damaged: ") + sqlite3_errmsg(db);
+        return FILE_DAMAGED;
     }
     if (rc != SQLITE_OK) {
         *why = std::string("cannot be read: ") + sqlite3_errmsg(db);
@@ -160,6 +166,49 @@ static int Migrate(sqlite3 *db)
     return rc;
 }
 
+// The status a refused file is reported with.
+static PimStatus StatusOfKind(FileKind kind)
+{
+    switch (kind) {
+    case FILE_NOT_A_STORE:
+        return PIM_NOT_A_STORE;
+    case FILE_NEWER_STORE:
+        return PIM_NEWER_STORE;
+    case FILE_DAMAGED:
+        return PIM_DAMAGED;
+    default:
+        return PIM_ERROR;
+    }
+}
+
+// Whether this process may change the existing store file: write the file,
+// and create the journal files beside it in its folder.
+static bool MayWrite(const std::string &file)
+{
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    return access(file.c_str(), W_OK) == 0 && access(folder.c_str(), W_OK) == 0;
+}
+
+// An SQLite URI that opens file to read. Where the write-ahead log's index
+// cannot be made (a folder not ours to write) the file is read as
+// immutable: nothing else can change it there either.
+static std::string ReadOnlyUri(const std::string &file)
+{
+    std::string uri = "file:";
+    for (unsigned char c : file) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+            char hex[4];
+            snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        } else {
+            uri += (char)c;
+        }
+    }
+    const bool index = access((file + "-shm").c_str(), R_OK) == 0;
+    return uri + (index ? "?mode=ro" : "?mode=ro&immutable=1");
+}
+
 PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
 {
     PimStatus dummyStatus;
@@ -181,13 +230,21 @@ PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
         *error = "cannot create the folder of " + file + ": " + strerror(errno);
         return nullptr;
     }
+    if (exists && access(file.c_str(), R_OK) != 0) {
+        *status = errno == EACCES || errno == EPERM ? PIM_DENIED : PIM_ERROR;
+        *error = "cannot read " + file + ": " + strerror(errno);
+        return nullptr;
+    }
     // An existing file is opened without the right to create anything, and
-    // nothing is written before it has shown itself to be a store.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (exists ? 0 : SQLITE_OPEN_CREATE);
+    // nothing is written before it has shown itself to be a store; one this
+    // process may not change is opened to read.
+    const bool readOnly = exists && !MayWrite(file);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
+                               : SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (exists ? 0 : SQLITE_OPEN_CREATE);
     sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(readOnly ? ReadOnlyUri(file).c_str() : file.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        *status = PIM_ERROR;
+        *status = (rc & 0xFF) == SQLITE_PERM ? PIM_DENIED : PIM_ERROR;
         *error = "cannot open " + file + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
         return nullptr;
@@ -198,15 +255,21 @@ PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
     std::string why;
     const FileKind kind = exists && st.st_size > 0 ? InspectFile(db, &version, &why) : FILE_EMPTY_DATABASE;
     if (kind != FILE_STORE && kind != FILE_EMPTY_DATABASE) {
-        *status = kind == FILE_NOT_A_STORE ? PIM_NOT_A_STORE : PIM_ERROR;
+        *status = StatusOfKind(kind);
         *error = file + " " + why;
+        sqlite3_close(db);
+        return nullptr;
+    }
+    if (readOnly && (kind == FILE_EMPTY_DATABASE || version < StoreSchemaVersion)) {
+        *status = PIM_READ_ONLY;
+        *error = file + " is an older calendar store that cannot be brought up to date where it lies (read-only)";
         sqlite3_close(db);
         return nullptr;
     }
     rc = PimSearchRegisterFunctions(db);
     if (rc == SQLITE_OK)
         rc = Exec(db, "PRAGMA foreign_keys = ON");
-    if (rc == SQLITE_OK)
+    if (rc == SQLITE_OK && !readOnly)
         rc = Exec(db, "PRAGMA journal_mode = WAL");
     if (rc == SQLITE_OK)
         rc = Exec(db, "PRAGMA synchronous = NORMAL");
@@ -224,7 +287,9 @@ PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
     }
     if (rc != SQLITE_OK) {
         const int primary = rc & 0xFF;
-        *status = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? PIM_BUSY : PIM_ERROR;
+        *status = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? PIM_BUSY
+                  : primary == SQLITE_CORRUPT                        ? PIM_DAMAGED
+                                                                     : PIM_ERROR;
         *error = "cannot prepare the calendar store " + file + ": " + sqlite3_errmsg(db);
         sqlite3_close(db);
         return nullptr;
@@ -232,9 +297,15 @@ PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
     PimStore *store = new PimStore;
     store->db = db;
     store->path = file;
+    store->readOnly = readOnly;
     *status = PIM_OK;
     error->clear();
     return store;
+}
+
+bool PimStoreReadOnly(PimStore *store)
+{
+    return store && store->readOnly;
 }
 
 void PimStoreClose(PimStore *store)

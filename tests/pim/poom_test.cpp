@@ -476,7 +476,7 @@ TEST(PimStore, FilesThatAreNotStoresAreRefusedAndLeftUnchanged)
     } cases[] = {
         {text, PIM_NOT_A_STORE, "not an SQLite database"},
         {foreign, PIM_NOT_A_STORE, "another program"},
-        {newer, PIM_ERROR, "newer version"},
+        {newer, PIM_NEWER_STORE, "newer version"},
         {dir, PIM_NOT_A_STORE, "not a regular file"},
     };
     for (const Case &c : cases) {
