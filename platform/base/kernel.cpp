@@ -192,23 +192,45 @@ bool FixedClockIsValid(std::string *error)
     return false;
 }
 
+// The device clock: a fixed clock (from MEBIRAKO_NOW or SetLocalTime) is
+// held as the local seconds it showed at a tick count, and runs on with
+// the ticks; the real clock is the system's local time.
+namespace {
+struct DeviceClock {
+    std::string fixedFrom;  // the MEBIRAKO_NOW value the clock was read from
+    bool read = false;      // fixedFrom holds what was read
+    bool fixed = false;
+    long long setAt = 0;    // local seconds at setTick
+    DWORD setTick = 0;
+    bool setByCall = false; // SetLocalTime wins over the variable
+    void (*changed)(void) = nullptr;
+};
+DeviceClock Clock;
+}  // namespace
+
+// Reads MEBIRAKO_NOW again whenever it changes (tests fix one clock after
+// another in one process), unless SetLocalTime set the clock since.
+static void ReadFixedClock()
+{
+    if (Clock.setByCall)
+        return;
+    const char *now = getenv("MEBIRAKO_NOW");
+    if (Clock.read && (now ? now : "") == Clock.fixedFrom)
+        return;
+    Clock.read = true;
+    Clock.fixedFrom = now ? now : "";
+    Clock.fixed = now && *now && ParseFixedClock(now, &Clock.setAt);
+    Clock.setTick = 0;  // MEBIRAKO_NOW is the moment the process started
+}
+
 void GetLocalTime(SYSTEMTIME *out)
 {
-    // Read again whenever the variable changes (tests fix one clock after
-    // another in one process).
-    static std::string fixedFrom;
-    static long long fixed = 0;
-    static bool isFixed = false;
-    const char *now = getenv("MEBIRAKO_NOW");
-    if ((now ? now : "") != fixedFrom) {
-        fixedFrom = now ? now : "";
-        isFixed = now && *now && ParseFixedClock(now, &fixed);
-    }
+    ReadFixedClock();
     long long epoch;
     int ms;
-    if (isFixed) {
-        const DWORD elapsed = GetTickCount();
-        epoch = fixed + elapsed / 1000;
+    if (Clock.fixed) {
+        const DWORD elapsed = GetTickCount() - Clock.setTick;
+        epoch = Clock.setAt + elapsed / 1000;
         ms = (int)(elapsed % 1000);
     } else {
         const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -227,6 +249,37 @@ void GetLocalTime(SYSTEMTIME *out)
         days--;
     }
     FillFromDaysAndSeconds((long)days, (long)seconds, (WORD)ms, out);
+}
+
+BOOL SetLocalTime(const SYSTEMTIME *in)
+{
+    if (in == nullptr || in->wYear < 1601 || in->wYear > 9999 || !ValidDate(in))
+        return FALSE;
+    Clock.setAt = (long long)DaysFromCivil(in->wYear, in->wMonth, in->wDay) * 86400 + in->wHour * 3600 +
+                  in->wMinute * 60 + in->wSecond;
+    Clock.setTick = GetTickCount() - in->wMilliseconds;
+    Clock.fixed = true;
+    Clock.setByCall = true;
+    if (Clock.changed)
+        Clock.changed();
+    return TRUE;
+}
+
+void ResetDeviceClock(void)
+{
+    Clock.setByCall = false;
+    Clock.read = false;
+}
+
+BOOL DeviceClockFixed(void)
+{
+    ReadFixedClock();
+    return Clock.fixed;
+}
+
+void SetClockChangedHook(void (*hook)(void))
+{
+    Clock.changed = hook;
 }
 
 int MulDiv(int a, int b, int c)

@@ -16,6 +16,24 @@ void GetLocalTime(SYSTEMTIME *out);
 // MEBIRAKO_NOW is set but is not a date and time of years 1601 to 9999.
 bool FixedClockIsValid(std::string *error);
 
+// Sets the device clock to a local time; it runs on from there (the
+// system's clock is never touched), MEBIRAKO_NOW is no longer read, and
+// the clock-changed hook is called. Returns FALSE, changing nothing, for an
+// invalid date or time (years 1601..9999).
+BOOL SetLocalTime(const SYSTEMTIME *in);
+
+// Forgets SetLocalTime: the clock follows MEBIRAKO_NOW (read again) or the
+// system's clock. This function can't fail.
+void ResetDeviceClock(void);
+
+// TRUE when the device clock is fixed (MEBIRAKO_NOW or SetLocalTime) and
+// runs on the process's ticks; FALSE when it is the system's clock.
+BOOL DeviceClockFixed(void);
+
+// The one function called after SetLocalTime moved the clock (the layer's
+// wake-up timer sets it); null for none. This function can't fail.
+void SetClockChangedHook(void (*hook)(void));
+
 // Converts a calendar date (wYear from 1601 to 30827) to ticks since 1601.
 // wDayOfWeek is ignored. Returns FALSE for an invalid date.
 BOOL SystemTimeToFileTime(const SYSTEMTIME *in, FILETIME *out);

@@ -21,6 +21,7 @@ int PlatformMain(int argc, char **argv, const ResourceTable *resources, WinMainP
 //   key NAME (Enter, F1, Ctrl+N, PageUp, a letter or digit ...) | command N | answer N | wait MS |
 //   text STRING (committed input-method text) | preedit STRING |
 //   screen WxH (turn or resize the device) |
+//   clock YYYY-MM-DDTHH:MM[:SS] (set the device clock; alone: print it) |
 //   shot FILE.png | dump | # comment
 // plus the commands registered with DriveRegisterCommand. Screen pixels.
 // What dump and the registered commands print goes to output; errors (an

@@ -145,6 +145,22 @@ private:
         } else if (verb == "wait") {
             waitMs_ = atoi(rest.c_str());
             waiting_.start();
+        } else if (verb == "clock" && rest.empty()) {
+            SYSTEMTIME now;
+            GetLocalTime(&now);
+            char text[48];
+            snprintf(text, sizeof text, "clock=%04d-%02d-%02dT%02d:%02d:%02d\n", now.wYear, now.wMonth, now.wDay,
+                     now.wHour, now.wMinute, now.wSecond);
+            *output_ += text;
+        } else if (verb == "clock") {
+            SYSTEMTIME t = {};
+            int y, mo, d, h, mi, sec = 0;
+            const int n = sscanf(rest.c_str(), "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &sec);
+            t.wYear = (WORD)y, t.wMonth = (WORD)mo, t.wDay = (WORD)d, t.wHour = (WORD)h, t.wMinute = (WORD)mi;
+            t.wSecond = (WORD)sec;
+            // As the user sets the device's clock (or it wakes from a sleep).
+            if (n < 5 || y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || sec < 0 || !SetLocalTime(&t))
+                return Fail(number, "clock needs YYYY-MM-DDTHH:MM");
         } else if (verb == "screen") {
             int w, h;
             if (sscanf(rest.c_str(), "%dx%d", &w, &h) != 2 || w < 160 || h < 160)
@@ -337,6 +353,7 @@ int DriveProgram(WinMainProc winMain, const ResourceTable *resources, const std:
     }
     EnsureApplication();
     SetDriverActive(true);
+    ResetDeviceClock();
     ResetWindowSystem();
     ResetQueue();
     Driver driver(script, output, errors);
@@ -351,6 +368,7 @@ int DriveProgram(WinMainProc winMain, const ResourceTable *resources, const std:
     ResetWindowSystem();
     ResetQueue();
     DestroyDeviceScreen();
+    ResetDeviceClock();
     SetDriverActive(false);
     return driver.failed() ? 2 : code;
 }

@@ -84,6 +84,24 @@ TEST(Driver, UnknownCommandIsAnErrorWithItsLine)
     EXPECT_EQ(r.errors, "line 2: unknown command 'frobnicate'\n");
 }
 
+TEST(Driver, ClockSetsTheDeviceClock)
+{
+    // MEBIRAKO_NOW fixes the start; clock moves it; a bad one is an error
+    // with its line.
+    DriveRun r = Drive("clock\nclock 2010-01-02T03:04\nclock\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_EQ(r.output.substr(0, 23), "clock=2009-03-31T14:30:") << r.output;
+    EXPECT_NE(r.output.find("\nclock=2010-01-02T03:04:0"), std::string::npos) << r.output;
+    for (const char *bad : {"clock 2010-02-30T03:04\n", "clock tomorrow\n", "clock 2010-01-02\n"}) {
+        r = Drive(bad);
+        EXPECT_EQ(r.code, 2) << bad;
+        EXPECT_EQ(r.errors, "line 1: clock needs YYYY-MM-DDTHH:MM\n") << bad;
+    }
+    // The next run starts from MEBIRAKO_NOW again.
+    r = Drive("clock\n");
+    EXPECT_EQ(r.output.substr(0, 23), "clock=2009-03-31T14:30:") << r.output;
+}
+
 TEST(Device, TurningTheScreenLaysTheMonthViewOutAgain)
 {
     // Portrait: the list under the month image; landscape: on its right, the

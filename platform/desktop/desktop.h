@@ -1,0 +1,88 @@
+// The desktop session's services for reminders: a wake-up at an instant of
+// the device clock, word of clock jumps and store changes, notifications
+// over org.freedesktop.Notifications, the alarm owner's lock and the
+// autostart entry. Callbacks run on the thread of the Qt event loop (the
+// program's message loop or DesktopRunLoop), never from inside another one
+// of these calls.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// --- A process without windows ------------------------------------------
+
+// Runs the event loop of a process without windows (creating its core
+// application when there is none) until DesktopQuitLoop; returns the code
+// given there.
+int DesktopRunLoop(void);
+void DesktopQuitLoop(int code);
+
+// --- Waking up ----------------------------------------------------------
+
+// Calls due once when the device clock reaches the UTC instant at (at once,
+// from the event loop, when it has passed). A new call replaces the earlier
+// wait; at = INT64_MAX or DesktopCancelWake waits for nothing. Between the
+// two the process sleeps: no timer runs more often than the instant needs.
+// With the system's clock the wait follows that clock through a suspend.
+void DesktopWakeAt(int64_t at, std::function<void()> due);
+void DesktopCancelWake(void);
+
+// Called when the clock jumps: the device clock set (the driver's clock
+// command), the system clock set, or the local time zone changed. Null
+// stops it. This function can't fail.
+void DesktopOnClockJump(std::function<void()> jumped);
+
+// Called once, shortly after the calendar store at path (or its write-ahead
+// log) was written by any process; null stops watching. Returns false when
+// the store's folder cannot be watched.
+bool DesktopWatchStore(const std::string &path, std::function<void()> changed);
+
+// --- Notifications --------------------------------------------------------
+
+enum DesktopNoticeAction {
+    NoticeSnooze5,
+    NoticeSnooze10,
+    NoticeSnooze15,
+    NoticeOpen,
+    NoticeDismiss,
+};
+
+// True when the session bus has a notification service. This function
+// can't fail (false without a session bus).
+bool DesktopNotificationsAvailable(void);
+
+// Shows a notice titled title with body (plain text) and the actions
+// スヌーズ 5分 / 10分 / 15分, 開く and 閉じる; acted is called with the
+// action the user chose (at most once; a notice closed without an action
+// calls nothing). Returns the service's id, 0 when the notice could not be
+// shown.
+uint32_t DesktopNotify(const std::string &title, const std::string &body,
+                       std::function<void(DesktopNoticeAction)> acted);
+
+// Takes a shown notice off the screen. This function can't fail.
+void DesktopWithdrawNotice(uint32_t id);
+
+// --- The alarm owner ------------------------------------------------------
+
+// One process of the user's session shows alarms at a time: it holds a
+// lock in the user's runtime folder ($XDG_RUNTIME_DIR, else /tmp/mebirako-UID).
+// Tries to take it; returns true when this process holds it now.
+bool DesktopTryOwnAlarms(void);
+
+// Waits in the background for the lock; owned is called from the event loop
+// once this process holds it. A second call replaces the first.
+void DesktopWaitToOwnAlarms(std::function<void()> owned);
+
+// Gives the lock up (and stops a wait). This function can't fail.
+void DesktopReleaseAlarms(void);
+
+// The file of the lock (for messages and tests).
+std::string DesktopAlarmLockPath(void);
+
+// --- Autostart --------------------------------------------------------------
+
+// Writes the desktop's autostart entry that starts command (an absolute
+// path) at login: $XDG_CONFIG_HOME/autostart/mebirako-remind.desktop. Returns
+// the file written, or "" with *error set.
+std::string DesktopInstallAutostart(const std::string &command, std::string *error);

@@ -1,0 +1,143 @@
+// Notifications through the session's org.freedesktop.Notifications
+// service (Desktop Notifications Specification 1.2): Notify with actions,
+// ActionInvoked for the user's choice, NotificationClosed to forget a
+// notice.
+#include "platform/desktop/desktop.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QObject>
+#include <QVariantMap>
+#include <map>
+
+namespace {
+
+const char *const Service = "org.freedesktop.Notifications";
+const char *const Path = "/org/freedesktop/Notifications";
+const char *const Interface = "org.freedesktop.Notifications";
+// A call to the service never holds the program longer than this.
+const int CallTimeoutMs = 3000;
+
+struct ActionName {
+    DesktopNoticeAction action;
+    const char *key;
+    const char *label;
+};
+const ActionName Actions[] = {
+    {NoticeSnooze5, "snooze-5", "スヌーズ 5分"},
+    {NoticeSnooze10, "snooze-10", "スヌーズ 10分"},
+    {NoticeSnooze15, "snooze-15", "スヌーズ 15分"},
+    {NoticeOpen, "open", "開く"},
+    {NoticeDismiss, "dismiss", "閉じる"},
+};
+
+// Receives the service's signals and hands each to the notice it names.
+class NoticeListener : public QObject {
+    Q_OBJECT
+public:
+    std::map<uint32_t, std::function<void(DesktopNoticeAction)>> shown;
+
+public slots:
+    void ActionInvoked(uint id, const QString &key)
+    {
+        auto it = shown.find(id);
+        if (it == shown.end())
+            return;
+        // Clicking the notice itself ("default") opens the appointment.
+        DesktopNoticeAction chosen = NoticeOpen;
+        bool known = key == QLatin1String("default");
+        for (const ActionName &a : Actions)
+            if (key == QLatin1String(a.key))
+                chosen = a.action, known = true;
+        if (!known)
+            return;
+        std::function<void(DesktopNoticeAction)> acted = std::move(it->second);
+        shown.erase(it);
+        acted(chosen);
+    }
+
+    void NotificationClosed(uint id, uint reason)
+    {
+        (void)reason;
+        // An action closes its notice too; the close signal may come first,
+        // so a notice is forgotten a moment later.
+        QMetaObject::invokeMethod(
+            this, [this, id] { shown.erase(id); }, Qt::QueuedConnection);
+    }
+};
+
+NoticeListener *Listener()
+{
+    static NoticeListener *listener = [] {
+        auto *l = new NoticeListener;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.connect(Service, Path, Interface, "ActionInvoked", l, SLOT(ActionInvoked(uint, QString)));
+        bus.connect(Service, Path, Interface, "NotificationClosed", l, SLOT(NotificationClosed(uint, uint)));
+        return l;
+    }();
+    return listener;
+}
+
+// The body as the specification's markup subset reads it: plain text with
+// &, < and > escaped.
+QString EscapedBody(const std::string &body)
+{
+    return QString::fromStdString(body).toHtmlEscaped();
+}
+
+}  // namespace
+
+bool DesktopNotificationsAvailable(void)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusConnectionInterface *names = bus.interface();
+    if (names && names->isServiceRegistered(QString::fromLatin1(Service)).value())
+        return true;
+    // Not running yet, but the bus may start it.
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                       "org.freedesktop.DBus", "ListActivatableNames");
+    QDBusReply<QStringList> reply = bus.call(call, QDBus::Block, CallTimeoutMs);
+    return reply.isValid() && reply.value().contains(QString::fromLatin1(Service));
+}
+
+uint32_t DesktopNotify(const std::string &title, const std::string &body,
+                       std::function<void(DesktopNoticeAction)> acted)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return 0;
+    NoticeListener *listener = Listener();
+    QStringList actions = {QStringLiteral("default"), QStringLiteral("開く")};
+    for (const ActionName &a : Actions)
+        actions << QString::fromLatin1(a.key) << QString::fromUtf8(a.label);
+    QVariantMap hints;
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
+    hints.insert(QStringLiteral("category"), QStringLiteral("x-mebirako.reminder"));
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("mebirako"));
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, "Notify");
+    // A reminder stays until the user answers it (expire timeout 0).
+    call << QStringLiteral("Mebirako") << 0u << QStringLiteral("x-office-calendar") << QString::fromStdString(title)
+         << EscapedBody(body) << actions << hints << 0;
+    QDBusReply<uint> reply = bus.call(call, QDBus::Block, CallTimeoutMs);
+    if (!reply.isValid() || reply.value() == 0)
+        return 0;
+    listener->shown[reply.value()] = std::move(acted);
+    return reply.value();
+}
+
+void DesktopWithdrawNotice(uint32_t id)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || id == 0)
+        return;
+    Listener()->shown.erase(id);
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, "CloseNotification");
+    call << (uint)id;
+    bus.call(call, QDBus::NoBlock);
+}
+
+#include "notify.moc"

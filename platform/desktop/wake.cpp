@@ -1,0 +1,262 @@
+// Waking up at an instant of the device clock, and word of clock jumps and
+// store changes. One timerfd holds the wait: on the system's clock it is an
+// absolute CLOCK_REALTIME timer that the kernel cancels when the clock is
+// set (and that fires at once after a suspend that slept past it); on a
+// fixed device clock, which runs on the process's ticks, a monotonic one.
+#include "platform/desktop/desktop.h"
+
+#include "platform/base/kernel.h"
+#include "platform/pim/store.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <climits>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace {
+
+// Without an alarm the system clock is still watched for jumps, with a
+// timer this far ahead (2100-01-01 UTC).
+const int64_t FarAhead = 4102444800;
+
+struct WakeState {
+    int fd = -1;
+    QSocketNotifier *notifier = nullptr;
+    int64_t at = INT64_MAX;
+    std::function<void()> due;
+    std::function<void()> jumped;
+    QFileSystemWatcher *zoneWatch = nullptr;
+    std::string zoneSeen;
+};
+WakeState Wake;
+
+struct StoreWatch {
+    int fd = -1;
+    QSocketNotifier *notifier = nullptr;
+    QTimer *settle = nullptr;
+    std::string name;
+    std::function<void()> changed;
+};
+StoreWatch Store;
+
+// The device clock as UTC milliseconds.
+int64_t DeviceNowUtcMs()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    PimTime local = 0;
+    PimTimeFromSystemTime(&now, &local);
+    return PimLocalToUtc(local) * 1000 + now.wMilliseconds;
+}
+
+void Arm();
+
+void ReportJump()
+{
+    if (Wake.jumped)
+        Wake.jumped();
+}
+
+void OnTimer()
+{
+    uint64_t expirations = 0;
+    const ssize_t n = read(Wake.fd, &expirations, sizeof expirations);
+    if (n < 0 && errno == ECANCELED) {
+        Arm();
+        ReportJump();
+        return;
+    }
+    if (n < 0)
+        return;  // EAGAIN: nothing has expired after all
+    if (Wake.at == INT64_MAX || DeviceNowUtcMs() < Wake.at * 1000) {
+        Arm();  // the far-ahead watch, or a fixed clock set back meanwhile
+        return;
+    }
+    std::function<void()> due = std::move(Wake.due);
+    Wake.due = nullptr;
+    Wake.at = INT64_MAX;
+    Arm();
+    if (due)
+        due();
+}
+
+// (Re)creates the timer for Wake.at on the clock the device runs on now.
+void Arm()
+{
+    const bool fixed = DeviceClockFixed();
+    if (Wake.notifier) {
+        // Arm runs from the notifier's own signal too.
+        Wake.notifier->setEnabled(false);
+        Wake.notifier->deleteLater();
+        Wake.notifier = nullptr;
+    }
+    if (Wake.fd >= 0)
+        close(Wake.fd);
+    Wake.fd = timerfd_create(fixed ? CLOCK_MONOTONIC : CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (Wake.fd < 0)
+        return;
+    itimerspec spec = {};
+    int flags = 0;
+    if (fixed) {
+        if (Wake.at == INT64_MAX)
+            return;  // a fixed clock only jumps by SetLocalTime, which says so
+        const int64_t waitMs = std::max<int64_t>(Wake.at * 1000 - DeviceNowUtcMs(), 0);
+        spec.it_value.tv_sec = (time_t)(waitMs / 1000);
+        spec.it_value.tv_nsec = (long)(waitMs % 1000) * 1000000 + 1;
+    } else {
+        flags = TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET;
+        spec.it_value.tv_sec = (time_t)std::min(Wake.at, FarAhead);
+    }
+    timerfd_settime(Wake.fd, flags, &spec, nullptr);
+    Wake.notifier = new QSocketNotifier(Wake.fd, QSocketNotifier::Read);
+    QObject::connect(Wake.notifier, &QSocketNotifier::activated, [] { OnTimer(); });
+}
+
+void DeviceClockSet()
+{
+    // SetLocalTime runs inside a driver step; the plan is made again from
+    // the event loop.
+    QTimer::singleShot(0, [] {
+        Arm();
+        ReportJump();
+    });
+}
+
+// What /etc/localtime names now (its link target, or its change time).
+std::string ZoneFileIdentity()
+{
+    const QFileInfo info(QStringLiteral("/etc/localtime"));
+    return (info.symLinkTarget() + QLatin1Char('|') + QString::number(info.lastModified().toSecsSinceEpoch()))
+        .toStdString();
+}
+
+void WatchZone()
+{
+    if (Wake.zoneWatch)
+        return;
+    Wake.zoneWatch = new QFileSystemWatcher;
+    Wake.zoneWatch->addPath(QStringLiteral("/etc"));
+    Wake.zoneSeen = ZoneFileIdentity();
+    QObject::connect(Wake.zoneWatch, &QFileSystemWatcher::directoryChanged, [] {
+        const std::string now = ZoneFileIdentity();
+        if (now == Wake.zoneSeen)
+            return;
+        Wake.zoneSeen = now;
+        tzset();
+        ReportJump();
+    });
+}
+
+void OnStoreEvent()
+{
+    alignas(inotify_event) char buffer[4096];
+    bool ours = false;
+    ssize_t n;
+    while ((n = read(Store.fd, buffer, sizeof buffer)) > 0) {
+        for (char *p = buffer; p < buffer + n;) {
+            const inotify_event *e = (const inotify_event *)p;
+            const std::string name = e->len ? e->name : "";
+            if (name == Store.name || name == Store.name + "-wal")
+                ours = true;
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    // A transaction writes many pages; the plan is made once it settles.
+    if (ours && !Store.settle->isActive())
+        Store.settle->start();
+}
+
+void StopStoreWatch()
+{
+    // Called from the watch's own signals too.
+    if (Store.notifier) {
+        Store.notifier->setEnabled(false);
+        Store.notifier->deleteLater();
+        Store.notifier = nullptr;
+    }
+    if (Store.settle) {
+        Store.settle->stop();
+        Store.settle->deleteLater();
+        Store.settle = nullptr;
+    }
+    if (Store.fd >= 0)
+        close(Store.fd);
+    Store.fd = -1;
+    Store.changed = nullptr;
+}
+
+}  // namespace
+
+int DesktopRunLoop(void)
+{
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "mebirako";
+        static char *argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    return QCoreApplication::exec();
+}
+
+void DesktopQuitLoop(int code)
+{
+    QCoreApplication::exit(code);
+}
+
+void DesktopWakeAt(int64_t at, std::function<void()> due)
+{
+    Wake.at = at;
+    Wake.due = at == INT64_MAX ? nullptr : std::move(due);
+    Arm();
+}
+
+void DesktopCancelWake(void)
+{
+    DesktopWakeAt(INT64_MAX, nullptr);
+}
+
+void DesktopOnClockJump(std::function<void()> jumped)
+{
+    Wake.jumped = std::move(jumped);
+    SetClockChangedHook(Wake.jumped ? DeviceClockSet : nullptr);
+    if (Wake.jumped) {
+        WatchZone();
+        Arm();
+    }
+}
+
+bool DesktopWatchStore(const std::string &path, std::function<void()> changed)
+{
+    StopStoreWatch();
+    if (!changed)
+        return true;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    Store.name = slash == std::string::npos ? path : path.substr(slash + 1);
+    Store.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (Store.fd < 0)
+        return false;
+    if (inotify_add_watch(Store.fd, folder.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE) <
+        0) {
+        StopStoreWatch();
+        return false;
+    }
+    Store.changed = std::move(changed);
+    Store.settle = new QTimer;
+    Store.settle->setSingleShot(true);
+    Store.settle->setInterval(150);
+    QObject::connect(Store.settle, &QTimer::timeout, [] {
+        if (Store.changed)
+            Store.changed();
+    });
+    Store.notifier = new QSocketNotifier(Store.fd, QSocketNotifier::Read);
+    QObject::connect(Store.notifier, &QSocketNotifier::activated, [] { OnStoreEvent(); });
+    return true;
+}
