@@ -10,6 +10,7 @@
 #include "platform/codepage/files.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
+#include "settings/settings_place.h"
 
 ColourRule *BusyRules;
 ColourRule *SensitivityRules;
@@ -306,18 +307,19 @@ static void ReadRuleStream(FILE *in, RuleRecord *record)
     free(line);
 }
 
-// Opens the rule file fileName beside the executable for reading; null
-// when it is missing or cannot be opened.
-static FILE *OpenRuleFile(const WCHAR *fileName)
+// Opens the rule file fileName for reading, its path in path; null when it
+// is missing or cannot be opened (then it is noted as broken).
+static FILE *OpenRuleFile(const WCHAR *fileName, WCHAR path[SETTINGS_PATH_CAPACITY])
 {
-    WCHAR path[SETTINGS_PATH_CAPACITY];
-    if (!PathBesideExecutable(path, SETTINGS_PATH_CAPACITY, fileName))
+    if (!SettingsReadPath(path, SETTINGS_PATH_CAPACITY, fileName))
         return nullptr;
     char *utf8 = Utf8FromWide(path);
     if (utf8 == nullptr)
         return nullptr;
     FILE *in = fopen(utf8, "rb");
     free(utf8);
+    if (in == nullptr && PathIsPresent(path))
+        NoteBrokenSettingsFile(path);
     return in;
 }
 
@@ -339,10 +341,13 @@ static void ApplyRuleStream(FILE *in, int fieldCount, bool nameFirst, void (*com
 static void ApplyRuleFile(const WCHAR *fileName, int fieldCount, bool nameFirst,
                           void (*complete)(const RuleRecord *))
 {
-    FILE *in = OpenRuleFile(fileName);
+    WCHAR path[SETTINGS_PATH_CAPACITY];
+    FILE *in = OpenRuleFile(fileName, path);
     if (in == nullptr)
         return;
     ApplyRuleStream(in, fieldCount, nameFirst, complete);
+    if (ferror(in))  // a folder, a failing medium
+        NoteBrokenSettingsFile(path);
     fclose(in);
 }
 
@@ -410,7 +415,7 @@ static bool FormatRuleLine(WCHAR line[RULE_LINE_UNITS], const WCHAR *prefix, COL
 static HREPLACEMENT BeginRuleFile(const WCHAR *fileName)
 {
     WCHAR path[SETTINGS_PATH_CAPACITY];
-    if (!PathBesideExecutable(path, SETTINGS_PATH_CAPACITY, fileName))
+    if (!SettingsWritePath(path, SETTINGS_PATH_CAPACITY, fileName))
         return nullptr;
     return BeginFileReplacement(path);
 }

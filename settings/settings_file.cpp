@@ -3,6 +3,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/codepage/files.h"
 #include "settings/settings.h"
+#include "settings/settings_place.h"
 
 #include <climits>
 #include <cstdarg>
@@ -231,11 +232,12 @@ static bool ReadRootChild(HXMLNODE child)
 }
 
 // Overlays AppSettings with the children of the root of the loaded doc.
-static void ReadSettingsDocument(HXMLDOC doc)
+// Returns false when the document has no root of the settings.
+static bool ReadSettingsDocument(HXMLDOC doc)
 {
     HXMLNODE root = nullptr;
     if (XmlSelectRoot(doc, RootName, &root) != S_OK)
-        return;
+        return false;
     HXMLNODE child = nullptr;
     if (XmlFirstChild(root, &child) != S_OK)
         child = nullptr;
@@ -248,6 +250,7 @@ static void ReadSettingsDocument(HXMLDOC doc)
     }
     XmlReleaseNode(child);
     XmlReleaseNode(root);
+    return true;
 }
 
 void ReadSettingsFile(void)
@@ -258,9 +261,12 @@ void ReadSettingsFile(void)
         return;
     WCHAR path[SETTINGS_PATH_CAPACITY];
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    if (PathBesideExecutable(path, SETTINGS_PATH_CAPACITY, SettingsFileName) &&
-        XmlLoadFile(doc, path, &loaded) == S_OK && loaded == VARIANT_TRUE)
-        ReadSettingsDocument(doc);
+    if (SettingsReadPath(path, SETTINGS_PATH_CAPACITY, SettingsFileName) && PathIsPresent(path)) {
+        // A file that is there but cannot be read, or is not the settings,
+        // is kept aside at the next save.
+        if (XmlLoadFile(doc, path, &loaded) != S_OK || loaded != VARIANT_TRUE || !ReadSettingsDocument(doc))
+            NoteBrokenSettingsFile(path);
+    }
     XmlReleaseDocument(doc);
 }
 
@@ -393,7 +399,7 @@ static bool ComposeSettingsText(SettingsText *text)
 int WriteSettingsFile(void)
 {
     WCHAR path[SETTINGS_PATH_CAPACITY];
-    if (!PathBesideExecutable(path, SETTINGS_PATH_CAPACITY, SettingsFileName))
+    if (!SettingsWritePath(path, SETTINGS_PATH_CAPACITY, SettingsFileName))
         return 0;
     static SettingsText text;
     if (!ComposeSettingsText(&text))

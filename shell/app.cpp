@@ -15,6 +15,7 @@
 #include "resources/resources.h"
 #include "screen/scaling.h"
 #include "settings/settings_file.h"
+#include "settings/settings_place.h"
 #include "views/surfaces.h"
 #include "weekview/week_window.h"
 
@@ -73,7 +74,15 @@ BOOL InitInstance(HINSTANCE instance, int show)
     }
     ShowWindow(MainWindow, show);
     UpdateWindow(MainWindow);
+    ReportBrokenSettings(MainWindow);
     return TRUE;
+}
+
+void ReportBrokenSettings(HWND owner)
+{
+    WCHAR text[4 * SETTINGS_PATH_CAPACITY + 200];
+    if (TakeBrokenSettingsReport(text, sizeof text / sizeof text[0]))
+        MessageBox(owner, text, L"設定ファイル", MB_OK | MB_ICONWARNING);
 }
 
 int LoadStartupData(HWND mainWindow)

@@ -18,3 +18,7 @@ ATOM RegisterWeekWindowClass(HINSTANCE instance, LPCWSTR className);
 // Loads what the first screen needs. Returns 0, or the number of the string
 // that describes the first step that failed (later steps are not run).
 int LoadStartupData(HWND mainWindow);
+
+// Tells the user, once, which settings files could not be read (they are
+// kept as NAME.broken when the next save replaces them).
+void ReportBrokenSettings(HWND owner);

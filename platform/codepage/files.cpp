@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 // The path a test set, or NULL for the real executable. Owned here.
@@ -65,7 +68,127 @@ static void FreeReplacement(FileReplacement *file)
     free(file);
 }
 
-// Opens a new temporary file "<target>.XXXXXX" with the permissions a new
+// What follows the replaced file's name in a temporary file's name: the
+// marker, then six characters mkostemp chooses.
+static const char TemporaryMarker[] = ".tmp-";
+#define TEMPORARY_RANDOM 6
+
+// A temporary file younger than this may be another process's save in
+// progress.
+#define STRAY_AGE_SECONDS 10
+
+// The UTF-8 form of a wide path; empty when it does not convert.
+static std::string Utf8Path(const WCHAR *path)
+{
+    if (path == nullptr)
+        return std::string();
+    char *utf8 = Utf8FromWide(path);
+    std::string text = utf8 != nullptr ? utf8 : "";
+    free(utf8);
+    return text;
+}
+
+// The folder part of a UTF-8 path ("." for a bare name).
+static std::string FolderOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+DWORD GetUserConfigPath(const WCHAR *fileName, WCHAR *buffer, DWORD size)
+{
+    if (fileName == nullptr || buffer == nullptr || size == 0)
+        return 0;
+    buffer[0] = 0;
+    std::string folder;
+    if (const char *config = getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/')
+        folder = config;
+    else if (const char *home = getenv("HOME"); home != nullptr && home[0] == '/')
+        folder = std::string(home) + "/.config";
+    else
+        return 0;
+    WCHAR *wide = WideFromUtf8((folder + "/mebirako/" + Utf8Path(fileName)).c_str());
+    if (wide == nullptr)
+        return 0;
+    const size_t len = wcslen(wide);
+    const bool fits = len + 1 <= size;
+    if (fits)
+        wmemcpy(buffer, wide, len + 1);
+    free(wide);
+    return fits ? (DWORD)len : 0;
+}
+
+BOOL PathIsPresent(const WCHAR *path)
+{
+    struct stat st;
+    const std::string p = Utf8Path(path);
+    return !p.empty() && lstat(p.c_str(), &st) == 0 ? TRUE : FALSE;
+}
+
+BOOL CanReplaceFile(const WCHAR *path)
+{
+    const std::string p = Utf8Path(path);
+    if (p.empty() || access(FolderOf(p).c_str(), W_OK | X_OK) != 0)
+        return FALSE;
+    struct stat st;
+    if (stat(p.c_str(), &st) != 0)
+        return errno == ENOENT ? TRUE : FALSE;
+    return S_ISREG(st.st_mode) && access(p.c_str(), W_OK) == 0 ? TRUE : FALSE;
+}
+
+BOOL MakeFoldersAbove(const WCHAR *path)
+{
+    const std::string p = Utf8Path(path);
+    if (p.empty())
+        return FALSE;
+    for (size_t i = 1; i < p.size(); i++) {
+        if (p[i] != '/')
+            continue;
+        if (mkdir(p.substr(0, i).c_str(), 0700) != 0 && errno != EEXIST)
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL KeepAsBroken(const WCHAR *path)
+{
+    const std::string p = Utf8Path(path);
+    return !p.empty() && rename(p.c_str(), (p + ".broken").c_str()) == 0 ? TRUE : FALSE;
+}
+
+// True when name is base, the marker and six more characters.
+static bool IsTemporaryOf(const char *name, const std::string &base)
+{
+    const size_t markerLength = sizeof TemporaryMarker - 1;
+    return strncmp(name, base.c_str(), base.size()) == 0 &&
+           strncmp(name + base.size(), TemporaryMarker, markerLength) == 0 &&
+           strlen(name) == base.size() + markerLength + TEMPORARY_RANDOM;
+}
+
+void RemoveStrayReplacements(const WCHAR *path)
+{
+    const std::string p = Utf8Path(path);
+    if (p.empty())
+        return;
+    const std::string folder = FolderOf(p);
+    const std::string base = p.substr(p.rfind('/') == std::string::npos ? 0 : p.rfind('/') + 1);
+    DIR *dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    const time_t now = time(nullptr);
+    while (const struct dirent *entry = readdir(dir)) {
+        if (!IsTemporaryOf(entry->d_name, base))
+            continue;
+        const std::string stray = folder + "/" + entry->d_name;
+        struct stat st;
+        if (lstat(stray.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid() &&
+            now - st.st_mtime >= STRAY_AGE_SECONDS)
+            unlink(stray.c_str());
+    }
+    closedir(dir);
+}
+
+// Opens a new temporary file "<target>.tmp-XXXXXX" with the permissions a new
 // file of the process gets. Returns the descriptor, -1 on failure.
 static int CreateTemporary(char *temporary)
 {
@@ -89,10 +212,10 @@ HREPLACEMENT BeginFileReplacement(const WCHAR *path)
     file->target = Utf8FromWide(path);
     if (file->target != nullptr) {
         const size_t len = strlen(file->target);
-        file->temporary = (char *)malloc(len + 8);
+        file->temporary = (char *)malloc(len + 12);
         if (file->temporary != nullptr) {
             memcpy(file->temporary, file->target, len);
-            memcpy(file->temporary + len, ".XXXXXX", 8);
+            memcpy(file->temporary + len, ".tmp-XXXXXX", 12);
             file->fd = CreateTemporary(file->temporary);
         }
     }

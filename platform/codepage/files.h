@@ -15,6 +15,33 @@ DWORD GetExecutablePath(WCHAR *buffer, DWORD size);
 // test's choosing. NULL restores the real path. This function can't fail.
 void SetExecutablePathForTesting(const WCHAR *path);
 
+// Fills buffer with $XDG_CONFIG_HOME/mebirako/fileName ($HOME/.config when
+// XDG_CONFIG_HOME is unset or empty), terminated. Returns its length, 0
+// when no home is known or it does not fit into size units.
+DWORD GetUserConfigPath(const WCHAR *fileName, WCHAR *buffer, DWORD size);
+
+// TRUE when something (a file, a folder) exists at path.
+BOOL PathIsPresent(const WCHAR *path);
+
+// TRUE when a replacement of path could be made and committed: its folder
+// lets the process create and rename files, and the file, where there is
+// one, may be written.
+BOOL CanReplaceFile(const WCHAR *path);
+
+// Makes the folders above path that are missing (private to the user).
+// Returns FALSE when one cannot be made.
+BOOL MakeFoldersAbove(const WCHAR *path);
+
+// Renames path to path.broken, over an older path.broken. Returns FALSE
+// when the rename fails.
+BOOL KeepAsBroken(const WCHAR *path);
+
+// Removes the temporary files that replacements of path left when the
+// process was killed before they were committed or abandoned. A file
+// younger than a few seconds is left alone: another copy of the program
+// (a test driver) may be writing it. This function can't fail.
+void RemoveStrayReplacements(const WCHAR *path);
+
 // A file being written under a temporary name beside the file it replaces.
 typedef struct FileReplacement *HREPLACEMENT;
 

@@ -6,6 +6,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/codepage/files.h"
 #include "settings/settings.h"
+#include "settings/settings_place.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ protected:
         std::wstring exe(dir.begin(), dir.end());
         exe += L"/mebirako";
         SetExecutablePathForTesting(exe.c_str());
+        setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);  // never the user's own
         ResetSettingsToDefaults();
     }
 
@@ -260,6 +262,33 @@ TEST_F(ColourRulesTest, SaveAndReadBack)
     EXPECT_EQ(Colours(SensitivityRules), (std::vector<COLORREF>{RGB(255, 255, 255), Olive, Blue, Brick}));
 }
 
+TEST_F(ColourRulesTest, RuleFilesLiveWhereTheSettingsDo)
+{
+    // The user's folder first; saved back there; the file beside the
+    // executable left alone.
+    WriteFile("busycol.config", "2,0,0,255;\r\n");
+    const std::string user = dir + "/config/mebirako";
+    std::filesystem::create_directories(user);
+    std::ofstream(user + "/busycol.config", std::ios::binary) << "0,1,2,3;\r\n";
+    ASSERT_EQ(LoadColourRules(), 0);
+    EXPECT_EQ(Colours(BusyRules), (std::vector<COLORREF>{RGB(1, 2, 3), Olive, Blue, Brick}));
+    ASSERT_EQ(SaveBusyRules(), 1);
+    EXPECT_EQ(ReadFile("busycol.config"), "2,0,0,255;\r\n");
+    std::ifstream saved(user + "/busycol.config", std::ios::binary);
+    std::stringstream text;
+    text << saved.rdbuf();
+    EXPECT_EQ(text.str().substr(0, 10), "0,1,2,3;\r\n");
+
+    // A folder where the file should be cannot be read: it is told about.
+    ForgetBrokenSettingsFiles();
+    std::filesystem::create_directory(user + "/sensicol.config");
+    ASSERT_EQ(LoadColourRules(), 0);
+    WCHAR report[1024];
+    ASSERT_TRUE(TakeBrokenSettingsReport(report, 1024));
+    EXPECT_NE(std::wstring(report).find(L"sensicol.config"), std::wstring::npos);
+    ForgetBrokenSettingsFiles();
+}
+
 TEST_F(ColourRulesTest, FailedSaveLeavesOldFile)
 {
     ASSERT_EQ(LoadColourRules(), 0);
@@ -276,7 +305,9 @@ TEST_F(ColourRulesTest, FailedSaveLeavesOldFile)
     EXPECT_EQ(SaveCategoryRules(), 0);
     EXPECT_EQ(ReadFile("catcol.config"), "x,1,1,1,0;\r\n");
 
-    // No directory to write into.
+    // No directory to write into, and no user folder either.
+    WriteFile("file", "x");
+    setenv("XDG_CONFIG_HOME", (dir + "/file/config").c_str(), 1);
     std::wstring missing(dir.begin(), dir.end());
     missing += L"/gone/mebirako";
     SetExecutablePathForTesting(missing.c_str());

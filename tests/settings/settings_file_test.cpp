@@ -404,11 +404,15 @@ TEST_F(SettingsFileTest, FailedWriteLeavesTheOldFileWhole)
 
 TEST_F(SettingsFileTest, UnwritableDirectoryGivesZero)
 {
+    // Neither the executable's folder nor a user folder to write into (its
+    // place lies under a file).
+    std::ofstream(dir + "/file") << "x";
+    UseUserFolder(dir + "/file/config");
     UseExecutableIn(dir + "/missing");
     EXPECT_EQ(0, WriteSettingsFile());
     SetExecutablePathForTesting(L"mebirako");
     EXPECT_EQ(0, WriteSettingsFile());
-    EXPECT_TRUE(DirectoryEntries().empty());
+    EXPECT_EQ(std::vector<std::string>{"file"}, DirectoryEntries());
 }
 
 TEST_F(SettingsFileTest, FullMediumLeavesTheOldFileWhole)

@@ -4,6 +4,7 @@
 
 #include "platform/codepage/files.h"
 #include "settings/settings.h"
+#include "settings/settings_place.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,10 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         UseExecutableIn(dir);
+        // The user's own configuration stays out of the test: the user
+        // folder is one of the test's, made only when a save goes there.
+        UseUserFolder(dir + "/config");
+        ForgetBrokenSettingsFiles();
         ResetSettingsToDefaults();
     }
 
@@ -32,9 +37,13 @@ protected:
     {
         SetExecutablePathForTesting(nullptr);
         SetWriteFailureForTesting(-1);
+        ForgetBrokenSettingsFiles();
         ResetSettingsToDefaults();
         std::filesystem::remove_all(dir);
     }
+
+    // XDG_CONFIG_HOME for this test's process.
+    static void UseUserFolder(const std::string &folder) { setenv("XDG_CONFIG_HOME", folder.c_str(), 1); }
 
     static void UseExecutableIn(const std::string &directory)
     {

@@ -321,11 +321,16 @@ TEST_F(SheetTest, CategoryAddedWhileRunningAppearsNextTime)
 
 TEST_F(SheetTest, FileThatCannotBeWrittenIsReported)
 {
-    // A directory in the settings file's place cannot be replaced.
+    // A directory in the settings file's place cannot be replaced, and the
+    // user's folder cannot be made (its place lies under a file). The
+    // directory is told about at start-up as a settings file not read.
     std::filesystem::create_directory(dir + "/Mebirako.config");
-    const DriveRun r =
-        Drive(std::string(OpenSheet) + StartHourBox + "key 7\n" + Confirm + "dump\nanswer 1\nsettings\n");
+    std::ofstream(dir + "/file") << "x";
+    setenv("XDG_CONFIG_HOME", (dir + "/file/config").c_str(), 1);
+    const DriveRun r = Drive("dump\nanswer 1\n" + std::string(OpenSheet) + StartHourBox + "key 7\n" + Confirm +
+                             "dump\nanswer 1\nsettings\n");
     EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_TRUE(Contains(r.output, dir + "/Mebirako.config\n")) << r.output;
     EXPECT_TRUE(Contains(r.output, "設定ファイルに書き込めませんでした")) << r.output;
     EXPECT_TRUE(Contains(r.output, "BarStartTime=7\n")) << "the live settings keep the commit";
 }

@@ -152,3 +152,23 @@ TEST(Startup, SoftKeysShowTheirKeysAsToolTips)
     EXPECT_TRUE(Contains(r.output, "tooltip \"週表示 (F1)\"")) << r.output;
     EXPECT_TRUE(Contains(r.output, "tooltip \"メニュー (F2)\"")) << r.output;
 }
+
+TEST(Startup, ABrokenSettingsFileIsToldOnceAndTheDefaultsUsed)
+{
+    char pattern[] = "/tmp/mebirako-broken-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string config = pattern;
+    ASSERT_EQ(system(("mkdir -p " + config + "/mebirako && printf '<mebirako><mode' > " + config +
+                      "/mebirako/Mebirako.config")
+                         .c_str()),
+              0);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const DriveRun r = Drive("dump\nanswer 1\ndump\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_TRUE(Contains(r.output, config + "/mebirako/Mebirako.config")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "「.broken」")) << r.output;
+    const size_t second = r.output.find("window class=\"MEBIRAKO\"", r.output.find("「.broken」"));
+    ASSERT_NE(second, std::string::npos) << r.output;
+    EXPECT_FALSE(Contains(r.output.substr(second), "「.broken」")) << "the message shows once";
+    EXPECT_EQ(system(("rm -rf " + config).c_str()), 0);
+}
