@@ -6,6 +6,7 @@
 #include "monthview/main_window.h"
 #include "monthview/navigation.h"
 #include "resources/resources.h"
+#include "search/find.h"
 #include "settingsui/settings_sheet.h"
 #include "views/menu_state.h"
 
@@ -95,6 +96,9 @@ BOOL RunMonthCommand(HWND hwnd, WPARAM wParam)
     case IDM_GO_DATE:
         JumpToPickedDate(hwnd, 0);
         break;
+    case IDM_SEARCH:
+        FindAppointment(hwnd);
+        return TRUE;
     default:
         return FALSE;
     }

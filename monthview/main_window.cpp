@@ -346,6 +346,7 @@ LRESULT DayListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case IDM_POP_CUT:
         case IDM_POP_EDIT:
         case IDM_POP_DELETE:
+        case IDM_SEARCH:
             SendMessage(GetParent(hwnd), msg, wParam, lParam);
             break;
         }

@@ -52,6 +52,7 @@ static const ResMenuItem MainMenu[] = {
     {MF_STRING, IDM_GO_PREV_YEAR, L"前年"},
     {MF_STRING, IDM_GO_NEXT_YEAR, L"翌年"},
     {MF_STRING | MF_END, IDM_GO_DATE, L"指定日へ"},
+    {MF_STRING, IDM_SEARCH, L"検索"},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, IDM_SETTINGS, L"設定"},
     {MF_SEPARATOR, 0, nullptr},
@@ -86,10 +87,11 @@ static const ResMenu Menus[] = {
     {IDM_APPT_POPUP, ApptPopup, COUNT(ApptPopup)},
 };
 
-// Ctrl+A and Ctrl+Q: no window handles their commands.
+// Ctrl+A and Ctrl+Q: no window handles their commands. Ctrl+F: 検索.
 static const ResAccel MainAccels[] = {
     {FVIRTKEY | FCONTROL | FNOINVERT, 'A', IDM_ACCEL_A},
     {FVIRTKEY | FCONTROL | FNOINVERT, 'Q', IDM_ACCEL_Q},
+    {FVIRTKEY | FCONTROL | FNOINVERT, 'F', IDM_SEARCH},
 };
 static const ResAccelTable Accels[] = {{IDA_MAIN, MainAccels, COUNT(MainAccels)}};
 

@@ -44,6 +44,7 @@
 #define IDM_GO_PREV_YEAR 32829
 #define IDM_GO_NEXT_YEAR 32830
 #define IDM_GO_DATE 32831
+#define IDM_SEARCH 32840
 
 // The whole table. Built once on first use (the pictures are drawn then);
 // it lives for the process. This function can't fail.

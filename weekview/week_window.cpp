@@ -7,6 +7,7 @@
 #include "monthview/main_window.h"
 #include "monthview/navigation.h"
 #include "resources/resources.h"
+#include "search/find.h"
 #include "screen/scaling.h"
 #include "settings/settings.h"
 #include "settingsui/settings_sheet.h"
@@ -423,6 +424,9 @@ static BOOL RunWeekCommand(HWND hwnd, WPARAM wParam)
     case IDM_GO_DATE:
         JumpToPickedDate(hwnd, 1);
         break;
+    case IDM_SEARCH:
+        FindAppointment(hwnd);
+        return TRUE;
     case IDM_SETTINGS: {
         // A changed first day of the week moves the selected day to another
         // cell.
@@ -521,6 +525,7 @@ LRESULT WeekListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case IDM_POP_CUT:
         case IDM_POP_EDIT:
         case IDM_POP_DELETE:
+        case IDM_SEARCH:
             SendMessage(GetParent(hwnd), msg, wParam, lParam);
             break;
         }

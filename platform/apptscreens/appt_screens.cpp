@@ -2,6 +2,7 @@
 // content is Qt widgets, so that the desktop's input method works in every
 // text field.
 #include "platform/apptscreens/appt_screens.h"
+#include "platform/apptscreens/screen_window.h"
 
 #include "platform/base/device_config.h"
 #include "platform/base/kernel.h"
@@ -48,144 +49,6 @@ QString Q(const std::wstring &s)
 QString FromUtf8(const std::string &s)
 {
     return QString::fromStdString(s);
-}
-
-// ---- The screen window -------------------------------------------------
-
-struct ScreenState {
-    int command = 0;
-    QWidget *content = nullptr;
-    QWidget *firstField = nullptr;  // takes the keyboard when the screen opens
-    int commands[2] = {0, 0};       // what its two soft keys give
-};
-
-ScreenState *StateOf(HWND hwnd)
-{
-    return static_cast<ScreenState *>(hwnd->controlData);
-}
-
-LRESULT ScreenWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    ScreenState *state = StateOf(hwnd);
-    switch (msg) {
-    case WM_COMMAND:
-        if (state && (LOWORD(wParam) == state->commands[0] || LOWORD(wParam) == state->commands[1]))
-            state->command = LOWORD(wParam);
-        return 0;
-    case WM_SIZE:
-        if (state && state->content)
-            state->content->setGeometry(0, 0, LOWORD(lParam), HIWORD(lParam));
-        return 0;
-    case WM_CLOSE:
-        if (state)
-            state->command = CommandCancel;
-        return 0;
-    case WM_KEYDOWN:
-        // Escape is the right soft key (OK on the summary, キャンセル in the
-        // editor). Enter and the arrows belong to the fields; nothing here
-        // acts on them, so Enter can never confirm the screen by accident.
-        if (wParam == VK_ESCAPE && state)
-            state->command = state->commands[1];
-        return 0;
-    }
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
-// A full-screen window for a screen, with its soft-key bar. Returns NULL
-// when the window cannot be made.
-HWND CreateScreen(HWND owner, const wchar_t *title, const wchar_t *left, int leftCommand, const wchar_t *right,
-                  int rightCommand)
-{
-    WNDCLASS wc = {};
-    wc.lpfnWndProc = ScreenWindowProc;
-    wc.lpszClassName = L"pim_screen";
-    wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
-    RegisterClass(&wc);  // refused, harmlessly, once registered
-    HWND screen = CreateWindowEx(0, L"pim_screen", title, WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, IsLiveWindow(owner) ? TopLevelOf(owner) : nullptr, nullptr, nullptr,
-                                 nullptr);
-    if (screen == nullptr)
-        return nullptr;
-    auto *state = new ScreenState;
-    state->commands[0] = leftCommand;
-    state->commands[1] = rightCommand;
-    screen->controlData = state;
-    screen->freeControlData = [](void *p) { delete static_cast<ScreenState *>(p); };
-    HMENU menu = CreateMenu();
-    AppendMenu(menu, MF_STRING, (uintptr_t)leftCommand, left);
-    AppendMenu(menu, MF_STRING, (uintptr_t)rightCommand, right);
-    SHMENUBARINFO info = {};
-    info.cbSize = sizeof info;
-    info.hwndParent = screen;
-    info.dwFlags = SHCMBF_HMENU;
-    info.nToolBarId = (uintptr_t)menu;
-    SHCreateMenuBar(&info);
-    const RECT work = DeviceWorkArea();
-    MoveWindow(screen, work.left, work.top, work.right - work.left, work.bottom - work.top - DeviceMenuBarHeight(),
-               FALSE);
-    return screen;
-}
-
-void DestroyScreen(HWND screen)
-{
-    HWND bar = MenuBarOf(screen);
-    HMENU menu = bar ? bar->menu : nullptr;
-    DestroyWindow(screen);
-    DestroyMenu(menu);
-}
-
-// Runs the screen until a soft key (or the driver's answer) gives a command.
-int RunScreen(HWND screen)
-{
-    HWND owner = screen->owner;
-    if (owner)
-        EnableWindow(owner, FALSE);
-    ShowWindow(screen, SW_SHOW);
-    SetFocus(screen);  // keys the fields pass on come here, not to the window behind
-    ScreenState *state = StateOf(screen);
-    state->content->show();
-    if (state->firstField && !state->content->focusWidget())
-        state->firstField->setFocus(Qt::OtherFocusReason);
-    ModalAnswerer answerer;
-    answerer.answer = [state](int command) {
-        if (command != state->commands[0] && command != state->commands[1])
-            return false;
-        state->command = command;
-        return true;
-    };
-    answerer.describe = [screen] { return "screen title=\"" + Narrow(screen->text) + "\""; };
-    PushModal(&answerer);
-    int pending;
-    if (TakePendingAnswer(&pending))
-        answerer.answer(pending);
-    state->command = 0;
-    while (state->command == 0)
-        PumpModalOnce();
-    PopModal(&answerer);
-    if (owner && IsLiveWindow(owner))
-        EnableWindow(owner, TRUE);
-    return state->command;
-}
-
-void ReactivateOwner(HWND owner)
-{
-    if (IsLiveWindow(owner)) {
-        ActivateTopLevel(TopLevelOf(owner));
-        SetFocus(TopLevelOf(owner));
-    }
-}
-
-QScrollArea *MakeContent(HWND screen)
-{
-    auto *scroll = new QScrollArea(screen->widget);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFont(LookFont(9, false));
-    RECT c;
-    GetClientRect(screen, &c);
-    scroll->setGeometry(0, 0, c.right, c.bottom);
-    StateOf(screen)->content = scroll;
-    return scroll;
 }
 
 // ---- Words for times and rules -------------------------------------------
@@ -379,19 +242,24 @@ void FillSummary(QScrollArea *scroll, const Loaded &loaded)
 
 }  // namespace
 
+std::wstring DescribeWhen(const PimEventFields &fields)
+{
+    return WhenText(fields);
+}
+
 HRESULT ShowAppointmentSummary(HWND owner, PimStore *store, const ApptScreenTarget &target)
 {
     Loaded loaded;
     if (!LoadTarget(store, target, &loaded))
         return E_FAIL;
     for (;;) {
-        HWND screen = CreateScreen(owner, L"予定", L"編集", CommandEdit, L"OK", CommandOk);
+        HWND screen = PimScreenCreate(owner, L"予定", L"編集", CommandEdit, L"OK", CommandOk);
         if (screen == nullptr)
             return E_FAIL;
-        FillSummary(MakeContent(screen), loaded);
-        const int command = RunScreen(screen);
-        DestroyScreen(screen);
-        ReactivateOwner(owner);
+        FillSummary(PimScreenContent(screen), loaded);
+        const int command = PimScreenRun(screen);
+        PimScreenDestroy(screen);
+        PimScreenReactivateOwner(owner);
         if (command != CommandEdit)
             return S_OK;
         if (EditAppointmentScreen(owner, store, target) == S_OK && !LoadTarget(store, target, &loaded))
@@ -402,38 +270,6 @@ HRESULT ShowAppointmentSummary(HWND owner, PimStore *store, const ApptScreenTarg
 namespace {
 
 // ---- The editor ------------------------------------------------------------
-
-// Enter while the input method composes only confirms the composition: the
-// field commits what is being composed and nothing else hears the key.
-class CompositionGuard : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::InputMethod) {
-            auto *im = static_cast<QInputMethodEvent *>(event);
-            composing_[watched] = im->preeditString();
-        } else if (event->type() == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-            if (enter && !composing_[watched].isEmpty()) {
-                QInputMethodEvent commit;
-                commit.setCommitString(composing_[watched]);
-                composing_[watched].clear();
-                QCoreApplication::sendEvent(watched, &commit);
-                return true;
-            }
-            if (enter)
-                return true;  // a bare Enter does nothing in a field
-        }
-        return false;
-    }
-
-private:
-    std::map<QObject *, QString> composing_;
-};
 
 enum RepeatKind { RepeatNone, RepeatDaily, RepeatWeekly, RepeatMonthly, RepeatYearly, RepeatCustom };
 enum EndKind { EndNever, EndOnDate, EndAfterCount };
@@ -757,18 +593,18 @@ HRESULT EditAppointmentScreen(HWND owner, PimStore *store, const ApptScreenTarge
     Loaded loaded;
     if (store == nullptr || !LoadTarget(store, target, &loaded))
         return E_FAIL;
-    HWND screen = CreateScreen(owner, target.id == 0 ? L"新しい予定" : L"予定の編集", L"OK", CommandOk,
+    HWND screen = PimScreenCreate(owner, target.id == 0 ? L"新しい予定" : L"予定の編集", L"OK", CommandOk,
                                L"キャンセル", CommandCancel);
     if (screen == nullptr)
         return E_FAIL;
     CompositionGuard guard;
     EditorForm form = {};
-    BuildEditor(MakeContent(screen), form, loaded, store, target.occurrence || loaded.appt.IsSeries(), &guard);
+    BuildEditor(PimScreenContent(screen), form, loaded, store, target.occurrence || loaded.appt.IsSeries(), &guard);
     HRESULT result = S_FALSE;
     // The subject is where typing starts.
-    StateOf(screen)->firstField = form.subject;
+    PimScreenSetFirstField(screen, form.subject);
     for (;;) {
-        if (RunScreen(screen) != CommandOk)
+        if (PimScreenRun(screen) != CommandOk)
             break;
         PimEventFields fields;
         if (!ReadEditor(screen, form, &fields))
@@ -787,8 +623,8 @@ HRESULT EditAppointmentScreen(HWND owner, PimStore *store, const ApptScreenTarge
                                                      : L"予定を保存できませんでした。",
                    L"エラー", MB_OK);
     }
-    DestroyScreen(screen);
-    ReactivateOwner(owner);
+    PimScreenDestroy(screen);
+    PimScreenReactivateOwner(owner);
     return result;
 }
 

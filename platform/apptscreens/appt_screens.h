@@ -29,6 +29,10 @@ HRESULT EditAppointmentScreen(HWND owner, PimStore *store, const ApptScreenTarge
 // Display and Edit. This function can't fail.
 void RegisterAppointmentScreens(void);
 
+// When an appointment is, in words ("2026/12/28(月) 09:00 ～ 10:00", or
+// the days and 終日).
+std::wstring DescribeWhen(const PimEventFields &fields);
+
 // The recurrence of a rule in words ("毎週 月・水曜日" ...), "なし" for none.
 std::wstring DescribeRecurrence(const std::string &rrule, PimTime start);
 

@@ -295,7 +295,6 @@ private:
         QApplication::sendEvent(target, &press);  // Qt passes an unhandled key up to the device
         QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers, text);
         QApplication::sendEvent(target, &release);
-        SetControlKeyDown(false);
         return true;
     }
 

@@ -956,3 +956,8 @@ HRESULT PoomCreateApplicationOnStore(PimStore *store, IPOutlookApp2 **out)
     *out = app;
     return app ? S_OK : E_OUTOFMEMORY;
 }
+
+PimStore *PoomStoreOf(IPOutlookApp2 *app)
+{
+    return app ? static_cast<Application *>(app)->store : nullptr;
+}

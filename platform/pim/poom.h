@@ -227,6 +227,11 @@ HRESULT PoomCreateApplication(IPOutlookApp2 **out);
 // lives and closes after it (tests, tools).
 HRESULT PoomCreateApplicationOnStore(PimStore *store, IPOutlookApp2 **out);
 
+// The store an application object of this layer works on: open between
+// Logon and Logoff, else null. For the layer's own screens (search) that
+// read the store beside the object model. This function can't fail.
+PimStore *PoomStoreOf(IPOutlookApp2 *app);
+
 // Why the last failing call of this thread failed (for logs), "" if none.
 const char *PoomLastError(void);
 
