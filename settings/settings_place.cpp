@@ -63,6 +63,16 @@ static BrokenNote *NoteOf(const WCHAR *path)
     return nullptr;
 }
 
+// True when the file's folder is a "bin" folder: the program was installed
+// (in /usr/bin, /usr/local/bin, ~/.local/bin) and keeps nothing there.
+static bool InInstalledBin(const WCHAR *path)
+{
+    const WCHAR *end = wcsrchr(path, L'/');
+    if (end == nullptr || end - path < 4)
+        return false;
+    return wcsncmp(end - 4, L"/bin", 4) == 0;
+}
+
 BOOL SettingsWritePath(WCHAR *buffer, size_t capacity, const WCHAR *fileName)
 {
     if (fileName == nullptr)
@@ -72,7 +82,7 @@ BOOL SettingsWritePath(WCHAR *buffer, size_t capacity, const WCHAR *fileName)
     const WCHAR *chosen = nullptr;
     if (places.user[0] != 0 && PathIsPresent(places.user))
         chosen = places.user;
-    else if (places.beside[0] != 0 && CanReplaceFile(places.beside))
+    else if (places.beside[0] != 0 && !InInstalledBin(places.beside) && CanReplaceFile(places.beside))
         chosen = places.beside;
     else if (places.user[0] != 0 && MakeFoldersAbove(places.user))
         chosen = places.user;

@@ -3,7 +3,8 @@
 // its build folder, or carried on a stick, keeps them beside its
 // executable. A file is read from the user's folder when it is there,
 // else from beside the executable, and written back where it was read,
-// or to the user's folder when the executable's folder cannot be written.
+// or to the user's folder when the executable's folder cannot be written
+// or is the bin folder of an installed program.
 #pragma once
 
 #include "platform/base/wintypes.h"

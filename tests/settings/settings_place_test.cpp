@@ -120,6 +120,17 @@ TEST_F(SettingsPlaceTest, AReadOnlyExecutableFolderSavesToTheUserFolder)
     EXPECT_EQ(AppSettings.FSHead, 22);
 }
 
+TEST_F(SettingsPlaceTest, AnInstalledProgramWritesNothingIntoItsBinFolder)
+{
+    // Installed under a prefix the user may write (~/.local/bin).
+    std::filesystem::create_directories(dir + "/bin");
+    UseExecutableIn(dir + "/bin");
+    AppSettings.FSHead = 23;
+    ASSERT_EQ(WriteSettingsFile(), 1);
+    EXPECT_NE(Read(user + "/Mebirako.config").find("FSHead =\"23\""), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(dir + "/bin"));
+}
+
 TEST_F(SettingsPlaceTest, ABrokenFileIsKeptAsBrokenAtTheNextSaveAndToldOnce)
 {
     const std::string broken[] = {
