@@ -2,6 +2,7 @@
 
 #include "appointments/appt_lists.h"
 #include "calendar/month_model.h"
+#include "calendar/week_numbers.h"
 #include "monthview/commands.h"
 #include "monthview/day_pane.h"
 #include "monthview/navigation.h"
@@ -113,6 +114,32 @@ static LRESULT OnSize(int w, int h)
     return 0;
 }
 
+// The week numbers, small, in the margin left of the grid's rows that
+// show days of the month; nothing while the settings show none.
+static void DrawRowWeekNumbers(HDC dc)
+{
+    const Settings &s = AppSettings;
+    if (MonthRowWeekNumber(0) == 0 || !MonthGridHasCells())
+        return;
+    HFONT font = CreatePointFont(dc, s.BaseFontName, 400, s.FSTimeBar);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetTextColor(dc, s.YMHeadFg);
+    for (int row = 0; row < 6; row++) {
+        bool inMonth = false;
+        for (int c = 0; c < 7; c++)
+            inMonth = inMonth || MonthModel.cells[row * 7 + c].kind == CellInMonth;
+        if (!inMonth)
+            continue;
+        WCHAR number[4];
+        swprintf(number, 4, L"%d", MonthRowWeekNumber(row));
+        const int top = 20 + s.MHeadCellHeight + row * s.MDayCellHeight;
+        RECT r = {0, ScaleY(top + 2), ScaleX(24), ScaleY(top + s.MDayCellHeight)};
+        DrawText(dc, number, -1, &r, DT_CENTER | DT_TOP);
+    }
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+}
+
 void PaintMainWindow(HWND hwnd)
 {
     PAINTSTRUCT ps;
@@ -129,6 +156,7 @@ void PaintMainWindow(HWND hwnd)
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, AppSettings.YMHeadFg);
     DrawText(dc, title, -1, &titleRect, DT_CENTER | DT_VCENTER);
+    DrawRowWeekNumbers(dc);
     SendMessage(MonthImage, STM_SETIMAGE, IMAGE_BITMAP, (LPARAM)MonthBitmap);
     EndPaint(hwnd, &ps);
 }

@@ -52,6 +52,7 @@ void ResetSettingsToDefaults(void)
     s.FSDayInfS = 8;
     s.FSYotei = 9;
     s.YColKbn = 0;
+    s.WeekNumbers = 0;
     s.BaseColKbn = 0;
     s.BaseFontName = DefaultFontName;
 }

@@ -41,6 +41,7 @@ struct Settings {
     BYTE FSYotei;
     BYTE YColKbn;
     BYTE BaseColKbn;
+    BYTE WeekNumbers;  // WeekNumbering: none, ISO 8601 or weeks from Sunday
     // Either DefaultFontName itself or a heap string owned by the record.
     const WCHAR *BaseFontName;
 };

@@ -1,5 +1,6 @@
-// The "動作" page: first day of the week, the hours of the time bars and how
-// the day pane marks an appointment's colour. Its controls carry the edits
+// The "動作" page: first day of the week, the hours of the time bars, how
+// the day pane marks an appointment's colour and which week numbers the
+// views show. Its controls carry the edits
 // until the sheet is confirmed.
 #include "settings/settings.h"
 #include "resources/dialogs.h"
@@ -9,6 +10,8 @@
 #include <cwchar>
 
 static const WCHAR *const WeekdayNames[7] = {L"日", L"月", L"火", L"水", L"木", L"金", L"土"};
+// The week numbers the views show, in the order of WeekNumbering.
+static const WCHAR *const WeekNumberNames[3] = {L"なし", L"ISO 8601", L"日曜始まり"};
 
 // The latest hour a time bar can end at.
 #define LAST_BAR_HOUR 24
@@ -50,6 +53,9 @@ static void Initialise(HWND page)
     SendDlgItemMessage(page, IDC_YCOL_KBN, CB_ADDSTRING, 0, (LPARAM)L"文字色");
     SendDlgItemMessage(page, IDC_YCOL_KBN, CB_ADDSTRING, 0, (LPARAM)L"マーク");
     SendDlgItemMessage(page, IDC_YCOL_KBN, CB_SETCURSEL, WorkingSettings.YColKbn, 0);
+    for (const WCHAR *name : WeekNumberNames)
+        SendDlgItemMessage(page, IDC_WEEK_NUMBERS, CB_ADDSTRING, 0, (LPARAM)name);
+    SendDlgItemMessage(page, IDC_WEEK_NUMBERS, CB_SETCURSEL, WorkingSettings.WeekNumbers, 0);
 }
 
 static void NoteByte(BYTE *working, BYTE value, BYTE live)
@@ -75,6 +81,8 @@ static BOOL Apply(HWND page)
     NoteByte(&WorkingSettings.BarEndTime, (BYTE)end, AppSettings.BarEndTime);
     NoteByte(&WorkingSettings.YColKbn, (BYTE)SendDlgItemMessage(page, IDC_YCOL_KBN, CB_GETCURSEL, 0, 0),
              AppSettings.YColKbn);
+    NoteByte(&WorkingSettings.WeekNumbers, (BYTE)SendDlgItemMessage(page, IDC_WEEK_NUMBERS, CB_GETCURSEL, 0, 0),
+             AppSettings.WeekNumbers);
     return TRUE;
 }
 

@@ -33,6 +33,7 @@ struct WorkingCopy {
     BYTE BarStartTime;
     BYTE BarEndTime;
     BYTE YColKbn;
+    BYTE WeekNumbers;
     BYTE BaseColKbn;
     // Singly linked, in the order of their live lists; each owns its entries.
     WorkingCategory *categories;

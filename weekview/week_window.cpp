@@ -3,6 +3,7 @@
 #include "appointments/appt_commands.h"
 #include "appointments/appt_lists.h"
 #include "calendar/month_model.h"
+#include "calendar/week_numbers.h"
 #include "monthview/front_ends.h"
 #include "monthview/main_window.h"
 #include "monthview/navigation.h"
@@ -203,8 +204,11 @@ void PaintWeekHeader(HWND hwnd)
     PatBlt(dc, 0, 0, window.right, window.bottom, PATCOPY);
     SelectObject(dc, oldBrush);
 
-    WCHAR title[20];
-    swprintf(title, 20, L"%4d年%2d月", MonthModel.first.wYear, MonthModel.first.wMonth);
+    WCHAR title[40], week[16];
+    const int row = MonthModel.selection < MonthCellCount ? MonthModel.selection / 7 : 0;
+    WeekNumberTitle(MonthRowWeekNumber(row), AppSettings.WeekNumbers, week, 16);
+    swprintf(title, 40, L"%4d年%2d月%ls%ls", MonthModel.first.wYear, MonthModel.first.wMonth, week[0] ? L"  " : L"",
+             week);
     RECT titleRect = {window.left, 0, window.right, ScaleY(TitleHeight)};
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, AppSettings.YMHeadFg);
