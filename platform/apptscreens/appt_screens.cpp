@@ -27,6 +27,8 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <QSignalBlocker>
+#include <QDateTime>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
@@ -247,8 +249,13 @@ std::wstring DescribeWhen(const PimEventFields &fields)
     return WhenText(fields);
 }
 
+// The editor; on a save, saved (when given) is where the appointment or
+// occurrence lives now.
+static HRESULT EditAppointment(HWND owner, PimStore *store, const ApptScreenTarget &target, ApptScreenTarget *saved);
+
 HRESULT ShowAppointmentSummary(HWND owner, PimStore *store, const ApptScreenTarget &target)
 {
+    ApptScreenTarget shown = target;
     Loaded loaded;
     if (!LoadTarget(store, target, &loaded))
         return E_FAIL;
@@ -262,7 +269,8 @@ HRESULT ShowAppointmentSummary(HWND owner, PimStore *store, const ApptScreenTarg
         PimScreenReactivateOwner(owner);
         if (command != CommandEdit)
             return S_OK;
-        if (EditAppointmentScreen(owner, store, target) == S_OK && !LoadTarget(store, target, &loaded))
+        // The summary shows the appointment as the edit stored it.
+        if (EditAppointment(owner, store, shown, &shown) == S_OK && !LoadTarget(store, shown, &loaded))
             return S_OK;  // the edit removed what was shown
     }
 }
@@ -285,6 +293,8 @@ struct EditorForm {
     QListWidget *categories;
     QPlainTextEdit *notes;
     std::string originalRule;
+    QDateTime start;             // the start as last shown, which the end keeps its distance to
+    bool weekdaysChosen = false;  // the user ticked weekday boxes himself
 };
 
 QDate DateOf(PimTime t)
@@ -387,6 +397,41 @@ std::string RuleFromWidgets(const EditorForm &form, PimTime start)
     return rule;
 }
 
+// The start or end fields as one wall-clock moment (zone-free arithmetic).
+QDateTime Moment(const QDateEdit *date, const QTimeEdit *time)
+{
+    return QDateTime(date->date(), time->time(), Qt::UTC);
+}
+
+int WeekdayOf(const QDate &date)
+{
+    return date.dayOfWeek() % 7;  // Qt counts Monday 1 to Sunday 7
+}
+
+// The start moved: the end moves as far, so the appointment keeps its
+// length; a weekly repeat that still ticks only the old start's weekday
+// (the user has not chosen days himself) ticks the new one.
+void FollowStart(EditorForm &form)
+{
+    const QDateTime start = Moment(form.startDate, form.startTime);
+    const qint64 moved = form.start.secsTo(start);
+    const QDateTime end = Moment(form.endDate, form.endTime).addSecs(moved);
+    const int before = WeekdayOf(form.start.date()), after = WeekdayOf(start.date());
+    form.start = start;
+    if (moved != 0) {
+        QSignalBlocker blockDate(form.endDate), blockTime(form.endTime);
+        form.endDate->setDate(end.date());
+        form.endTime->setTime(end.time());
+    }
+    if (form.weekdaysChosen || before == after)
+        return;
+    for (int i = 0; i < 7; i++)
+        if (form.weekdays[i]->isChecked() != (i == before))
+            return;
+    form.weekdays[before]->setChecked(false);
+    form.weekdays[after]->setChecked(true);
+}
+
 void UpdateRuleVisibility(EditorForm &form)
 {
     const int kind = form.repeat->currentIndex();
@@ -437,6 +482,9 @@ void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, Pi
     }
     form.originalRule = loaded.appt.rrule;
     SetRuleWidgets(form, series ? loaded.appt.rrule : std::string(), f.start);
+    // "その他 (変更しない)" stands only for a rule the choices cannot show.
+    if (form.repeat->currentIndex() != RepeatCustom)
+        form.repeat->removeItem(RepeatCustom);
     form.categories = new QListWidget;
     form.categories->setMaximumHeight(LookScale(80));
     std::vector<PimCategory> known;
@@ -508,6 +556,11 @@ void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, Pi
         form.startTime->setEnabled(!form.allDay->isChecked());
         form.endTime->setEnabled(!form.allDay->isChecked());
     };
+    form.start = Moment(form.startDate, form.startTime);
+    QObject::connect(form.startDate, &QDateEdit::dateChanged, [&form] { FollowStart(form); });
+    QObject::connect(form.startTime, &QTimeEdit::timeChanged, [&form] { FollowStart(form); });
+    for (QCheckBox *box : form.weekdays)
+        QObject::connect(box, &QCheckBox::clicked, [&form] { form.weekdaysChosen = true; });
     QObject::connect(form.repeat, &QComboBox::currentIndexChanged, update);
     QObject::connect(form.ending, &QComboBox::currentIndexChanged, update);
     QObject::connect(form.allDay, &QCheckBox::toggled, update);
@@ -563,10 +616,43 @@ bool AskSeriesScope(HWND screen, SeriesEditScope *scope)
     return true;
 }
 
+// Whether two readings of one record hold the same: its modification time
+// and, for two changes within one second, what the editor shows of it.
+bool SameRecord(const PimAppointment &a, const PimAppointment &b)
+{
+    return a.modified == b.modified && a.subject == b.subject && a.location == b.location && a.notes == b.notes &&
+           a.categories == b.categories && a.start == b.start && a.end == b.end && a.allDay == b.allDay &&
+           a.busyStatus == b.busyStatus && a.sensitivity == b.sensitivity && a.rrule == b.rrule &&
+           a.exdates == b.exdates && a.exdays == b.exdays && a.rdates == b.rdates &&
+           a.overrides.size() == b.overrides.size();
+}
+
+enum class Conflict { None, KeepMine, TakeTheirs, Cancel, Gone };
+
+// Whether the appointment changed in the store since the editor read it
+// (another program saved it meanwhile), and if so what the user wants.
+Conflict CheckLostUpdate(HWND screen, PimStore *store, const ApptScreenTarget &target, const Loaded &loaded)
+{
+    if (target.id == 0)
+        return Conflict::None;
+    PimAppointment now;
+    if (PimStoreGet(store, target.id, &now) != PIM_OK) {
+        MessageBox(screen, L"この予定は他のプログラムで削除されました。", L"予定", MB_OK | MB_ICONWARNING);
+        return Conflict::Gone;
+    }
+    if (SameRecord(now, loaded.appt))
+        return Conflict::None;
+    const int answer = ChoiceBox(screen, L"予定の変更の競合",
+                                 L"この予定は編集中に他のプログラムで変更されました。どちらを残しますか？",
+                                 {{IDYES, L"自分の変更"}, {IDNO, L"相手の変更"}, {IDCANCEL, L"キャンセル"}});
+    return answer == IDYES ? Conflict::KeepMine : answer == IDNO ? Conflict::TakeTheirs : Conflict::Cancel;
+}
+
 PimStatus SaveEdit(HWND screen, PimStore *store, const ApptScreenTarget &target, Loaded &loaded,
-                   const PimEventFields &fields, const std::string &rule, bool *asked)
+                   const PimEventFields &fields, const std::string &rule, bool *asked, ApptScreenTarget *edited)
 {
     *asked = false;
+    *edited = target;
     if (target.id == 0) {
         PimAppointment appt;
         static_cast<PimEventFields &>(appt) = fields;
@@ -579,8 +665,13 @@ PimStatus SaveEdit(HWND screen, PimStore *store, const ApptScreenTarget &target,
             *asked = true;
             return PIM_OK;
         }
-        return ApplySeriesEdit(store, target.id, target.recurrenceId, fields, rule, scope);
+        return ApplySeriesEdit(store, target.id, target.recurrenceId, fields, rule, scope, edited);
     }
+    // What the others changed meanwhile goes the way of the user's own
+    // change: the record is saved as the editor read it, with the edit.
+    PimAppointment now;
+    if (PimStoreGet(store, target.id, &now) == PIM_OK)
+        loaded.appt.modified = now.modified;
     static_cast<PimEventFields &>(loaded.appt) = fields;
     loaded.appt.rrule = rule;
     return PimStoreUpdate(store, &loaded.appt);
@@ -588,7 +679,7 @@ PimStatus SaveEdit(HWND screen, PimStore *store, const ApptScreenTarget &target,
 
 }  // namespace
 
-HRESULT EditAppointmentScreen(HWND owner, PimStore *store, const ApptScreenTarget &target)
+static HRESULT EditAppointment(HWND owner, PimStore *store, const ApptScreenTarget &target, ApptScreenTarget *saved)
 {
     Loaded loaded;
     if (store == nullptr || !LoadTarget(store, target, &loaded))
@@ -609,11 +700,21 @@ HRESULT EditAppointmentScreen(HWND owner, PimStore *store, const ApptScreenTarge
         PimEventFields fields;
         if (!ReadEditor(screen, form, &fields))
             continue;
+        const Conflict conflict = CheckLostUpdate(screen, store, target, loaded);
+        if (conflict == Conflict::Cancel)
+            continue;
+        if (conflict == Conflict::TakeTheirs || conflict == Conflict::Gone) {
+            result = S_OK;  // the store holds the other program's version: show it
+            break;
+        }
         bool cancelled = false;
+        ApptScreenTarget edited;
         const PimStatus status = SaveEdit(screen, store, target, loaded, fields, RuleFromWidgets(form, fields.start),
-                                          &cancelled);
+                                          &cancelled, &edited);
         if (cancelled)
             continue;
+        if (status == PIM_OK && saved)
+            *saved = edited;
         if (status == PIM_OK) {
             result = S_OK;
             break;
@@ -626,6 +727,11 @@ HRESULT EditAppointmentScreen(HWND owner, PimStore *store, const ApptScreenTarge
     PimScreenDestroy(screen);
     PimScreenReactivateOwner(owner);
     return result;
+}
+
+HRESULT EditAppointmentScreen(HWND owner, PimStore *store, const ApptScreenTarget &target)
+{
+    return EditAppointment(owner, store, target, nullptr);
 }
 
 void RegisterAppointmentScreens(void)

@@ -41,6 +41,8 @@ enum class SeriesEditScope { ThisOccurrence, ThisAndFollowing, WholeSeries };
 
 // Applies edited fields (and, for the series scopes, the edited rule) to the
 // occurrence recurrenceId of series id, as the scope says, in one
-// transaction: the other occurrences keep exactly what they had.
+// transaction: the other occurrences keep exactly what they had. When
+// edited is given it is set to where the occurrence lives now (the new
+// series of ThisAndFollowing, its start as now stored).
 PimStatus ApplySeriesEdit(PimStore *store, int64_t id, PimTime recurrenceId, const PimEventFields &fields,
-                          const std::string &rrule, SeriesEditScope scope);
+                          const std::string &rrule, SeriesEditScope scope, ApptScreenTarget *edited = nullptr);

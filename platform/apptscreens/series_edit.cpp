@@ -126,7 +126,7 @@ PimStatus ApplyToWholeSeries(PimStore *store, PimAppointment &series, PimTime re
 }
 
 PimStatus ApplyFromOccurrenceOn(PimStore *store, PimAppointment &series, PimTime recurrenceId,
-                                const PimEventFields &fields, const std::string &rrule)
+                                const PimEventFields &fields, const std::string &rrule, int64_t *newId)
 {
     const long before = RuleOccurrencesBefore(series, recurrenceId);
     if (before == 0)
@@ -158,22 +158,30 @@ PimStatus ApplyFromOccurrenceOn(PimStore *store, PimAppointment &series, PimTime
     PimStatus status = PimStoreUpdate(store, &series);
     if (status == PIM_OK)
         status = PimStoreInsert(store, &following);
+    *newId = following.id;
     return status;
 }
 
 }  // namespace
 
 PimStatus ApplySeriesEdit(PimStore *store, int64_t id, PimTime recurrenceId, const PimEventFields &fields,
-                          const std::string &rrule, SeriesEditScope scope)
+                          const std::string &rrule, SeriesEditScope scope, ApptScreenTarget *edited)
 {
     if (fields.end < fields.start)
         return PIM_INVALID;
+    ApptScreenTarget ignored;
+    edited = edited ? edited : &ignored;
+    edited->id = id;
+    edited->occurrence = true;
+    edited->recurrenceId = recurrenceId;
     if (scope == SeriesEditScope::ThisOccurrence) {
         PimOverride change;
         CopyFields(change, fields);
         change.recurrenceId = recurrenceId;
         return PimStoreSaveOverride(store, id, change);
     }
+    // A series' occurrence is known by its start, which the edit moves.
+    edited->recurrenceId = fields.start;
     PimTransaction transaction(store);
     if (transaction.status() != PIM_OK)
         return transaction.status();
@@ -182,6 +190,6 @@ PimStatus ApplySeriesEdit(PimStore *store, int64_t id, PimTime recurrenceId, con
     if (status == PIM_OK)
         status = scope == SeriesEditScope::WholeSeries
                      ? ApplyToWholeSeries(store, series, recurrenceId, fields, rrule)
-                     : ApplyFromOccurrenceOn(store, series, recurrenceId, fields, rrule);
+                     : ApplyFromOccurrenceOn(store, series, recurrenceId, fields, rrule, &edited->id);
     return status == PIM_OK ? transaction.Commit() : status;
 }

@@ -17,6 +17,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPainter>
+#include <QSettings>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -29,8 +32,12 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_InputMethodEnabled, false);
         resize(DeviceScreenWidth(), DeviceScreenHeight());
-        setMinimumSize(160, 160);
+        // Below 240 x 232 logical pixels the month grid and its hour scale
+        // would no longer fit between the task bar and the soft keys.
+        setMinimumSize(MinimumLength(240), MinimumLength(232));
     }
+
+    static int MinimumLength(int logical) { return (logical * DeviceDpi() + 48) / 96; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -196,6 +203,39 @@ struct RemoteWindow {
 };
 RemoteWindow Remote;
 
+
+// Where the window's size, place and shape are kept between runs.
+QString WindowStatePath()
+{
+    const char *config = getenv("XDG_CONFIG_HOME");
+    const char *home = getenv("HOME");
+    const std::string dir = config && *config ? config : std::string(home ? home : ".") + "/.config";
+    return QString::fromStdString(dir + "/mebirako/window.conf");
+}
+
+// The size and place of the last run, unless the device's screen is fixed
+// (MEBIRAKO_SCREEN) or the driver runs the program.
+void RestoreWindowState()
+{
+    if (DriverActive() || getenv("MEBIRAKO_SCREEN"))
+        return;
+    const QSettings state(WindowStatePath(), QSettings::IniFormat);
+    if (!Screen->restoreGeometry(state.value(QStringLiteral("geometry")).toByteArray()))
+        return;
+    SetDeviceScreenSize(Screen->width(), Screen->height());
+}
+
+void SaveWindowState()
+{
+    if (DriverActive() || getenv("MEBIRAKO_SCREEN") || !Screen->isVisible())
+        return;
+    QSettings state(WindowStatePath(), QSettings::IniFormat);
+    state.setValue(QStringLiteral("geometry"), Screen->saveGeometry());
+    state.sync();
+    if (state.status() != QSettings::NoError)
+        fprintf(stderr, "mebirako: cannot keep the window's size in %s\n", WindowStatePath().toLocal8Bit().constData());
+}
+
 }  // namespace
 
 QWidget *DeviceScreenWidget()
@@ -210,11 +250,15 @@ QWidget *DeviceScreenWidget()
 
 void ShowDeviceScreen()
 {
-    DeviceScreenWidget()->show();
+    DeviceScreenWidget();
+    RestoreWindowState();
+    Screen->show();
 }
 
 void DestroyDeviceScreen()
 {
+    if (Screen)
+        SaveWindowState();
     delete InstanceServer;
     InstanceServer = nullptr;
     delete Screen;

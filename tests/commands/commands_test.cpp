@@ -367,3 +367,86 @@ TEST_F(Commands, SoftKeysWaitWhileAMessageIsShown)
     EXPECT_TRUE(Contains(r.output, "modal messagebox caption=\"エラー\"")) << r.output;
     EXPECT_FALSE(Contains(r.output, "modal popup")) << r.output;
 }
+
+TEST_F(Commands, TheEndAndTheWeekdayFollowTheStart)
+{
+    // A new appointment on Tuesday 10 March is 09:00-10:00. Tab walks the
+    // fields and the sections of the date and time fields: four Tabs reach
+    // the start's day, one more its hour, eight more the repeat choice.
+    const std::string toDay = "key Tab\nkey Tab\nkey Tab\nkey Tab\n", toRepeat = toDay + toDay;
+    const struct {
+        const char *name;
+        std::string keys;
+        PimTime start, end;
+        const char *rule;
+    } cases[] = {
+        {"a later day, weekly", toDay + "key 1\nkey 8\nkey Tab\n" + toRepeat + "key Down\nkey Down\n",
+         At(2009, 3, 18, 9), At(2009, 3, 18, 10), "FREQ=WEEKLY;BYDAY=WE"},
+        {"weekly", toDay + "key Tab\n" + toRepeat + "key Down\nkey Down\n", At(2009, 3, 10, 9),
+         At(2009, 3, 10, 10), "FREQ=WEEKLY;BYDAY=TU"},
+        {"a later hour", toDay + "key Tab\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\n", At(2009, 3, 10, 14),
+         At(2009, 3, 10, 15), ""},
+        {"an earlier day", toDay + "key 0\nkey 2\nkey Tab\n", At(2009, 3, 2, 9), At(2009, 3, 2, 10), ""},
+    };
+    for (const auto &c : cases) {
+        EmptyStore();
+        Drive(TapDay(10) + New + "text W\n" + c.keys + "key F1\n");
+        PimStore *store = OpenStore();
+        std::vector<PimAppointment> all;
+        PimStoreListAll(store, &all);
+        PimStoreClose(store);
+        ASSERT_EQ(all.size(), 1u) << c.name;
+        EXPECT_EQ(all[0].start, c.start) << c.name;
+        EXPECT_EQ(all[0].end, c.end) << c.name;
+        EXPECT_EQ(all[0].rrule, c.rule) << c.name;
+    }
+}
+
+TEST_F(Commands, TheSummaryAfterAnEditOfTheFollowingShowsWhatIsStored)
+{
+    Add("W", At(2009, 3, 3, 10, 0), At(2009, 3, 3, 11, 0), "FREQ=WEEKLY;COUNT=4");
+    const DriveRun r = Drive(TapDay(17) + "key Enter\n" + Edit + "answer 3\nkey End\ntext X\nanswer 1\nanswer 7\n" +
+                             "dump\nanswer 1\n");
+    const std::string summary = r.output.substr(r.output.rfind("class=\"pim_screen\" title=\"予定\""));
+    EXPECT_TRUE(Contains(summary, "\"WX\"")) << summary;
+    EXPECT_TRUE(Contains(summary, "毎週 火曜日、2回")) << summary;
+    EXPECT_FALSE(Contains(summary, "4回")) << summary;
+}
+
+TEST_F(Commands, AnotherProgramsChangeDuringTheEditIsNotOverwrittenUnasked)
+{
+    // While the editor is open, another connection renames the appointment;
+    // OK then asks: 自分の変更 (6), 相手の変更 (7) or キャンセル (2, back to
+    // the editor, whose own キャンセル is 2 again).
+    DriveRegisterCommand("rename-elsewhere", [](const std::string &subject) {
+        PimStore *store = OpenStore();
+        std::vector<PimAppointment> all;
+        PimStoreListAll(store, &all);
+        all[0].subject = subject;
+        PimStoreUpdate(store, &all[0]);
+        PimStoreClose(store);
+        return std::string();
+    });
+    const struct {
+        const char *answers;
+        const char *stored;
+    } cases[] = {
+        {"answer 6\n", "AX@03-10 14:30"},
+        {"answer 7\n", "B@03-10 14:30"},
+        {"answer 2\nanswer 2\n", "B@03-10 14:30"},
+    };
+    for (const auto &c : cases) {
+        EmptyStore();
+        Add("A", At(2009, 3, 10, 14, 30), At(2009, 3, 10, 15, 30));
+        const DriveRun r = Drive(TapDay(10) + "key Enter\n" + Edit + "key End\ntext X\n" +
+                                 "rename-elsewhere B\nanswer 1\ndump\n" + c.answers + "answer 1\n");
+        EXPECT_TRUE(Contains(r.output, "buttons=自分の変更(6),相手の変更(7),キャンセル(2)")) << r.output;
+        EXPECT_EQ(Month(2009, 3), Lines{c.stored}) << c.answers;
+    }
+    // Without another change nothing is asked.
+    EmptyStore();
+    Add("A", At(2009, 3, 10, 14, 30), At(2009, 3, 10, 15, 30));
+    const DriveRun r = Drive(TapDay(10) + "key Enter\n" + Edit + "key End\ntext X\nanswer 1\ndump\n");
+    EXPECT_FALSE(Contains(r.output, "自分の変更")) << r.output;
+    EXPECT_EQ(Month(2009, 3), Lines{"AX@03-10 14:30"});
+}
