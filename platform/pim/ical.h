@@ -1,21 +1,25 @@
 // iCalendar (RFC 5545) import and export of the calendar store, on libical.
 //
 // Import reads a whole file into appointments of the store's own record
-// (PimAppointment), then writes them in one transaction: all or nothing. A
-// file that cannot be read as iCalendar is refused with the line and the
-// reason, and the store is left as it was. Appointments are matched by UID,
-// so importing the same file twice updates instead of duplicating.
+// (PimAppointment), each with its VEVENT text kept whole, then writes them
+// in one transaction. An event that cannot be read (a mis-folded line, a
+// bad value, a broken nesting) is left out with a warning naming the line
+// of the fault; the rest is imported. The file is refused as a whole, the
+// store left as it was, only when it is not iCalendar at all or ends inside
+// a component (cut off). Appointments are matched by UID, so importing the
+// same file twice updates instead of duplicating.
 //
-// Times: the store holds local wall-clock times (the process's TZ). A time
-// with a TZID or in UTC is converted to local time; a recurring series with
-// a TZID keeps its zone (PimAppointment::tzid), so that the store expands it
-// in that zone and each occurrence lands right on both sides of the zone's
-// summer-time change. A TZID that names no zone known here is read as local
-// time, with a warning.
+// Times: the records hold local wall-clock times of the process's zone
+// (TZ), read from the kept text: UTC and zoned times are converted, a
+// series keeps the zone it runs in (PimAppointment::tzid: a zone of the
+// database, or one only the file defines, expanded by the file's own
+// rules), floating times and dates stay as they are. Export writes the
+// kept text back, so every time keeps its form.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pim/store.h"
@@ -24,15 +28,16 @@
 // far beyond any real calendar.
 #define ICAL_MAX_FILE_BYTES (256u << 20)
 
-// Years an appointment's dates may lie in: from the first year of the
-// platform's file times to the last year libical writes a date-time of
-// (later ones come out as zeros). RRULE's UNTIL may go on to 9999.
+// Years an appointment's dates may lie in, for every door (the program,
+// the tool, import and export): from the first year of the platform's file
+// times to the last year of four digits.
 #define ICAL_MIN_YEAR 1601
-#define ICAL_MAX_YEAR 3000
+#define ICAL_MAX_YEAR 9999
 
 // What an import or a parse reports. On refusal line and error say where
-// and why (line 0: the file as a whole). warnings list, each with its line,
-// what was read on a guess (an unknown zone, an ignored property).
+// and why (line 0: the file as a whole). warnings list what was skipped or
+// read on a guess (an event that cannot be read, an unknown zone), each
+// "LINE: reason" (or the reason alone for the file as a whole).
 struct IcalReport {
     int line = 0;
     std::string error;
@@ -40,6 +45,7 @@ struct IcalReport {
     int added = 0;    // appointments new to the store
     int updated = 0;  // appointments replaced by UID
     int removed = 0;  // appointments the file cancels (STATUS:CANCELLED)
+    int skipped = 0;  // events left out because they could not be read
 };
 
 // A file read into the store's records.
@@ -54,6 +60,9 @@ struct IcalCalendar {
     // UIDs of whole events the file cancels (STATUS:CANCELLED on the
     // series or single event itself): the import removes them.
     std::vector<std::string> cancelledUids;
+    // The VTIMEZONEs (TZID, text) of zones the file defines that the zone
+    // database does not know and its events use.
+    std::vector<std::pair<std::string, std::string>> zones;
 };
 
 // Parses iCalendar text into *out. Returns true on success. On failure
@@ -62,10 +71,11 @@ struct IcalCalendar {
 // no store.
 bool IcalParse(const char *data, size_t size, IcalCalendar *out, IcalReport *report);
 
-// Writes appointments as one VCALENDAR: CRLF lines folded at 75 octets,
-// floating times for local ones, TZID times and a VTIMEZONE for each zone a
-// series keeps. Reading the text back with IcalParse gives the same
-// appointments. This function can't fail.
+// Writes appointments as one VCALENDAR: each one's kept text (made from
+// its fields, in the machine's zone, when it has none), CRLF lines folded
+// at 75 octets, and a VTIMEZONE for each zone the texts name. Reading the
+// text back with IcalParse gives the same appointments. This function
+// can't fail.
 std::string IcalWrite(const std::vector<PimAppointment> &appointments);
 
 // Imports iCalendar text into the store in one transaction. Returns true on

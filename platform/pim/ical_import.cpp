@@ -46,17 +46,14 @@ bool StoreFailure(PimStore *store, IcalReport *report, int line, const std::stri
     return false;
 }
 
-}  // namespace
-
-bool IcalImport(PimStore *store, const char *data, size_t size, IcalReport *report)
+// Writes a parsed calendar into the store inside the caller's
+// transaction: its zones, its events by UID, its cancellations. Returns
+// false with the report filled on a store failure.
+bool StoreCalendar(PimStore *store, IcalCalendar &cal, IcalReport *report)
 {
-    IcalCalendar cal;
-    if (!IcalParse(data, size, &cal, report))
-        return false;
-    report->added = report->updated = report->removed = 0;
-    PimTransaction tx(store);
-    if (tx.status() != PIM_OK)
-        return StoreFailure(store, report, 0, "cannot begin the import");
+    for (const auto &zone : cal.zones)
+        if (PimStoreDefineZone(store, zone.first, zone.second) != PIM_OK)
+            return StoreFailure(store, report, 0, "cannot keep the time zone \"" + zone.first + "\"");
     for (size_t i = 0; i < cal.appointments.size(); i++) {
         PimAppointment &a = cal.appointments[i];
         bool inserted = false;
@@ -76,6 +73,22 @@ bool IcalImport(PimStore *store, const char *data, size_t size, IcalReport *repo
             return StoreFailure(store, report, 0, "cannot remove the cancelled event of UID \"" + uid + "\"");
         report->removed++;
     }
+    return true;
+}
+
+}  // namespace
+
+bool IcalImport(PimStore *store, const char *data, size_t size, IcalReport *report)
+{
+    IcalCalendar cal;
+    if (!IcalParse(data, size, &cal, report))
+        return false;
+    report->added = report->updated = report->removed = 0;
+    PimTransaction tx(store);
+    if (tx.status() != PIM_OK)
+        return StoreFailure(store, report, 0, "cannot begin the import");
+    if (!StoreCalendar(store, cal, report))
+        return false;
     if (tx.Commit() != PIM_OK)
         return StoreFailure(store, report, 0, "cannot commit the import");
     return true;

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "platform/pim/ical.h"
+#include "platform/pim/ical_text.h"
+#include "platform/pim/zones.h"
 
 // Deepest BEGIN nesting accepted. Real calendars nest three deep
 // (VCALENDAR, VEVENT, VALARM); the limit keeps hostile input bounded.
@@ -30,6 +32,7 @@ namespace {
 struct Line {
     std::string text;
     int number;
+    const char *fault;  // why the line cannot be read, or null
 };
 
 // A component block at depth 2 (directly inside VCALENDAR): its kind and
@@ -37,6 +40,8 @@ struct Line {
 struct Block {
     std::string kind;
     size_t first, last;
+    int faultLine = 0;  // the first fault inside the block: its line and reason
+    std::string fault;
 };
 
 // The parts of a content line our lexer needs.
@@ -54,6 +59,7 @@ struct ParseContext {
     std::map<std::string, size_t> fileZones;       // TZID -> index of its VTIMEZONE block
     std::vector<icaltimezone *> owned;             // zones made from the file's VTIMEZONEs
     std::vector<Block> blocks;
+    std::set<std::string> skippedUids;             // UIDs of events skipped as unreadable
     ~ParseContext()
     {
         for (icaltimezone *z : owned)
@@ -71,7 +77,7 @@ void Warn(IcalReport *report, int line, const std::string &text)
 {
     // A hostile file could otherwise make one warning per line.
     if (report->warnings.size() < 1000)
-        report->warnings.push_back("line " + std::to_string(line) + ": " + text);
+        report->warnings.push_back(line > 0 ? std::to_string(line) + ": " + text : text);
 }
 
 // Length of the UTF-8 sequence at p (at most n bytes), 0 when it is not
@@ -123,42 +129,45 @@ bool CleanUtf8(const std::string &text)
     return true;
 }
 
-// Splits the text into unfolded content lines, skipping blank ones.
-// Returns false (report filled) for a NUL byte, invalid UTF-8 or a
-// continuation line with nothing to continue.
+// Splits the text into unfolded content lines, skipping blank ones. A
+// line holding a NUL byte, invalid UTF-8 or a control character is kept
+// with its fault (its component is skipped). Returns false (report
+// filled) only for a continuation line with nothing to continue.
 bool SplitLines(const char *data, size_t size, std::vector<Line> *out, IcalReport *report)
 {
     size_t i = 0;
     if (size >= 3 && memcmp(data, "\xEF\xBB\xBF", 3) == 0)
         i = 3;
     int number = 0;
+    std::vector<bool> nul;
     while (i < size) {
         size_t end = i;
         while (end < size && data[end] != '\r' && data[end] != '\n')
             end++;
         number++;
-        if (memchr(data + i, '\0', end - i)) {
-            Fail(report, number, "NUL byte in the text");
-            return false;
-        }
+        const bool hasNul = memchr(data + i, '\0', end - i) != nullptr;
         if (end > i && (data[i] == ' ' || data[i] == '\t')) {
             if (out->empty()) {
-                Fail(report, number, "continuation line with no line before it");
+                Fail(report, number, "not an iCalendar file: a continuation line with no line before it");
                 return false;
             }
             out->back().text.append(data + i + 1, end - i - 1);
+            if (hasNul)
+                nul.back() = true;
         } else if (end > i) {
-            out->push_back(Line{std::string(data + i, end - i), number});
+            out->push_back(Line{std::string(data + i, end - i), number, nullptr});
+            nul.push_back(hasNul);
         }
         if (end < size && data[end] == '\r' && end + 1 < size && data[end + 1] == '\n')
             end++;
         i = end + 1;
     }
-    for (const Line &line : *out) {
-        if (!CleanUtf8(line.text)) {
-            Fail(report, line.number, "not valid UTF-8 text (or a control character)");
-            return false;
-        }
+    for (size_t k = 0; k < out->size(); k++) {
+        Line &line = (*out)[k];
+        if (nul[k])
+            line.fault = "NUL byte in the text";
+        else if (!CleanUtf8(line.text))
+            line.fault = "not valid UTF-8 text (or a control character)";
     }
     return true;
 }
@@ -215,66 +224,117 @@ std::string Upper(std::string s)
     return s;
 }
 
+// Marks the block being read (if any) as faulty at line, unless an
+// earlier fault marked it already.
+void FaultBlock(std::vector<Block> *open, int line, const std::string &reason)
+{
+    if (!open->empty() && open->back().faultLine == 0) {
+        open->back().faultLine = line;
+        open->back().fault = reason;
+    }
+}
+
+// A TEXT value with its backslash escapes undone ("Kuala Lumpur\, Singapore").
+std::string Unescaped(const std::string &value)
+{
+    std::string out;
+    for (size_t i = 0; i < value.size(); i++) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            const char n = value[++i];
+            out += n == 'n' || n == 'N' ? '\n' : n;
+        } else {
+            out += value[i];
+        }
+    }
+    return out;
+}
+
 // Checks the nesting of the whole file and collects the blocks directly
-// inside each VCALENDAR. Returns false (report filled) on a fault.
+// inside each VCALENDAR. A fault inside a block marks the block (it is
+// skipped later, the rest of the file is read); a fault outside the
+// calendar's blocks is a warning. Returns false (report filled) only for a
+// file that is not iCalendar at all or ends inside a component.
 bool CollectBlocks(const std::vector<Line> &lines, std::vector<Block> *blocks, IcalReport *report)
 {
     std::vector<std::string> stack;
+    std::vector<Block> open;  // the depth-2 block being read, at most one
     bool sawCalendar = false;
-    size_t blockStart = 0;
     for (size_t k = 0; k < lines.size(); k++) {
+        const int number = lines[k].number;
         LineParts parts;
         std::string reason;
-        bool wellFormed = SplitContentLine(lines[k].text, &parts, &reason);
-        if (stack.empty() && !(wellFormed && parts.name == "BEGIN")) {
-            Fail(report, lines[k].number,
-                 sawCalendar ? "content outside BEGIN:VCALENDAR ... END:VCALENDAR"
-                             : "not an iCalendar file: it must begin with BEGIN:VCALENDAR");
-            return false;
+        bool wellFormed = !lines[k].fault && SplitContentLine(lines[k].text, &parts, &reason);
+        if (lines[k].fault)
+            reason = lines[k].fault;
+        if (stack.empty()) {
+            if (!sawCalendar && !(wellFormed && parts.name == "BEGIN" && Upper(Trimmed(parts.value)) == "VCALENDAR")) {
+                Fail(report, number, "not an iCalendar file: it must begin with BEGIN:VCALENDAR");
+                return false;
+            }
+            if (!(wellFormed && parts.name == "BEGIN" && Upper(Trimmed(parts.value)) == "VCALENDAR")) {
+                Warn(report, number, "content outside BEGIN:VCALENDAR ... END:VCALENDAR was ignored");
+                continue;
+            }
         }
         if (!wellFormed) {
-            Fail(report, lines[k].number, reason);
-            return false;
+            if (stack.size() >= 2)
+                FaultBlock(&open, number, reason);
+            else
+                Warn(report, number, reason + ": the line was ignored");
+            continue;
         }
         if (parts.name == "BEGIN") {
             std::string kind = Upper(Trimmed(parts.value));
-            if (kind.empty()) {
-                Fail(report, lines[k].number, "BEGIN without a component name");
-                return false;
-            }
-            if (stack.empty() && kind != "VCALENDAR") {
-                Fail(report, lines[k].number, "expected BEGIN:VCALENDAR, found BEGIN:" + kind);
-                return false;
-            }
-            if (stack.size() >= ICAL_MAX_DEPTH) {
-                Fail(report, lines[k].number, "components nested too deeply");
-                return false;
-            }
-            if (kind == "VCALENDAR" && !stack.empty()) {
-                Fail(report, lines[k].number, "VCALENDAR inside another component");
-                return false;
+            const char *why = nullptr;
+            if (kind.empty())
+                why = "BEGIN without a component name";
+            else if (kind == "VCALENDAR" && !stack.empty())
+                why = "VCALENDAR inside another component";
+            else if (stack.size() >= ICAL_MAX_DEPTH)
+                why = "components nested too deeply";
+            if (why) {
+                if (stack.size() >= 2)
+                    FaultBlock(&open, number, why);
+                else
+                    Warn(report, number, std::string(why) + ": the line was ignored");
+                continue;
             }
             if (stack.size() == 1)
-                blockStart = k;
+                open.push_back(Block{kind, k, k, 0, std::string()});
             sawCalendar = true;
             stack.push_back(kind);
         } else if (parts.name == "END") {
             std::string kind = Upper(Trimmed(parts.value));
-            if (stack.empty()) {
-                Fail(report, lines[k].number, "END:" + kind + " without its BEGIN");
-                return false;
+            auto at = std::find(stack.rbegin(), stack.rend(), kind);
+            if (at == stack.rend()) {
+                if (stack.size() >= 2)
+                    FaultBlock(&open, number, "END:" + kind + " without its BEGIN");
+                else
+                    Warn(report, number, "END:" + kind + " without its BEGIN: the line was ignored");
+                continue;
             }
-            if (stack.back() != kind) {
-                Fail(report, lines[k].number, "END:" + kind + " where END:" + stack.back() + " was expected");
-                return false;
+            if (stack.back() != kind)
+                FaultBlock(&open, number, "END:" + kind + " where END:" + stack.back() + " was expected");
+            // Components the END skips over end with it.
+            while (stack.size() > 1 && stack.back() != kind) {
+                stack.pop_back();
+                if (stack.size() == 1 && !open.empty()) {
+                    open.back().last = k;
+                    blocks->push_back(open.back());
+                    open.clear();
+                }
             }
             stack.pop_back();
-            if (stack.size() == 1)
-                blocks->push_back(Block{kind, blockStart, k});
+            if (stack.size() == 1 && !open.empty()) {
+                open.back().last = k;
+                blocks->push_back(open.back());
+                open.clear();
+            }
         }
     }
     if (!stack.empty()) {
-        Fail(report, lines.empty() ? 0 : lines.back().number, "missing END:" + stack.back());
+        Fail(report, lines.empty() ? 0 : lines.back().number,
+             "missing END:" + stack.back() + " (the file is cut off)");
         return false;
     }
     if (!sawCalendar) {
@@ -282,6 +342,22 @@ bool CollectBlocks(const std::vector<Line> &lines, std::vector<Block> *blocks, I
         return false;
     }
     return true;
+}
+
+// True for a line libical should not see: an empty value (valid, and
+// read as empty) or a property name libical does not know (kept in the
+// event's text all the same).
+bool HiddenFromLibical(const std::string &text)
+{
+    LineParts parts;
+    std::string reason;
+    if (!SplitContentLine(text, &parts, &reason))
+        return false;
+    if (parts.name == "BEGIN" || parts.name == "END")
+        return false;
+    if (Trimmed(parts.value).empty())
+        return true;
+    return parts.name.compare(0, 2, "X-") != 0 && icalproperty_string_to_kind(parts.name.c_str()) == ICAL_NO_PROPERTY;
 }
 
 // Runs one block's lines through libical. Returns the component (the
@@ -292,6 +368,8 @@ icalcomponent *ParseBlock(const std::vector<Line> &lines, const Block &block)
     icalcomponent *result = nullptr;
     std::string buffer;
     for (size_t k = block.first; k <= block.last; k++) {
+        if (HiddenFromLibical(lines[k].text))
+            continue;
         buffer = lines[k].text;
         icalcomponent *c = icalparser_add_line(parser, &buffer[0]);
         if (c) {
@@ -306,6 +384,16 @@ icalcomponent *ParseBlock(const std::vector<Line> &lines, const Block &block)
     // icalparser_clean: icalparser_free would free what it returns again.)
     icalparser_free(parser);
     return result;
+}
+
+// The block's text as the store keeps it: its unfolded lines, each ending
+// in CRLF.
+std::string BlockText(const std::vector<Line> &lines, const Block &block)
+{
+    std::string text;
+    for (size_t k = block.first; k <= block.last; k++)
+        text += lines[k].text + "\r\n";
+    return text;
 }
 
 // The line of the block's first direct property called name (upper
@@ -415,56 +503,10 @@ bool CheckLibicalErrors(ParseContext &ctx, const Block &block, icalcomponent *co
     return true;
 }
 
-// True for a zone name we may hand to the zone database: no path tricks.
-bool SafeZoneName(const std::string &name)
-{
-    if (name.empty() || name.size() > 64 || name[0] == '/' || name.find("..") != std::string::npos)
-        return false;
-    for (char c : name)
-        if (!isalnum((unsigned char)c) && c != '/' && c != '_' && c != '-' && c != '+')
-            return false;
-    return true;
-}
-
-// Common Windows zone names (what Outlook writes as TZID) and the IANA
-// zone of each. Anything else with a VTIMEZONE uses the file's definition.
-const char *const WindowsZones[][2] = {
-    {"Tokyo Standard Time", "Asia/Tokyo"},
-    {"Korea Standard Time", "Asia/Seoul"},
-    {"China Standard Time", "Asia/Shanghai"},
-    {"W. Europe Standard Time", "Europe/Berlin"},
-    {"Romance Standard Time", "Europe/Paris"},
-    {"Central Europe Standard Time", "Europe/Budapest"},
-    {"Central European Standard Time", "Europe/Warsaw"},
-    {"GMT Standard Time", "Europe/London"},
-    {"Eastern Standard Time", "America/New_York"},
-    {"Central Standard Time", "America/Chicago"},
-    {"Mountain Standard Time", "America/Denver"},
-    {"Pacific Standard Time", "America/Los_Angeles"},
-    {"AUS Eastern Standard Time", "Australia/Sydney"},
-    {"UTC", "Etc/UTC"},
-};
-
-// A zone of the zone database by IANA name, or null.
-icaltimezone *BuiltinZone(const std::string &name, std::string *ianaName)
-{
-    if (!SafeZoneName(name))
-        return nullptr;
-    icaltimezone *zone = icaltimezone_get_builtin_timezone(name.c_str());
-    if (!zone)
-        return nullptr;
-    if (zone == icaltimezone_get_utc_timezone())
-        *ianaName = "Etc/UTC";
-    else
-        *ianaName = name;
-    return zone;
-}
-
-// Finds the zone a TZID names: the zone database by the name itself, by
-// its tail after a vendor prefix ("/mozilla.org/20050126_1/Europe/Madrid"),
-// by the Windows name, or else the file's own VTIMEZONE. Returns null, with
-// a warning, when none fits. *ianaName is the database name ("" for a zone
-// known only from the file).
+// Finds the zone a TZID names: the zone database (see PimBuiltinZone), or
+// else the file's own VTIMEZONE. Returns null, with a warning, when none
+// fits. *ianaName is the database name ("" for a zone known only from the
+// file).
 icaltimezone *ResolveZone(ParseContext &ctx, const std::string &tzid, const Block &block, const char *property,
                           std::string *ianaName)
 {
@@ -473,36 +515,24 @@ icaltimezone *ResolveZone(ParseContext &ctx, const std::string &tzid, const Bloc
         *ianaName = ctx.zoneNames[tzid];
         return known->second;
     }
-    icaltimezone *zone = nullptr;
     std::string name;
-    std::string t = Trimmed(tzid);
-    zone = BuiltinZone(t, &name);
-    for (size_t slash = t.find('/'); !zone && slash != std::string::npos; slash = t.find('/', slash + 1))
-        zone = BuiltinZone(t.substr(slash + 1), &name);
-    for (const auto &entry : WindowsZones)
-        if (!zone && t == entry[0])
-            zone = BuiltinZone(entry[1], &name);
+    icaltimezone *zone = PimBuiltinZone(tzid, &name);
+    std::string why;
     if (!zone) {
         name.clear();
         auto file = ctx.fileZones.find(tzid);
         if (file != ctx.fileZones.end()) {
-            icalcomponent *comp = ParseBlock(*ctx.lines, ctx.blocks[file->second]);
-            if (comp && icalcomponent_isa(comp) == ICAL_VTIMEZONE_COMPONENT) {
-                zone = icaltimezone_new();
-                if (icaltimezone_set_component(zone, comp)) {
-                    ctx.owned.push_back(zone);
-                } else {
-                    icaltimezone_free(zone, 1);
-                    zone = nullptr;
-                    comp = nullptr;  // freed with the zone
-                }
-            }
-            if (!zone && comp)
-                icalcomponent_free(comp);
+            const Block &def = ctx.blocks[file->second];
+            zone = PimZoneFromText(BlockText(*ctx.lines, def), &why);
+            if (zone)
+                ctx.owned.push_back(zone);
+            else
+                why = " (" + why + ")";
         }
     }
     if (!zone)
-        Warn(ctx.report, LineOfProperty(ctx, block, property, ""), "unknown time zone \"" + tzid + "\": its times are taken as local time");
+        Warn(ctx.report, LineOfProperty(ctx, block, property, ""),
+             "unknown time zone \"" + tzid + "\"" + why + ": its times are taken as local time");
     ctx.zones[tzid] = zone;
     ctx.zoneNames[tzid] = name;
     *ianaName = name;
@@ -703,7 +733,7 @@ int64_t InstantOf(icalcomponent *comp, icalproperty_kind kind)
 
 // A VEVENT as read, before overrides are matched with their series.
 struct RawEvent {
-    PimAppointment appt;   // for an override, the fields and the rule-less times
+    PimAppointment appt;   // for an override, the fields and the rule-less times; ical its text
     bool isOverride = false;
     bool cancelled = false;
     bool recurrenceIdIsDate = false;
@@ -853,9 +883,15 @@ bool ReadEvent(ParseContext &ctx, const Block &block, icalcomponent *comp, RawEv
     if (!CheckLibicalErrors(ctx, block, comp))
         return false;
     PimAppointment &a = ev->appt;
+    a.ical = BlockText(*ctx.lines, block);
     a.uid = Trimmed(TextOf(comp, ICAL_UID_PROPERTY));
-    if (a.uid.empty())
+    if (a.uid.empty()) {
+        // The made-up UID goes into the kept text, so that the event is
+        // the same one when read again, changed or not.
         a.uid = MadeUpUid(ctx, block);
+        const size_t afterBegin = a.ical.find("\r\n") + 2;
+        a.ical.insert(afterBegin, "UID:" + a.uid + "\r\n");
+    }
     a.subject = TextOf(comp, ICAL_SUMMARY_PROPERTY);
     a.location = TextOf(comp, ICAL_LOCATION_PROPERTY);
     a.notes = TextOf(comp, ICAL_DESCRIPTION_PROPERTY);
@@ -885,12 +921,11 @@ bool ReadEvent(ParseContext &ctx, const Block &block, icalcomponent *comp, RawEv
         icaltimezone *zone =
             ResolveZone(ctx, icalparameter_get_tzid(tz), block, "DTSTART", &iana);
         frame.seriesZone = zone;
-        if (series && !rid && !iana.empty())
-            a.tzid = iana;
-        else if (series && !rid && zone)
-            Warn(ctx.report, ev->line,
-                 "time zone \"" + std::string(icalparameter_get_tzid(tz)) +
-                     "\" is not in the zone database: the series is repeated in local time");
+        // The series runs on its zone's clock: the database's zone by its
+        // name, a zone the file defines by the file's TZID. In the
+        // machine's own zone that is local time.
+        if (series && !rid && zone && iana != PimLocalZoneName())
+            a.tzid = iana.empty() ? std::string(icalparameter_get_tzid(tz)) : iana;
     }
     if (!ReadTimes(ctx, block, comp, frame, ev))
         return false;
@@ -1037,6 +1072,9 @@ void Assemble(ParseContext &ctx, std::vector<RawEvent> &raw, IcalCalendar *out)
         if (!ov.isOverride)
             continue;
         auto it = master.find(ov.appt.uid);
+        // The changes of an event that could not be read go with it.
+        if (it == master.end() && ctx.skippedUids.count(ov.appt.uid))
+            continue;
         PimTime original = ov.recurrenceId;
         SeriesStarts *cache = nullptr;
         if (it != master.end()) {
@@ -1061,13 +1099,13 @@ void Assemble(ParseContext &ctx, std::vector<RawEvent> &raw, IcalCalendar *out)
                 }
                 continue;
             }
-            if (ov.cancelled) {
-                m.appt.exdates.push_back(original);
-                continue;
-            }
+            // A cancelled occurrence keeps its own text (STATUS:CANCELLED)
+            // so that it goes back out as it came.
             PimOverride o;
             static_cast<PimEventFields &>(o) = ov.appt;
             o.recurrenceId = original;
+            o.cancelled = ov.cancelled;
+            o.ical = std::move(ov.appt.ical);
             auto same = std::find_if(m.appt.overrides.begin(), m.appt.overrides.end(),
                                      [&](const PimOverride &x) { return x.recurrenceId == original; });
             if (same != m.appt.overrides.end())
@@ -1116,6 +1154,58 @@ void Assemble(ParseContext &ctx, std::vector<RawEvent> &raw, IcalCalendar *out)
     out->cancelledUids.assign(cancelled.begin(), cancelled.end());
 }
 
+// Reads one VEVENT block into ev. Returns false (report->line and error
+// set to the fault) when the event cannot be read.
+bool ReadBlock(ParseContext &ctx, const Block &block, RawEvent *ev)
+{
+    if (block.faultLine) {
+        Fail(ctx.report, block.faultLine, block.fault);
+        return false;
+    }
+    icalcomponent *comp = ParseBlock(*ctx.lines, block);
+    if (!comp || icalcomponent_isa(comp) != ICAL_VEVENT_COMPONENT) {
+        if (comp)
+            icalcomponent_free(comp);
+        Fail(ctx.report, (*ctx.lines)[block.first].number, "VEVENT that cannot be read");
+        return false;
+    }
+    const bool ok = ReadEvent(ctx, block, comp, ev);
+    icalcomponent_free(comp);
+    return ok;
+}
+
+// The UID line of a block as written (for a block that cannot be read).
+std::string RawUid(const std::vector<Line> &lines, const Block &block)
+{
+    for (size_t k = block.first + 1; k < block.last; k++) {
+        LineParts parts;
+        std::string reason;
+        if (SplitContentLine(lines[k].text, &parts, &reason) && parts.name == "UID")
+            return Trimmed(parts.value);
+    }
+    return std::string();
+}
+
+// The zones the file defines that the kept events use and the zone
+// database does not know: the store keeps their VTIMEZONEs.
+void KeepFileZones(ParseContext &ctx, IcalCalendar *out)
+{
+    std::set<std::string> used;
+    for (const PimAppointment &a : out->appointments) {
+        for (const std::string &tzid : IcalTzidsOf(a.ical))
+            used.insert(tzid);
+        for (const PimOverride &o : a.overrides)
+            for (const std::string &tzid : IcalTzidsOf(o.ical))
+                used.insert(tzid);
+    }
+    for (const std::string &tzid : used) {
+        auto file = ctx.fileZones.find(tzid);
+        auto zone = ctx.zones.find(tzid);
+        if (file != ctx.fileZones.end() && zone != ctx.zones.end() && zone->second && ctx.zoneNames[tzid].empty())
+            out->zones.emplace_back(tzid, BlockText(*ctx.lines, ctx.blocks[file->second]));
+    }
+}
+
 }  // namespace
 
 bool IcalParse(const char *data, size_t size, IcalCalendar *out, IcalReport *report)
@@ -1123,6 +1213,7 @@ bool IcalParse(const char *data, size_t size, IcalCalendar *out, IcalReport *rep
     *out = IcalCalendar();
     report->line = 0;
     report->error.clear();
+    report->skipped = 0;
     if (size > ICAL_MAX_FILE_BYTES) {
         Fail(report, 0, "file too large");
         return false;
@@ -1136,13 +1227,13 @@ bool IcalParse(const char *data, size_t size, IcalCalendar *out, IcalReport *rep
     if (!CollectBlocks(lines, &ctx.blocks, report))
         return false;
     for (size_t b = 0; b < ctx.blocks.size(); b++) {
-        if (ctx.blocks[b].kind != "VTIMEZONE")
+        if (ctx.blocks[b].kind != "VTIMEZONE" || ctx.blocks[b].faultLine)
             continue;
         for (size_t k = ctx.blocks[b].first + 1; k < ctx.blocks[b].last; k++) {
             LineParts parts;
             std::string reason;
             if (SplitContentLine(lines[k].text, &parts, &reason) && parts.name == "TZID") {
-                ctx.fileZones.emplace(Trimmed(parts.value), b);
+                ctx.fileZones.emplace(Unescaped(Trimmed(parts.value)), b);
                 break;
             }
         }
@@ -1151,21 +1242,21 @@ bool IcalParse(const char *data, size_t size, IcalCalendar *out, IcalReport *rep
     for (const Block &block : ctx.blocks) {
         if (block.kind != "VEVENT")
             continue;
-        icalcomponent *comp = ParseBlock(lines, block);
-        if (!comp || icalcomponent_isa(comp) != ICAL_VEVENT_COMPONENT) {
-            if (comp)
-                icalcomponent_free(comp);
-            Fail(report, lines[block.first].number, "VEVENT that cannot be read");
-            return false;
-        }
         RawEvent ev;
         ev.order = raw.size();
-        bool ok = ReadEvent(ctx, block, comp, &ev);
-        icalcomponent_free(comp);
-        if (!ok)
-            return false;
+        if (!ReadBlock(ctx, block, &ev)) {
+            // One event that cannot be read is left out; the rest of the
+            // file still counts.
+            Warn(report, report->line, report->error + ": the event was skipped");
+            report->skipped++;
+            report->line = 0;
+            report->error.clear();
+            ctx.skippedUids.insert(RawUid(lines, block));
+            continue;
+        }
         raw.push_back(std::move(ev));
     }
     Assemble(ctx, raw, out);
+    KeepFileZones(ctx, out);
     return true;
 }

@@ -5,14 +5,12 @@
 #include <algorithm>
 
 #include "platform/pim/recur.h"
+#include "platform/pim/zones.h"
 
-// Wall-clock time in a zone of a UTC instant.
+// Wall-clock time in a zone of a UTC instant (the form PimRuleUntil takes).
 static PimTime ZoneFromUtc(int64_t utc, const void *ctx)
 {
-    icaltimezone *zone = (icaltimezone *)ctx;
-    const icaltimetype t = icaltime_from_timet_with_zone((time_t)utc, 0, zone);
-    return PimTimeFromCivil(t.year, (unsigned)t.month, (unsigned)t.day, (unsigned)t.hour, (unsigned)t.minute,
-                            (unsigned)t.second);
+    return PimZoneWallFromUtc(utc, (icaltimezone *)ctx);
 }
 
 static PimTime LocalFromUtc(int64_t utc, const void *)
@@ -20,16 +18,9 @@ static PimTime LocalFromUtc(int64_t utc, const void *)
     return PimUtcToLocal(utc);
 }
 
-// The UTC instant of a wall-clock time in a zone.
 static int64_t UtcFromZone(PimTime t, icaltimezone *zone)
 {
-    icaltimetype it = icaltime_null_time();
-    int y;
-    unsigned mo, d, h, mi, s;
-    PimTimeToCivil(t, &y, &mo, &d, &h, &mi, &s);
-    it.year = y, it.month = (int)mo, it.day = (int)d, it.hour = (int)h, it.minute = (int)mi, it.second = (int)s;
-    it.zone = zone;
-    return (int64_t)icaltime_as_timet_with_zone(it, zone);
+    return PimZoneUtcFromWall(t, zone);
 }
 
 // Local time -> the plan's clock, and back.
@@ -48,7 +39,7 @@ static bool FindZone(const std::string &tzid, icaltimezone **zone, std::string *
     *zone = nullptr;
     if (tzid.empty())
         return true;
-    *zone = icaltimezone_get_builtin_timezone(tzid.c_str());
+    *zone = PimZoneFind(tzid);
     if (*zone == nullptr) {
         if (error)
             *error = "unknown time zone: " + tzid;

@@ -11,7 +11,7 @@
 // Columns of an appointment row, in the order of every SELECT of one.
 #define APPT_COLUMNS                                                                                          \
     "id, uid, subject, location, categories, notes, start, \"end\", all_day, busy_status, sensitivity, rrule, " \
-    "tzid, exdates, exdays, rdates, created, modified, rule_last"
+    "tzid, exdates, exdays, rdates, created, modified, rule_last, ical"
 // Columns of a row as it appears in a range: its fields and nothing else.
 #define RANGE_COLUMNS \
     "id, subject, location, categories, notes, start, \"end\", all_day, busy_status, sensitivity"
@@ -26,22 +26,22 @@ static const char *const StmtSql[STMT_COUNT_OF_STMTS] = {
     "COMMIT",
     "INSERT INTO appointment (uid, subject, location, categories, notes, start, \"end\", all_day, busy_status, "
     "sensitivity, rrule, tzid, exdates, exdays, rdates, created, modified, series, duration, rule_last, "
-    "span_start, span_end) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, "
-    "?18, ?19, ?20, ?21, ?22)",
+    "span_start, span_end, ical) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
+    "?17, ?18, ?19, ?20, ?21, ?22, ?23)",
     "UPDATE appointment SET uid = ?1, subject = ?2, location = ?3, categories = ?4, notes = ?5, start = ?6, "
     "\"end\" = ?7, all_day = ?8, busy_status = ?9, sensitivity = ?10, rrule = ?11, tzid = ?12, exdates = ?13, "
     "exdays = ?14, rdates = ?15, created = CASE WHEN ?16 = 0 THEN created ELSE ?16 END, modified = ?17, "
-    "series = ?18, duration = ?19, rule_last = ?20, span_start = ?21, span_end = ?22 WHERE id = ?23",
+    "series = ?18, duration = ?19, rule_last = ?20, span_start = ?21, span_end = ?22, ical = ?23 WHERE id = ?24",
     "DELETE FROM appointment WHERE id = ?1",
     "SELECT " APPT_COLUMNS " FROM appointment WHERE id = ?1",
     "SELECT " APPT_COLUMNS " FROM appointment WHERE uid = ?1",
     "SELECT id FROM appointment WHERE uid = ?1",
     "SELECT " APPT_COLUMNS " FROM appointment ORDER BY id",
     "SELECT count(*) FROM appointment",
-    "INSERT OR REPLACE INTO occurrence_change (" OVERRIDE_COLUMNS ", duration) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
-    "?7, ?8, ?9, ?10, ?11, ?12, ?13)",
-    "SELECT " OVERRIDE_COLUMNS " FROM occurrence_change WHERE series_id = ?1 ORDER BY recurrence_id",
-    "SELECT " OVERRIDE_COLUMNS " FROM occurrence_change ORDER BY series_id, recurrence_id",
+    "INSERT OR REPLACE INTO occurrence_change (" OVERRIDE_COLUMNS ", duration, ical) VALUES (?1, ?2, ?3, ?4, ?5, "
+    "?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)",
+    "SELECT " OVERRIDE_COLUMNS ", ical FROM occurrence_change WHERE series_id = ?1 ORDER BY recurrence_id",
+    "SELECT " OVERRIDE_COLUMNS ", ical FROM occurrence_change ORDER BY series_id, recurrence_id",
     "DELETE FROM occurrence_change WHERE series_id = ?1",
     "DELETE FROM occurrence_change WHERE series_id = ?1 AND recurrence_id = ?2",
     "SELECT max(duration) FROM appointment WHERE series = ?1",
@@ -53,12 +53,16 @@ static const char *const StmtSql[STMT_COUNT_OF_STMTS] = {
     "SELECT " OVERRIDE_COLUMNS " FROM occurrence_change WHERE start BETWEEN ?1 AND ?2 AND \"end\" BETWEEN ?3 AND "
     "?4 AND cancelled = 0",
     "SELECT series_id, recurrence_id FROM occurrence_change WHERE recurrence_id BETWEEN ?1 AND ?2",
-    "UPDATE appointment SET exdates = ?2, modified = ?3 WHERE id = ?1",
+    "UPDATE appointment SET exdates = ?2, modified = ?3, ical = ?4 WHERE id = ?1",
     "UPDATE appointment SET modified = ?2 WHERE id = ?1",
     "SELECT number, name FROM category ORDER BY number",
     "INSERT INTO category (name) VALUES (?1)",
     "SELECT number FROM category WHERE name = ?1",
     "PRAGMA data_version",
+    "INSERT OR REPLACE INTO zone (tzid, vtimezone) VALUES (?1, ?2)",
+    "SELECT tzid, vtimezone FROM zone",
+    "SELECT value FROM store_info WHERE key = ?1",
+    "INSERT OR REPLACE INTO store_info (key, value) VALUES (?1, ?2)",
 };
 
 // --- Errors and statements ----------------------------------------------------
@@ -281,6 +285,7 @@ static void ReadAppointment(const Stmt &st, PimAppointment *a, PimTime *ruleLast
     a->rdates = SplitTimes(st.ColText(15));
     a->created = st.ColInt(16);
     a->modified = st.ColInt(17);
+    a->ical = st.ColText(19);
     a->overrides.clear();
     if (ruleLast)
         *ruleLast = st.ColNull(18) ? PIM_TIME_MAX : st.ColInt(18);
@@ -367,6 +372,7 @@ static void BindAppointment(Stmt &st, const PimAppointment &a, const Derived &d)
         st.Int(22, d.spanEnd);
     else
         st.Null(22);
+    st.Text(23, a.ical);
 }
 
 static PimStatus InsertOverride(PimStore *s, int64_t seriesId, const PimOverride &o)
@@ -379,6 +385,7 @@ static PimStatus InsertOverride(PimStore *s, int64_t seriesId, const PimOverride
     st.Int(3, o.cancelled ? 1 : 0);
     BindFields(st, 4, o);
     st.Int(13, o.cancelled ? 0 : o.end - o.start);
+    st.Text(14, o.ical);
     return RunDone(s, st, "store a changed occurrence");
 }
 
@@ -408,6 +415,7 @@ PimStatus PimStoreInsert(PimStore *s, PimAppointment *a)
     copy.modified = PimNowUtc();
     if (copy.created == 0)
         copy.created = copy.modified;
+    PrepareEventText(nullptr, &copy, copy.modified);
     status = InTransaction(s, [&] {
         Stmt st(s, STMT_INSERT);
         if (!st.ok())
@@ -426,6 +434,8 @@ PimStatus PimStoreInsert(PimStore *s, PimAppointment *a)
         a->uid = copy.uid;
         a->created = copy.created;
         a->modified = copy.modified;
+        a->ical = copy.ical;
+        a->overrides = copy.overrides;
     }
     return status;
 }
@@ -437,7 +447,7 @@ static PimStatus UpdateRow(PimStore *s, PimAppointment *a, const Derived &d)
     if (!st.ok())
         return SqlFail(s, st.rc(), "change an appointment");
     BindAppointment(st, *a, d);
-    st.Int(23, a->id);
+    st.Int(24, a->id);
     const int rc = st.Step();
     if (rc == SQLITE_CONSTRAINT_UNIQUE)
         return Fail(s, PIM_EXISTS, "an appointment with UID " + a->uid + " exists already");
@@ -453,6 +463,13 @@ static PimStatus UpdateRow(PimStore *s, PimAppointment *a, const Derived &d)
     return status == PIM_OK ? WriteDependents(s, *a) : status;
 }
 
+PimStatus StoreRewrite(PimStore *s, PimAppointment *a)
+{
+    Derived d;
+    PimStatus status = Derive(s, *a, &d);
+    return status == PIM_OK ? InTransaction(s, [&] { return UpdateRow(s, a, d); }) : status;
+}
+
 PimStatus PimStoreUpdate(PimStore *s, PimAppointment *a)
 {
     Derived d;
@@ -463,10 +480,19 @@ PimStatus PimStoreUpdate(PimStore *s, PimAppointment *a)
     if (copy.uid.empty())
         copy.uid = MakeUid();
     copy.modified = PimNowUtc();
-    status = InTransaction(s, [&] { return UpdateRow(s, &copy, d); });
+    status = InTransaction(s, [&] {
+        PimAppointment old;
+        PimStatus got = PimStoreGet(s, copy.id, &old);
+        if (got != PIM_OK)
+            return got;
+        PrepareEventText(&old, &copy, copy.modified);
+        return UpdateRow(s, &copy, d);
+    });
     if (status == PIM_OK) {
         a->uid = copy.uid;
         a->modified = copy.modified;
+        a->ical = copy.ical;
+        a->overrides = copy.overrides;
     }
     return status;
 }
@@ -523,6 +549,7 @@ static PimStatus ReadOverridesOf(PimStore *s, PimAppointment *a)
         PimOverride o;
         int64_t seriesId;
         ReadOverride(st, &seriesId, &o);
+        o.ical = st.ColText(12);
         a->overrides.push_back(std::move(o));
     }
     return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "read changed occurrences");
@@ -589,6 +616,7 @@ PimStatus PimStoreListAll(PimStore *s, std::vector<PimAppointment> *out)
         PimOverride o;
         int64_t seriesId;
         ReadOverride(st, &seriesId, &o);
+        o.ical = st.ColText(12);
         auto it = index.find(seriesId);
         if (it != index.end())
             (*out)[it->second].overrides.push_back(std::move(o));
@@ -694,9 +722,12 @@ PimStatus PimStoreSaveOverride(PimStore *s, int64_t id, const PimOverride &overr
         PimStatus status = GetSeries(s, id, &a, &ruleLast);
         if (status != PIM_OK)
             return status;
-        if (OverrideOf(a, override.recurrenceId) == nullptr && !HasBaseOccurrence(s, a, ruleLast, override.recurrenceId))
+        const PimOverride *old = OverrideOf(a, override.recurrenceId);
+        if (old == nullptr && !HasBaseOccurrence(s, a, ruleLast, override.recurrenceId))
             return Fail(s, PIM_NOT_FOUND, "the series has no occurrence at that time");
-        status = InsertOverride(s, id, override);
+        PimOverride change = override;
+        PrepareOccurrenceText(a, old, &change, PimNowUtc());
+        status = InsertOverride(s, id, change);
         if (status == PIM_OK && !override.cancelled)
             status = PimStoreEnsureCategories(s, override.categories);
         return status == PIM_OK ? Touch(s, id) : status;
@@ -720,12 +751,15 @@ PimStatus PimStoreDeleteOccurrence(PimStore *s, int64_t id, PimTime recurrenceId
         status = RunDone(s, del, "delete an occurrence");
         if (status != PIM_OK)
             return status;
-        a.exdates.push_back(recurrenceId);
+        PimAppointment after = a;
+        after.exdates.push_back(recurrenceId);
+        const int64_t now = PimNowUtc();
+        PrepareEventText(&a, &after, now);
         Stmt st(s, STMT_SET_EXDATES);
         st.Int(1, id);
-        const std::string exdates = JoinTimes(a.exdates);
-        st.Text(2, exdates);
-        st.Int(3, PimNowUtc());
+        st.Text(2, JoinTimes(after.exdates));
+        st.Int(3, now);
+        st.Text(4, after.ical);
         return RunDone(s, st, "delete an occurrence");
     });
 }

@@ -113,6 +113,10 @@ struct PimEventFields {
 struct PimOverride : PimEventFields {
     PimTime recurrenceId = 0;
     bool cancelled = false;
+    // Its VEVENT (with RECURRENCE-ID) as iCalendar text, see
+    // PimAppointment::ical; "" for one changed in the program for the
+    // first time (the store makes it from the series' text).
+    std::string ical;
 };
 
 // One appointment: a single one (rrule empty, no rdates) or a series.
@@ -138,6 +142,15 @@ struct PimAppointment : PimEventFields {
     int64_t created = 0;   // UTC instant; set by the store on insert when 0
     int64_t modified = 0;  // UTC instant; set by the store on every save
     std::vector<PimOverride> overrides;  // changed occurrences, by recurrenceId
+    // The appointment's VEVENT as iCalendar text, kept whole: its unfolded
+    // content lines, each ending in CRLF, alarms and every property the
+    // store does not use included, times in the form they came in. The
+    // fields above are read from it. "" on insert: the store makes it from
+    // the fields (times in the machine's zone). On update, the text as read
+    // (or "") means a change through the program: the store rewrites the
+    // properties whose fields changed and stamps SEQUENCE, LAST-MODIFIED
+    // and DTSTAMP; another text replaces the kept one as it is (an import).
+    std::string ical;
 
     bool IsSeries() const { return !rrule.empty() || !rdates.empty(); }
 };
@@ -312,6 +325,63 @@ bool PimRuleValid(const std::string &rrule, std::string *error);
 #define PIM_EXPAND_LIMIT 100000
 bool PimExpandSeries(const PimAppointment &series, PimTime from, PimTime to, std::vector<PimTime> *starts,
                      std::string *error);
+
+// --- Kept iCalendar ---------------------------------------------------------
+//
+// The store keeps each event's iCalendar text whole (PimAppointment::ical):
+// attendees, organizer, URL, status, priority, sequence, stamps, alarms,
+// X- and unknown properties with their parameters, and every time in the
+// form it came in (UTC, a TZID with its VTIMEZONE, floating, a date). The
+// local times of the records are read from it for the machine's zone (TZ):
+// when that zone changes, the store computes them again on opening.
+
+// One alarm (VALARM) of an event, read from its kept text.
+struct PimAlarm {
+    std::string action;        // ACTION as written, upper case ("DISPLAY", "AUDIO", "EMAIL", ...)
+    bool absolute = false;     // TRIGGER;VALUE=DATE-TIME: at holds the instant
+    int64_t at = 0;            // UTC instant of an absolute trigger
+    bool fromEnd = false;      // TRIGGER;RELATED=END: offset counts from the end
+    int64_t offset = 0;        // seconds from each occurrence's start (or end); negative before it
+    int repeat = 0;            // REPEAT: how many more times after the first
+    int64_t interval = 0;      // DURATION between repeats, seconds
+    std::string summary;       // SUMMARY, unescaped ("" when none)
+    std::string description;   // DESCRIPTION, unescaped ("" when none)
+    std::string uid;           // the alarm's own UID property, "" when none
+    std::string ical;          // the whole VALARM as kept (unfolded lines, CRLF)
+};
+
+// The alarms of appointment id, in the order its text holds them. With
+// recurrenceId other than PIM_TIME_MIN, those of that occurrence: a changed
+// occurrence's own alarms (its text), else the series'. An alarm without a
+// TRIGGER the store can read is left out. PIM_NOT_FOUND when there is no
+// such appointment.
+PimStatus PimStoreGetAlarms(PimStore *store, int64_t id, PimTime recurrenceId, std::vector<PimAlarm> *out);
+
+// The alarms of one VEVENT's text (see PimStoreGetAlarms). This function
+// can't fail.
+std::vector<PimAlarm> PimAlarmsOfText(const std::string &vevent);
+
+// The calendar object of one UID, as a CalDAV server holds it: a whole
+// VCALENDAR with the VTIMEZONEs its times name, the event and each changed
+// or cancelled occurrence, every line as kept (CRLF, folded). PIM_NOT_FOUND
+// when no appointment has that UID.
+PimStatus PimStoreGetObject(PimStore *store, const std::string &uid, std::string *ics);
+
+// Stores a calendar object (the VEVENTs of one UID with their VTIMEZONEs):
+// the appointment of that UID is replaced by what the object holds (its
+// changed occurrences included), or added; an object whose event is
+// cancelled (STATUS:CANCELLED) removes it. *uid (may be null) receives the
+// UID; warnings (may be null) what was read on a guess. PIM_INVALID with
+// the reason in PimStoreError for an object that cannot be read or holds
+// no event, or events of more than one UID; the store is then unchanged.
+PimStatus PimStorePutObject(PimStore *store, const std::string &ics, std::string *uid,
+                            std::vector<std::string> *warnings);
+
+// Keeps the VTIMEZONE text a file gives for a zone the zone database does
+// not know, under its TZID (replacing an earlier one of that TZID), and
+// makes it known to the expansion of series in that zone. PIM_INVALID for
+// a definition that cannot be used (no rules, rules more often than daily).
+PimStatus PimStoreDefineZone(PimStore *store, const std::string &tzid, const std::string &vtimezone);
 
 // --- Categories -------------------------------------------------------------
 

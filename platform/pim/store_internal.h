@@ -40,6 +40,10 @@ enum StmtId {
     STMT_CATEGORY_ADD,
     STMT_CATEGORY_FIND,
     STMT_DATA_VERSION,
+    STMT_ZONE_PUT,
+    STMT_ZONE_LIST,
+    STMT_INFO_GET,
+    STMT_INFO_PUT,
     STMT_COUNT_OF_STMTS
 };
 
@@ -231,3 +235,25 @@ const PimRule *CachedRule(PimStore *s, const std::string &text, std::string *err
 void ReadFields(const Stmt &st, int first, PimEventFields *f);
 // Reads an occurrence_change row (OVERRIDE_COLUMNS).
 void ReadOverride(const Stmt &st, int64_t *seriesId, PimOverride *o);
+
+// --- Kept iCalendar text (store_text.cpp) ------------------------------------
+
+// Makes the zones the store's files defined known (PimZoneDefine) and,
+// when the machine's zone is not the one the stored local times were
+// computed for, computes them again from each event's kept text. Called
+// once on opening. PIM_OK, or the failure with its message.
+PimStatus PimStorePrepareTimes(PimStore *s);
+
+// Gives a record about to be inserted or updated (old: the stored one,
+// null on insert) its kept text: the caller's text from a file as it is,
+// else the old text with what changed through the program rewritten (see
+// PimAppointment::ical). now stamps the change. This function can't fail.
+void PrepareEventText(const PimAppointment *old, PimAppointment *a, int64_t now);
+
+// The same for one changed occurrence of series a saved on its own (old:
+// its earlier change, null for none).
+void PrepareOccurrenceText(const PimAppointment &a, const PimOverride *old, PimOverride *o, int64_t now);
+
+// Writes appointment a->id as it is: fields, text and overrides, no
+// stamps (what the store computes again of its own rows).
+PimStatus StoreRewrite(PimStore *s, PimAppointment *a);

@@ -14,7 +14,7 @@
 // "MBPM": marks a calendar store among SQLite files.
 static const int StoreApplicationId = 0x4D42504D;
 // The schema version this code writes; older stores are migrated.
-static const int StoreSchemaVersion = 3;
+static const int StoreSchemaVersion = 4;
 
 static const char *const StandardCategories[4] = {"会社関係 (取引先)", "季節", "個人", "祝日"};
 
@@ -52,6 +52,36 @@ static const char *const SchemaV2 =
     "CREATE INDEX appointment_range ON appointment (series, start, \"end\", id, subject, location, categories, "
     "notes, all_day, busy_status, sensitivity);"
     "DROP INDEX appointment_span;";
+
+// Version 4: each event's iCalendar text, kept whole (the fields are read
+// from it), the VTIMEZONEs of zones files define, and what the local times
+// were computed for. Rows of older versions have no text: the store makes
+// it from their fields when it is first needed. Each step can be taken
+// again on a file that has it already.
+static const char *const SchemaV4Tables =
+    "CREATE TABLE IF NOT EXISTS zone (tzid TEXT PRIMARY KEY, vtimezone TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS store_info (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
+
+static int PragmaInt(sqlite3 *db, const char *sql, int *value);
+
+// Adds the text column to a table that has none. Returns an SQLite result code.
+static int AddTextColumn(sqlite3 *db, const char *table)
+{
+    const std::string sql = std::string("SELECT count(*) FROM pragma_table_info('") + table + "') WHERE name = 'ical'";
+    int present = 0;
+    int rc = PragmaInt(db, sql.c_str(), &present);
+    if (rc == SQLITE_OK && !present)
+        rc = Exec(db, (std::string("ALTER TABLE ") + table + " ADD COLUMN ical TEXT NOT NULL DEFAULT ''").c_str());
+    return rc;
+}
+
+static int MigrateToKeptText(sqlite3 *db)
+{
+    int rc = AddTextColumn(db, "appointment");
+    if (rc == SQLITE_OK)
+        rc = AddTextColumn(db, "occurrence_change");
+    return rc == SQLITE_OK ? Exec(db, SchemaV4Tables) : rc;
+}
 
 // --- Opening ----------------------------------------------------------------
 
@@ -151,6 +181,10 @@ static int Migrate(sqlite3 *db)
     if (rc == SQLITE_OK && version == 2) {
         rc = PimSearchCreateSchema(db);
         version = 3;
+    }
+    if (rc == SQLITE_OK && version == 3) {
+        rc = MigrateToKeptText(db);
+        version = 4;
     }
     // Later schema versions add their steps here, each from version n to n + 1.
     if (rc == SQLITE_OK) {
@@ -278,6 +312,11 @@ PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
     // a mapping of the file, each page costs no system call and no copy.
     if (rc == SQLITE_OK)
         rc = Exec(db, "PRAGMA mmap_size = 268435456");
+    // A large import changes the same pages many times over; with room for
+    // them in memory each is written once, at the commit, not each time the
+    // cache spills.
+    if (rc == SQLITE_OK)
+        rc = Exec(db, "PRAGMA cache_size = -65536");
     if (rc == SQLITE_OK && (kind == FILE_EMPTY_DATABASE || version < StoreSchemaVersion))
         rc = Migrate(db);
     if (rc == SQLITE_OK && kind == FILE_EMPTY_DATABASE) {
@@ -298,6 +337,14 @@ PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
     store->db = db;
     store->path = file;
     store->readOnly = readOnly;
+    // The zones files defined, and local times for this machine's zone.
+    const PimStatus ready = PimStorePrepareTimes(store);
+    if (ready != PIM_OK) {
+        *status = ready;
+        *error = "cannot prepare the calendar store " + file + ": " + store->error;
+        PimStoreClose(store);
+        return nullptr;
+    }
     *status = PIM_OK;
     error->clear();
     return store;

@@ -8,6 +8,8 @@
 
 #include "tests/ical/ical_test_util.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 const PimTime March2024 = PimTimeFromCivil(2024, 3, 1);
@@ -208,32 +210,16 @@ struct MalformedCase {
     const char *reason;  // a substring of the reason
 };
 
-TEST(IcalImport, RefusesMalformedFilesAndLeavesTheStoreUnchanged)
+TEST(IcalImport, RefusesWhatIsNotICalendarOrCutOffAndLeavesTheStoreUnchanged)
 {
     const MalformedCase cases[] = {
         {"not iCalendar at all", "hello world\n", 1, "not an iCalendar file"},
         {"empty file", "", 0, "no BEGIN:VCALENDAR"},
-        {"a line without a colon", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20240301T100000\nSUMMARY\nEND:VEVENT\nEND:VCALENDAR\n",
-         4, "followed by"},
-        {"END that does not match", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20240301T100000\nEND:VTODO\nEND:VCALENDAR\n",
-         4, "END:VEVENT was expected"},
+        {"a continuation line first", " BEGIN:VCALENDAR\n", 1, "not an iCalendar file"},
         {"truncated file", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20240301T100000\n", 3, "missing END:VEVENT"},
-        {"unreadable DTSTART",
-         "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:x\nSUMMARY:s\nDTSTART:tomorrow\nEND:VEVENT\nEND:VCALENDAR\n", 5,
-         "DTSTART"},
-        {"unreadable RRULE",
-         "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20240301T100000\nRRULE:FREQ=SOMETIMES\nEND:VEVENT\nEND:VCALENDAR\n",
-         4, "RRULE"},
-        {"impossible date",
-         "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20240301T100000\nDTEND:20241345T250000\nEND:VEVENT\nEND:VCALENDAR\n",
-         4, "out of range"},
-        {"VEVENT without DTSTART", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:x\nEND:VEVENT\nEND:VCALENDAR\n", 2,
-         "without DTSTART"},
-        {"invalid UTF-8",
-         "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20240301T100000\nSUMMARY:\xff\xfe\nEND:VEVENT\nEND:VCALENDAR\n", 4,
-         "UTF-8"},
-        {"content after the calendar",
-         "BEGIN:VCALENDAR\nEND:VCALENDAR\nSUMMARY:stray\n", 3, "outside"},
+        {"cut off after a good event",
+         "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:n\nDTSTART:20240311T090000\nEND:VEVENT\nBEGIN:VEVENT\n", 6,
+         "cut off"},
     };
     TempDir dir;
     PimStore *store = OpenTestStore(dir.File("pim.vol"));
@@ -250,12 +236,52 @@ TEST(IcalImport, RefusesMalformedFilesAndLeavesTheStoreUnchanged)
         EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
         EXPECT_EQ(StableExport(store), snapshot);
     }
-    // A good event in front of a bad one does not get in either.
-    const std::string half = Calendar(
-        "BEGIN:VEVENT\nUID:new\nDTSTART:20240311T090000\nEND:VEVENT\nBEGIN:VEVENT\nUID:bad\nDTSTART:x\nEND:VEVENT");
-    EXPECT_FALSE(IcalImport(store, half.data(), half.size(), &report));
-    EXPECT_EQ(StableExport(store), snapshot);
     PimStoreClose(store);
+}
+
+TEST(IcalImport, SkipsAnEventThatCannotBeReadWithItsLineAndReadsTheRest)
+{
+    // Each broken event sits between two good ones; the warning names the
+    // line of the fault itself.
+    const MalformedCase cases[] = {
+        {"a line without a colon", "BEGIN:VEVENT\nUID:x\nDTSTART:20240301T100000\nSUMMARY\nEND:VEVENT", 12,
+         "followed by"},
+        {"a mis-folded line", "BEGIN:VEVENT\nUID:x\nDTSTART:20240301T100000\nDESCRIPTION:one\ntwo\nEND:VEVENT", 13,
+         "followed by"},
+        {"END that does not match", "BEGIN:VEVENT\nUID:x\nDTSTART:20240301T100000\nEND:VTODO\nEND:VEVENT", 12,
+         "END:VTODO without its BEGIN"},
+        {"an alarm left open", "BEGIN:VEVENT\nUID:x\nDTSTART:20240301T100000\nBEGIN:VALARM\nEND:VEVENT", 13,
+         "END:VALARM was expected"},
+        {"unreadable DTSTART", "BEGIN:VEVENT\nUID:x\nSUMMARY:s\nDTSTART:tomorrow\nEND:VEVENT", 12, "DTSTART"},
+        {"unreadable RRULE", "BEGIN:VEVENT\nUID:x\nDTSTART:20240301T100000\nRRULE:FREQ=SOMETIMES\nEND:VEVENT", 12,
+         "RRULE"},
+        {"impossible date", "BEGIN:VEVENT\nUID:x\nDTSTART:20240301T100000\nDTEND:20241345T250000\nEND:VEVENT", 12,
+         "out of range"},
+        {"VEVENT without DTSTART", "BEGIN:VEVENT\nUID:x\nSUMMARY:s\nEND:VEVENT", 9, "without DTSTART"},
+        {"invalid UTF-8", "BEGIN:VEVENT\nUID:x\nDTSTART:20240301T100000\nSUMMARY:\xff\xfe\nEND:VEVENT", 12, "UTF-8"},
+        {"a NUL byte", "BEGIN:VEVENT\nUID:x\nDTSTART:20240301T100000\nSUMMARY:a\0b\nEND:VEVENT"s, 12, "NUL"},
+    };
+    const std::string first = "BEGIN:VEVENT\nUID:a\nDTSTART:20240310T090000\nSUMMARY:first\nEND:VEVENT\n";
+    const std::string last = "\nBEGIN:VEVENT\nUID:b\nDTSTART:20240311T090000\nSUMMARY:last\nEND:VEVENT";
+    for (const MalformedCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        IcalReport report;
+        const std::string text = Calendar(first + c.text + last);
+        EXPECT_EQ(ImportMarch(text, &report), (std::vector<std::string>{"2024-03-10T09:00 2024-03-10T09:00 0 first",
+                                                                         "2024-03-11T09:00 2024-03-11T09:00 0 last"}));
+        EXPECT_EQ(report.skipped, 1);
+        ASSERT_EQ(report.warnings.size(), 1u);
+        const std::string &w = report.warnings[0];
+        EXPECT_EQ(w.substr(0, w.find(':')), std::to_string(c.line)) << w;
+        EXPECT_NE(w.find(c.reason), std::string::npos) << w;
+        EXPECT_NE(w.find("skipped"), std::string::npos) << w;
+    }
+    // Content after the calendar is passed over with a warning.
+    IcalReport report;
+    const std::string trailing = Calendar(first) + "SUMMARY:stray\r\n";
+    EXPECT_EQ(ImportMarch(trailing, &report), (std::vector<std::string>{"2024-03-10T09:00 2024-03-10T09:00 0 first"}));
+    ASSERT_EQ(report.warnings.size(), 1u);
+    EXPECT_EQ(report.warnings[0].rfind("10: content outside", 0), 0u) << report.warnings[0];
 }
 
 TEST(IcalImport, MadridSeriesKeepsItsZoneAcrossSummerTime)

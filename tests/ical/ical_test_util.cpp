@@ -113,7 +113,7 @@ void WriteFile(const std::string &path, const std::string &text)
 // Forks and execs the tool with stdout/stderr to the given descriptors
 // (-1: /dev/null). Returns the child's pid.
 static pid_t SpawnTool(const std::string &store, const std::vector<std::string> &args, int outFd, int errFd,
-                       int inFd = -1)
+                       int inFd = -1, const std::vector<std::string> &env = {})
 {
     pid_t pid = fork();
     if (pid == 0) {
@@ -122,6 +122,10 @@ static pid_t SpawnTool(const std::string &store, const std::vector<std::string> 
         dup2(outFd >= 0 ? outFd : null, 1);
         dup2(errFd >= 0 ? errFd : null, 2);
         setenv("MEBIRAKO_STORE", store.c_str(), 1);
+        for (const std::string &setting : env) {
+            const size_t eq = setting.find('=');
+            setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+        }
         std::vector<char *> argv;
         argv.push_back((char *)MEBIRAKO_PIM_TOOL);
         for (const std::string &a : args)
@@ -143,13 +147,8 @@ static std::string ReadAll(int fd)
     return text;
 }
 
-int RunTool(const std::string &store, const std::vector<std::string> &args, std::string *out, std::string *err)
-{
-    return RunToolWithInput(store, args, "", out, err);
-}
-
-int RunToolWithInput(const std::string &store, const std::vector<std::string> &args, const std::string &input,
-                     std::string *out, std::string *err)
+static int RunToolIn(const std::string &store, const std::vector<std::string> &args, const std::string &input,
+                     std::string *out, std::string *err, const std::vector<std::string> &env)
 {
     char inName[] = "/tmp/mebirako-tool-in-XXXXXX";
     char outName[] = "/tmp/mebirako-tool-out-XXXXXX";
@@ -159,7 +158,7 @@ int RunToolWithInput(const std::string &store, const std::vector<std::string> &a
     int errFd = mkstemp(errName);
     EXPECT_EQ(write(inFd, input.data(), input.size()), (ssize_t)input.size());
     lseek(inFd, 0, SEEK_SET);
-    pid_t pid = SpawnTool(store, args, outFd, errFd, inFd);
+    pid_t pid = SpawnTool(store, args, outFd, errFd, inFd, env);
     int status = 0;
     waitpid(pid, &status, 0);
     close(inFd);
@@ -180,7 +179,28 @@ int RunToolWithInput(const std::string &store, const std::vector<std::string> &a
     return WEXITSTATUS(status);
 }
 
+int RunTool(const std::string &store, const std::vector<std::string> &args, std::string *out, std::string *err,
+            const std::vector<std::string> &env)
+{
+    return RunToolIn(store, args, "", out, err, env);
+}
+
+int RunToolWithInput(const std::string &store, const std::vector<std::string> &args, const std::string &input,
+                     std::string *out, std::string *err)
+{
+    return RunToolIn(store, args, input, out, err, {});
+}
+
 int StartTool(const std::string &store, const std::vector<std::string> &args)
 {
     return SpawnTool(store, args, -1, -1);
+}
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << path;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }

@@ -36,10 +36,14 @@ std::string StoreContent(const std::string &path);
 // Writes text to path; fails the test when it cannot.
 void WriteFile(const std::string &path, const std::string &text);
 
-// Runs the command-line tool with args and MEBIRAKO_STORE=store; returns
-// its exit status (-signal when killed) and its standard output.
+// Runs the command-line tool with args and MEBIRAKO_STORE=store (and the
+// NAME=VALUE settings of env); returns its exit status (-signal when
+// killed) and its standard output.
 int RunTool(const std::string &store, const std::vector<std::string> &args, std::string *out = nullptr,
-            std::string *err = nullptr);
+            std::string *err = nullptr, const std::vector<std::string> &env = {});
+
+// The text of a file; fails the test when it cannot be read.
+std::string ReadFile(const std::string &path);
 
 // RunTool with input as the tool's standard input (RunTool gives it
 // /dev/null).

@@ -97,6 +97,35 @@ TEST(PimTool, ImportListExportAndEdits)
     EXPECT_EQ(RunTool(store, {"categories", "add", "旅行"}, &out, &err), 1);
 }
 
+TEST(PimTool, ImportSaysWhichLineItSkippedAndExitsByWhatItImported)
+{
+    struct Case {
+        const char *name;
+        std::string text;
+        int status;
+        const char *message;  // on stderr, after the file's name
+    };
+    const std::string good = "BEGIN:VEVENT\nUID:g\nDTSTART:20080304T140000\nSUMMARY:good\nEND:VEVENT\n";
+    const std::string bad = "BEGIN:VEVENT\nUID:b\nDTSTART:20080305T140000\nRRULE:FREQ=SOMETIMES\nEND:VEVENT\n";
+    const Case cases[] = {
+        {"one event broken", Calendar(good + bad), 0, ":12: Can't parse"},
+        {"every event broken", Calendar(bad), 1, ":7: Can't parse"},
+        {"cut off", "BEGIN:VCALENDAR\r\n" + good, 1, ":6: missing END:VCALENDAR"},
+        {"not iCalendar", "name,start\r\n", 1, ":1: not an iCalendar file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string store = dir.File("pim.vol"), file = dir.File("in.ics");
+        WriteFile(file, c.text);
+        std::string out, err;
+        EXPECT_EQ(RunTool(store, {"import", file}, &out, &err), c.status) << err;
+        EXPECT_NE(err.find(file + c.message), std::string::npos) << err;
+        ASSERT_EQ(RunTool(store, {"list", "2008-03"}, &out), 0);
+        EXPECT_EQ(out.find("good") != std::string::npos, c.status == 0) << out;
+    }
+}
+
 TEST(PimTool, BadArgumentsAreRefusedClearly)
 {
     TempDir dir;

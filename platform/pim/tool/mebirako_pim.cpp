@@ -158,8 +158,9 @@ static int CommandImport(int argc, char **argv)
         return EXIT_FAILED;
     IcalReport report;
     bool ok = IcalImportFile(store, argv[0], &report);
+    // Each warning begins with its line: FILE:LINE: reason.
     for (const std::string &w : report.warnings)
-        fprintf(stderr, "mebirako-pim: %s: warning: %s\n", argv[0], w.c_str());
+        fprintf(stderr, "mebirako-pim: %s:%s\n", argv[0], w.c_str());
     PimStoreClose(store);
     if (!ok) {
         if (report.line > 0)
@@ -170,6 +171,10 @@ static int CommandImport(int argc, char **argv)
         return EXIT_FAILED;
     }
     printf("%s: %d added, %d updated, %d removed\n", argv[0], report.added, report.updated, report.removed);
+    if (report.skipped > 0 && report.added + report.updated + report.removed == 0) {
+        fprintf(stderr, "mebirako-pim: %s: no event could be read; nothing was imported\n", argv[0]);
+        return EXIT_FAILED;
+    }
     return 0;
 }
 

@@ -1,0 +1,229 @@
+// Time zones: the zone database, zones files define, the machine's zone.
+#include "platform/pim/zones.h"
+
+#include <libical/ical.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace {
+
+// Common Windows zone names (what Outlook writes as TZID) and the IANA
+// zone of each. Anything else with a VTIMEZONE uses the file's definition.
+const char *const WindowsZones[][2] = {
+    {"Tokyo Standard Time", "Asia/Tokyo"},
+    {"Korea Standard Time", "Asia/Seoul"},
+    {"China Standard Time", "Asia/Shanghai"},
+    {"W. Europe Standard Time", "Europe/Berlin"},
+    {"Romance Standard Time", "Europe/Paris"},
+    {"Central Europe Standard Time", "Europe/Budapest"},
+    {"Central European Standard Time", "Europe/Warsaw"},
+    {"GMT Standard Time", "Europe/London"},
+    {"Eastern Standard Time", "America/New_York"},
+    {"Central Standard Time", "America/Chicago"},
+    {"Mountain Standard Time", "America/Denver"},
+    {"Pacific Standard Time", "America/Los_Angeles"},
+    {"AUS Eastern Standard Time", "Australia/Sydney"},
+    {"UTC", "Etc/UTC"},
+};
+
+// A zone a file defined: its text and the zone made of it.
+struct DefinedZone {
+    std::string text;
+    icaltimezone *zone = nullptr;
+};
+
+std::map<std::string, DefinedZone> &Defined()
+{
+    static std::map<std::string, DefinedZone> zones;
+    return zones;
+}
+
+// Zones replaced by a later definition: plans made before may still point
+// at them, so they live on.
+std::vector<icaltimezone *> &Retired()
+{
+    static std::vector<icaltimezone *> zones;
+    return zones;
+}
+
+std::string Trimmed(const std::string &s)
+{
+    size_t a = s.find_first_not_of(" \t");
+    size_t b = s.find_last_not_of(" \t");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+// True for a zone name we may hand to the zone database: no path tricks.
+bool SafeZoneName(const std::string &name)
+{
+    if (name.empty() || name.size() > 64 || name[0] == '/' || name.find("..") != std::string::npos)
+        return false;
+    for (char c : name)
+        if (!isalnum((unsigned char)c) && c != '/' && c != '_' && c != '-' && c != '+')
+            return false;
+    return true;
+}
+
+icaltimezone *DatabaseZone(const std::string &name, std::string *ianaName)
+{
+    if (!SafeZoneName(name))
+        return nullptr;
+    icaltimezone *zone = icaltimezone_get_builtin_timezone(name.c_str());
+    if (zone && ianaName)
+        *ianaName = zone == icaltimezone_get_utc_timezone() ? "Etc/UTC" : name;
+    return zone;
+}
+
+// True when a sub-component's rule recurs more often than daily.
+bool RecursTooOften(icalcomponent *part)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype r = icalproperty_get_rrule(p);
+        if (r.freq == ICAL_SECONDLY_RECURRENCE || r.freq == ICAL_MINUTELY_RECURRENCE ||
+            r.freq == ICAL_HOURLY_RECURRENCE)
+            return true;
+    }
+    return false;
+}
+
+// The target of /etc/localtime below a zoneinfo folder, "" when none.
+std::string LocaltimeLink(void)
+{
+    char target[PATH_MAX];
+    const ssize_t n = readlink("/etc/localtime", target, sizeof target - 1);
+    if (n <= 0)
+        return std::string();
+    target[n] = '\0';
+    const char *at = strstr(target, "zoneinfo/");
+    return at ? std::string(at + strlen("zoneinfo/")) : std::string();
+}
+
+}  // namespace
+
+icaltimezone *PimBuiltinZone(const std::string &tzid, std::string *ianaName)
+{
+    const std::string t = Trimmed(tzid);
+    icaltimezone *zone = DatabaseZone(t, ianaName);
+    for (size_t slash = t.find('/'); !zone && slash != std::string::npos; slash = t.find('/', slash + 1))
+        zone = DatabaseZone(t.substr(slash + 1), ianaName);
+    for (const auto &entry : WindowsZones)
+        if (!zone && t == entry[0])
+            zone = DatabaseZone(entry[1], ianaName);
+    return zone;
+}
+
+icaltimezone *PimZoneFromText(const std::string &vtimezone, std::string *error)
+{
+    icalcomponent *comp = icalparser_parse_string(vtimezone.c_str());
+    if (comp && icalcomponent_isa(comp) != ICAL_VTIMEZONE_COMPONENT) {
+        icalcomponent_free(comp);
+        comp = nullptr;
+    }
+    if (!comp) {
+        *error = "the VTIMEZONE cannot be read";
+        return nullptr;
+    }
+    for (icalcomponent *part = icalcomponent_get_first_component(comp, ICAL_ANY_COMPONENT); part;
+         part = icalcomponent_get_next_component(comp, ICAL_ANY_COMPONENT)) {
+        if (RecursTooOften(part)) {
+            icalcomponent_free(comp);
+            *error = "the VTIMEZONE's rules recur more often than daily";
+            return nullptr;
+        }
+    }
+    icaltimezone *zone = icaltimezone_new();
+    if (!icaltimezone_set_component(zone, comp)) {
+        icaltimezone_free(zone, 1);  // frees comp with it
+        *error = "the VTIMEZONE has no TZID or no rules";
+        return nullptr;
+    }
+    return zone;
+}
+
+bool PimZoneDefine(const std::string &tzid, const std::string &vtimezone, std::string *error)
+{
+    DefinedZone &entry = Defined()[tzid];
+    if (entry.zone && entry.text == vtimezone)
+        return true;
+    icaltimezone *zone = PimZoneFromText(vtimezone, error);
+    if (!zone) {
+        if (!entry.zone)
+            Defined().erase(tzid);
+        return false;
+    }
+    if (entry.zone)
+        Retired().push_back(entry.zone);
+    entry.zone = zone;
+    entry.text = vtimezone;
+    return true;
+}
+
+icaltimezone *PimZoneFind(const std::string &tzid)
+{
+    if (tzid.empty())
+        return nullptr;
+    icaltimezone *zone = PimBuiltinZone(tzid, nullptr);
+    if (zone)
+        return zone;
+    auto it = Defined().find(tzid);
+    return it == Defined().end() ? nullptr : it->second.zone;
+}
+
+std::string PimZoneDefinition(const std::string &tzid)
+{
+    auto it = Defined().find(tzid);
+    return it == Defined().end() ? std::string() : it->second.text;
+}
+
+std::string PimLocalZoneName(void)
+{
+    const char *tz = getenv("TZ");
+    std::string name;
+    if (tz && *tz) {
+        name = tz[0] == ':' ? tz + 1 : tz;
+        const size_t at = name.find("zoneinfo/");
+        if (at != std::string::npos)
+            name = name.substr(at + strlen("zoneinfo/"));
+        if (name == "UTC" || name == "UTC0" || name == "GMT" || name == "GMT0")
+            return "Etc/UTC";
+    } else {
+        name = LocaltimeLink();
+        if (name.empty())
+            return "Etc/UTC";  // no zone configured: the C library runs on UTC
+    }
+    std::string iana;
+    return DatabaseZone(name, &iana) ? iana : std::string();
+}
+
+std::string PimLocalZoneKey(void)
+{
+    const char *tz = getenv("TZ");
+    if (tz)
+        return std::string("TZ=") + tz;
+    return "localtime=" + LocaltimeLink();
+}
+
+PimTime PimZoneWallFromUtc(int64_t utc, icaltimezone *zone)
+{
+    const icaltimetype t = icaltime_from_timet_with_zone((time_t)utc, 0, zone);
+    return PimTimeFromCivil(t.year, (unsigned)t.month, (unsigned)t.day, (unsigned)t.hour, (unsigned)t.minute,
+                            (unsigned)t.second);
+}
+
+int64_t PimZoneUtcFromWall(PimTime wall, icaltimezone *zone)
+{
+    icaltimetype it = icaltime_null_time();
+    int y;
+    unsigned mo, d, h, mi, s;
+    PimTimeToCivil(wall, &y, &mo, &d, &h, &mi, &s);
+    it.year = y, it.month = (int)mo, it.day = (int)d, it.hour = (int)h, it.minute = (int)mi, it.second = (int)s;
+    it.zone = zone;
+    return (int64_t)icaltime_as_timet_with_zone(it, zone);
+}
