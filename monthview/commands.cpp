@@ -7,6 +7,7 @@
 #include "monthview/navigation.h"
 #include "resources/resources.h"
 #include "search/find.h"
+#include "yearview/year_window.h"
 #include "settingsui/settings_sheet.h"
 #include "views/menu_state.h"
 
@@ -98,6 +99,9 @@ BOOL RunMonthCommand(HWND hwnd, WPARAM wParam)
         break;
     case IDM_SEARCH:
         FindAppointment(hwnd);
+        return TRUE;
+    case IDM_YEAR_VIEW:
+        ShowYearView(hwnd);
         return TRUE;
     default:
         return FALSE;

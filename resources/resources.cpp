@@ -52,6 +52,7 @@ static const ResMenuItem MainMenu[] = {
     {MF_STRING, IDM_GO_PREV_YEAR, L"前年"},
     {MF_STRING, IDM_GO_NEXT_YEAR, L"翌年"},
     {MF_STRING | MF_END, IDM_GO_DATE, L"指定日へ"},
+    {MF_STRING, IDM_YEAR_VIEW, L"年表示"},
     {MF_STRING, IDM_SEARCH, L"検索"},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, IDM_SETTINGS, L"設定"},

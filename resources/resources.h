@@ -45,6 +45,10 @@
 #define IDM_GO_NEXT_YEAR 32830
 #define IDM_GO_DATE 32831
 #define IDM_SEARCH 32840
+#define IDM_YEAR_VIEW 32841
+#define IDM_YEAR_OPEN 32842
+#define IDM_YEAR_PREV 32843
+#define IDM_YEAR_NEXT 32844
 
 // The whole table. Built once on first use (the pictures are drawn then);
 // it lives for the process. This function can't fail.

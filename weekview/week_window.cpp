@@ -9,6 +9,7 @@
 #include "monthview/navigation.h"
 #include "resources/resources.h"
 #include "search/find.h"
+#include "yearview/year_window.h"
 #include "screen/scaling.h"
 #include "settings/settings.h"
 #include "settingsui/settings_sheet.h"
@@ -430,6 +431,10 @@ static BOOL RunWeekCommand(HWND hwnd, WPARAM wParam)
         break;
     case IDM_SEARCH:
         FindAppointment(hwnd);
+        return TRUE;
+    case IDM_YEAR_VIEW:
+        ShowMonthView(hwnd);
+        ShowYearView(MainWindow);
         return TRUE;
     case IDM_SETTINGS: {
         // A changed first day of the week moves the selected day to another

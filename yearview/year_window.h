@@ -1,0 +1,21 @@
+// The year view: twelve small months of one year over the whole screen (3
+// columns in portrait, 4 in landscape), holidays in their colour and a dot
+// under each day with appointments. The arrow keys and taps select a day,
+// Enter or the soft key "月表示" opens its month in the month view, and the
+// menu's 前年 / 翌年 step the year.
+#pragma once
+
+#include "platform/ui/ui.h"
+
+// The year view while it is open, else NULL.
+extern HWND YearWindow;
+
+// Opens the year view on the month view's selected day (today when none)
+// and hides from, the view it was opened from; the month view comes back
+// when the year view closes. Nothing happens when the window cannot be
+// made. This function can't fail.
+void ShowYearView(HWND from);
+
+// The selected day of the open year view (for tests): year, month, day;
+// all 0 while it is closed. This function can't fail.
+void YearViewSelection(int *year, int *month, int *day);
