@@ -6,6 +6,7 @@
 #include "monthview/commands.h"
 #include "monthview/day_pane.h"
 #include "monthview/navigation.h"
+#include "monthview/open_file.h"
 #include "resources/resources.h"
 #include "screen/scaling.h"
 #include "settings/settings.h"
@@ -353,6 +354,12 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (RunMonthCommand(hwnd, wParam))
             return 0;
         break;
+    case WM_COPYDATA:
+        if (LPCWSTR path = OpenFileOfCopyData((const COPYDATASTRUCT *)lParam)) {
+            OpenCalendarFile(hwnd, path);
+            return TRUE;
+        }
+        return FALSE;
     case WM_DESTROY:
         DestroyMenu(MainMenu);
         MainMenu = nullptr;

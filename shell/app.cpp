@@ -10,6 +10,7 @@
 #include "monthview/day_pane.h"
 #include "monthview/main_window.h"
 #include "monthview/month_grid.h"
+#include "monthview/open_file.h"
 #include "platform/base/kernel.h"
 #include "platform/base/resource.h"
 #include "resources/resources.h"
@@ -42,7 +43,16 @@ ATOM RegisterWeekWindowClass(HINSTANCE instance, LPCWSTR className)
     return RegisterViewClass(instance, className, WeekWindowProc);
 }
 
-BOOL InitInstance(HINSTANCE instance, int show)
+// Hands the file of the command line, if any, to the running program.
+static void PassFileTo(HWND running, LPCWSTR file)
+{
+    if (file == nullptr || file[0] == 0)
+        return;
+    COPYDATASTRUCT data = {COPYDATA_OPEN_FILE, (DWORD)((wcslen(file) + 1) * sizeof(WCHAR)), (void *)file};
+    SendMessage(running, WM_COPYDATA, 0, (LPARAM)&data);
+}
+
+BOOL InitInstance(HINSTANCE instance, int show, LPCWSTR file)
 {
     AppInstance = instance;
     SHInitExtraControls();
@@ -53,6 +63,7 @@ BOOL InitInstance(HINSTANCE instance, int show)
 
     if (HWND running = FindWindow(mainClass, title)) {
         SetForegroundWindow((HWND)((uintptr_t)running | 1));
+        PassFileTo(running, file);
         return FALSE;
     }
     ReadSettingsFile();
@@ -75,6 +86,7 @@ BOOL InitInstance(HINSTANCE instance, int show)
     ShowWindow(MainWindow, show);
     UpdateWindow(MainWindow);
     ReportBrokenSettings(MainWindow);
+    OpenCalendarFile(MainWindow, file);
     return TRUE;
 }
 
@@ -116,10 +128,10 @@ static void Shutdown(void)
     CoUninitialize();
 }
 
-int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show)
+int WinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int show)
 {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (!InitInstance(instance, show))
+    if (!InitInstance(instance, show, commandLine))
         return 0;
     HACCEL accelerators = LoadAccelerators(instance, MAKEINTRESOURCE(IDA_MAIN));
     MSG msg;

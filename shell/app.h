@@ -8,8 +8,10 @@
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int show);
 
 // TRUE when the main window is up and shown; FALSE when the program is to
-// end at once (another instance runs, or a start-up step failed).
-BOOL InitInstance(HINSTANCE instance, int show);
+// end at once (another instance runs, or a start-up step failed). file, when
+// not empty, is an iCalendar file to offer for import once the month is
+// shown, or to hand to the instance that runs already.
+BOOL InitInstance(HINSTANCE instance, int show, LPCWSTR file);
 
 // Class atoms, 0 on failure.
 ATOM RegisterMainWindowClass(HINSTANCE instance, LPCWSTR className);

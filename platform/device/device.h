@@ -27,14 +27,21 @@ int PlatformMain(int argc, char **argv, const ResourceTable *resources, WinMainP
 // What dump and the registered commands print goes to output; errors (an
 // unknown command, with its line number) to errors. Returns the program's
 // exit code, or 2 when the script had an error.
+// commandLine is what the program's WinMain gets (a file to open).
 int DriveProgram(WinMainProc winMain, const ResourceTable *resources, const std::string &script,
-                 std::string *output, std::string *errors);
+                 std::string *output, std::string *errors, const std::wstring &commandLine = std::wstring());
+
+// The program's command line made of argument: a file given to the program
+// becomes its absolute path, so that a running instance it is handed to
+// finds it whatever its own working folder. Empty for a null argument.
+std::wstring CommandLineOfFile(const char *argument);
 
 // A command of the driver's script: the words after the name are given as
 // one string; what it returns is appended to the output.
 void DriveRegisterCommand(const std::string &name, std::function<std::string(const std::string &)> run);
 
-// mebirako-drive SCRIPT: DriveProgram on a script file, output to stdout.
+// mebirako-drive SCRIPT [FILE]: DriveProgram on a script file, output to
+// stdout, FILE as the program's command line.
 int PlatformDriveMain(int argc, char **argv, const ResourceTable *resources, WinMainProc winMain);
 
 // mebirako-icons OUTDIR: writes icon iconId of resources as

@@ -340,7 +340,7 @@ void DriveRegisterCommand(const std::string &name, std::function<std::string(con
 }
 
 int DriveProgram(WinMainProc winMain, const ResourceTable *resources, const std::string &script,
-                 std::string *output, std::string *errors)
+                 std::string *output, std::string *errors, const std::wstring &commandLine)
 {
     std::string ignoredOutput, ignoredErrors;
     output = output ? output : &ignoredOutput;
@@ -361,8 +361,8 @@ int DriveProgram(WinMainProc winMain, const ResourceTable *resources, const std:
     instance.resources = resources;
     RegisterAppointmentScreens();
     ShowDeviceScreen();
-    wchar_t commandLine[] = L"";
-    const int code = winMain(&instance, nullptr, commandLine, SW_SHOW);
+    std::wstring line = commandLine;
+    const int code = winMain(&instance, nullptr, line.data(), SW_SHOW);
     SetIdleHook(nullptr);
     ResetWindowSystem();
     ResetQueue();
@@ -374,8 +374,8 @@ int DriveProgram(WinMainProc winMain, const ResourceTable *resources, const std:
 
 int PlatformDriveMain(int argc, char **argv, const ResourceTable *resources, WinMainProc winMain)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: mebirako-drive SCRIPT\n");
+    if (argc != 2 && argc != 3) {
+        fprintf(stderr, "usage: mebirako-drive SCRIPT [FILE]\n");
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -386,7 +386,8 @@ int PlatformDriveMain(int argc, char **argv, const ResourceTable *resources, Win
     std::stringstream script;
     script << in.rdbuf();
     std::string output, errors;
-    const int code = DriveProgram(winMain, resources, script.str(), &output, &errors);
+    const int code =
+        DriveProgram(winMain, resources, script.str(), &output, &errors, CommandLineOfFile(argc == 3 ? argv[2] : nullptr));
     fputs(output.c_str(), stdout);
     fputs(errors.c_str(), stderr);
     return code;

@@ -8,7 +8,15 @@
 #include "platform/base/kernel.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdio>
+
+std::wstring CommandLineOfFile(const char *argument)
+{
+    if (argument == nullptr || argument[0] == 0)
+        return std::wstring();
+    return QFileInfo(QString::fromLocal8Bit(argument)).absoluteFilePath().toStdWString();
+}
 
 int PlatformMain(int argc, char **argv, const ResourceTable *resources, WinMainProc winMain)
 {
@@ -23,8 +31,9 @@ int PlatformMain(int argc, char **argv, const ResourceTable *resources, WinMainP
     instance.resources = resources;
     RegisterAppointmentScreens();
     ShowDeviceScreen();
-    wchar_t commandLine[] = L"";
-    const int code = winMain(&instance, nullptr, commandLine, SW_SHOW);
+    // One argument: a file to open, as the desktop entry passes it (%f).
+    std::wstring commandLine = CommandLineOfFile(argc > 1 ? argv[1] : nullptr);
+    const int code = winMain(&instance, nullptr, commandLine.data(), SW_SHOW);
     ResetWindowSystem();
     DestroyDeviceScreen();
     return code;

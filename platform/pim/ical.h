@@ -84,6 +84,9 @@ std::string IcalWrite(const std::vector<PimAppointment> &appointments);
 // store unchanged.
 bool IcalImport(PimStore *store, const char *data, size_t size, IcalReport *report);
 
+// Reads the file at path (UTF-8) and parses it as IcalParse does.
+bool IcalParseFile(const char *path, IcalCalendar *out, IcalReport *report);
+
 // Reads the file at path (UTF-8) and imports it as IcalImport does.
 bool IcalImportFile(PimStore *store, const char *path, IcalReport *report);
 

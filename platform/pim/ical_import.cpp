@@ -106,6 +106,18 @@ bool IcalImportFile(PimStore *store, const char *path, IcalReport *report)
     return IcalImport(store, data.data(), data.size(), report);
 }
 
+bool IcalParseFile(const char *path, IcalCalendar *out, IcalReport *report)
+{
+    std::string data;
+    std::string error;
+    if (!ReadWholeFile(path, &data, &error)) {
+        report->line = 0;
+        report->error = error;
+        return false;
+    }
+    return IcalParse(data.data(), data.size(), out, report);
+}
+
 bool IcalExport(PimStore *store, std::string *out, std::string *error)
 {
     std::vector<PimAppointment> all;

@@ -64,6 +64,16 @@ typedef BOOL (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define GET_WHEEL_DELTA_WPARAM(w) ((short)HIWORD(w))
 #define WM_USER 0x0400
 
+// Data sent to another window, also of another process (a second start of
+// the program hands its file to the running one): lpData is copied for the
+// receiver and lives until its window procedure returns.
+#define WM_COPYDATA 0x004A
+typedef struct tagCOPYDATASTRUCT {
+    uintptr_t dwData;
+    DWORD cbData;
+    void *lpData;
+} COPYDATASTRUCT, *PCOPYDATASTRUCT;
+
 #define WA_INACTIVE 0
 #define WA_ACTIVE 1
 

@@ -1,0 +1,89 @@
+#include "monthview/open_file.h"
+
+#include "monthview/navigation.h"
+#include "platform/pim/ical_open.h"
+
+#include <cwchar>
+
+static const WCHAR Caption[] = L"予定の取り込み";
+
+// The last component of path.
+static LPCWSTR FileNameOf(LPCWSTR path)
+{
+    LPCWSTR slash = wcsrchr(path, L'/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+// "2024年3月4日〜2024年3月20日", or one day when both are the same.
+static void FormatDays(const SYSTEMTIME &first, const SYSTEMTIME &last, WCHAR *out, size_t capacity)
+{
+    const int n = swprintf(out, capacity, L"%d年%d月%d日", first.wYear, first.wMonth, first.wDay);
+    if (n > 0 && (first.wYear != last.wYear || first.wMonth != last.wMonth || first.wDay != last.wDay))
+        swprintf(out + n, capacity - (size_t)n, L"〜%d年%d月%d日", last.wYear, last.wMonth, last.wDay);
+}
+
+// The question: the file, what it holds, which days, whether to import it.
+static void ComposeQuestion(LPCWSTR path, const CalendarFileSummary &summary, WCHAR *out, size_t capacity)
+{
+    size_t used = (size_t)swprintf(out, capacity, L"%ls\n\n", FileNameOf(path));
+    if (summary.appointments > 0) {
+        used += (size_t)swprintf(out + used, capacity - used, L"予定 %d 件", summary.appointments);
+        if (summary.series > 0)
+            used += (size_t)swprintf(out + used, capacity - used, L"（うち繰り返し %d 件）", summary.series);
+        WCHAR days[80];
+        FormatDays(summary.first, summary.last, days, 80);
+        used += (size_t)swprintf(out + used, capacity - used, L"\n%ls\n", days);
+    }
+    if (summary.cancelled > 0)
+        used += (size_t)swprintf(out + used, capacity - used, L"取り消す予定 %d 件\n", summary.cancelled);
+    if (summary.warnings > 0)
+        used += (size_t)swprintf(out + used, capacity - used, L"\n注意 %d 件（%ls）\n", summary.warnings,
+                                 summary.firstWarning);
+    swprintf(out + used, capacity - used, L"\nMebirako に取り込みますか？");
+}
+
+static void TellFailure(HWND window, LPCWSTR what, LPCWSTR path, LPCWSTR reason)
+{
+    WCHAR text[1200];
+    swprintf(text, 1200, L"%ls\n%ls\n\n%ls", what, path, reason);
+    MessageBox(window, text, Caption, MB_OK | MB_ICONERROR);
+}
+
+void OpenCalendarFile(HWND window, LPCWSTR path)
+{
+    if (path == nullptr || path[0] == 0)
+        return;
+    CalendarFileSummary summary;
+    WCHAR error[512];
+    if (!SummarizeCalendarFile(path, &summary, error, 512)) {
+        TellFailure(window, L"このファイルは iCalendar として読めません。", path, error);
+        return;
+    }
+    if (summary.appointments == 0 && summary.cancelled == 0) {
+        TellFailure(window, L"このファイルには取り込める予定がありません。", path, summary.firstWarning);
+        return;
+    }
+    WCHAR question[1200];
+    ComposeQuestion(path, summary, question, 1200);
+    if (MessageBox(window, question, Caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    int imported = 0;
+    if (!ImportCalendarFile(path, &imported, error, 512)) {
+        TellFailure(window, L"予定を取り込めませんでした。予定表は元のままです。", path, error);
+        return;
+    }
+    if (summary.appointments > 0)
+        JumpToDate(window, &summary.first, 0);
+    else
+        RefreshMonth();
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+LPCWSTR OpenFileOfCopyData(const COPYDATASTRUCT *data)
+{
+    if (data == nullptr || data->dwData != COPYDATA_OPEN_FILE || data->lpData == nullptr ||
+        data->cbData < sizeof(WCHAR) || data->cbData % sizeof(WCHAR) != 0)
+        return nullptr;
+    LPCWSTR path = (LPCWSTR)data->lpData;
+    return path[data->cbData / sizeof(WCHAR) - 1] == 0 ? path : nullptr;
+}

@@ -1,0 +1,27 @@
+// An iCalendar file opened with the program (from the desktop, or given on
+// its command line): what it holds, for the question whether to import it,
+// and the import into the device's calendar store.
+#pragma once
+
+#include "platform/base/wintypes.h"
+
+#include <cstddef>
+
+struct CalendarFileSummary {
+    int appointments;  // appointments the import adds or updates
+    int series;        // of them, recurring series
+    int cancelled;     // appointments the file removes
+    SYSTEMTIME first;  // the earliest start (local time)
+    SYSTEMTIME last;   // the day the latest one ends (of a series: its first occurrence)
+    int warnings;      // what was skipped or read on a guess (an event that cannot be read)
+    WCHAR firstWarning[200];  // the first of them, with its line
+};
+
+// Reads and parses the file at path without touching the store. Returns
+// FALSE with the reason (with its line, where there is one) in error.
+BOOL SummarizeCalendarFile(LPCWSTR path, CalendarFileSummary *out, WCHAR *error, size_t capacity);
+
+// Imports the file at path into the device's store in one transaction, all
+// or nothing. Returns FALSE with the reason in error; *imported counts the
+// appointments added and updated.
+BOOL ImportCalendarFile(LPCWSTR path, int *imported, WCHAR *error, size_t capacity);
