@@ -11,7 +11,7 @@ _mebirako_pim_files()
 _mebirako_pim()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local commands="import export list add move delete categories backup restore search help"
+    local commands="import export list add move delete categories account backup restore search help"
     COMPREPLY=()
     if [[ $COMP_CWORD -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
@@ -37,12 +37,12 @@ _mebirako_pim()
             COMPREPLY=($(compgen -W "0 1 2 3" -- "$cur"))
             return
             ;;
-        --location | --categories | --notes | --rrule | --tz | --uid)
+        --location | --categories | --notes | --rrule | --tz | --uid | --calendar)
             return
             ;;
         esac
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "--location --categories --notes --busy --sensitivity --rrule --tz --uid" -- "$cur"))
+            COMPREPLY=($(compgen -W "--location --categories --notes --busy --sensitivity --rrule --tz --uid --calendar" -- "$cur"))
         fi
         ;;
     move | delete)
@@ -53,6 +53,17 @@ _mebirako_pim()
     categories)
         if [[ $COMP_CWORD -eq 2 ]]; then
             COMPREPLY=($(compgen -W "add" -- "$cur"))
+        fi
+        ;;
+    account)
+        if [[ $COMP_CWORD -eq 2 ]]; then
+            COMPREPLY=($(compgen -W "add list remove" -- "$cur"))
+        elif [[ $prev == --ca ]]; then
+            _mebirako_pim_files "$cur"
+        elif [[ $cur == -* && ${COMP_WORDS[2]} == add ]]; then
+            COMPREPLY=($(compgen -W "--user --ca" -- "$cur"))
+        elif [[ $cur == -* && ${COMP_WORDS[2]} == remove ]]; then
+            COMPREPLY=($(compgen -W "--yes" -- "$cur"))
         fi
         ;;
     esac

@@ -178,6 +178,38 @@ static int Fail(DavError *error, const HttpResponse &r, const std::string &what)
     return error->status;
 }
 
+static int HexValue(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// A URL in the one form servers may write it in several (RFC 3986 6.2.2):
+// percent-encoded letters, digits and "-._~" decoded, other escapes in
+// upper case, so that hrefs compare equal whatever the server chose.
+static std::string NormalizeUrl(const std::string &url)
+{
+    std::string out;
+    for (size_t i = 0; i < url.size(); i++) {
+        int hi, lo;
+        if (url[i] == '%' && i + 2 < url.size() && (hi = HexValue(url[i + 1])) >= 0 && (lo = HexValue(url[i + 2])) >= 0) {
+            char c = (char)(hi * 16 + lo);
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                c == '_' || c == '~') {
+                out += c;
+            } else {
+                static const char digits[] = "0123456789ABCDEF";
+                out += '%';
+                out += digits[hi];
+                out += digits[lo];
+            }
+            i += 2;
+        } else {
+            out += url[i];
+        }
+    }
+    return out;
+}
+
 // Sends an XML request (PROPFIND, REPORT) and parses its 207 answer.
 static int XmlRequest(HttpSession *session, const char *method, const std::string &url, const char *depth,
                       const std::string &body, DavMultistatus *out, HttpResponse *raw, DavError *error)
@@ -202,7 +234,7 @@ static int XmlRequest(HttpSession *session, const char *method, const std::strin
     }
     // Hrefs become absolute against the URL that answered.
     for (DavResponse &r : out->responses) {
-        r.href = HttpResolveUrl(response.url, r.href);
+        r.href = NormalizeUrl(HttpResolveUrl(response.url, r.href));
         if (!r.principal.empty())
             r.principal = HttpResolveUrl(response.url, r.principal);
         if (!r.home.empty())

@@ -9,12 +9,13 @@
 
 #include "platform/base/device_config.h"
 #include "platform/pim/search_schema.h"
+#include "platform/pim/calendars.h"
 #include "platform/pim/store_internal.h"
 
 // "MBPM": marks a calendar store among SQLite files.
 static const int StoreApplicationId = 0x4D42504D;
 // The schema version this code writes; older stores are migrated.
-static const int StoreSchemaVersion = 4;
+static const int StoreSchemaVersion = 5;
 
 static const char *const StandardCategories[4] = {"会社関係 (取引先)", "季節", "個人", "祝日"};
 
@@ -82,6 +83,51 @@ static int MigrateToKeptText(sqlite3 *db)
         rc = AddTextColumn(db, "occurrence_change");
     return rc == SQLITE_OK ? Exec(db, SchemaV4Tables) : rc;
 }
+
+// Version 5: calendars and the accounts they come from. Every appointment
+// belongs to a calendar (1 is the local one). An appointment of a server's
+// calendar has a sync_item: where it lives there, the version (etag) last
+// seen, and whether it changed here since. The triggers keep that record
+// whatever changes an appointment: a change marks it dirty, a deletion or a
+// move to another calendar leaves a tombstone for the server's copy, and a
+// new appointment goes to the default calendar. The sync drops an item
+// before it deletes an appointment the server deleted, so that no
+// tombstone is made for it. The steps may run again over a store that has
+// them (the calendar column is added by AddCalendarColumn before).
+static const char *const SchemaV5 =
+    "CREATE TABLE IF NOT EXISTS account (name TEXT PRIMARY KEY, url TEXT NOT NULL, user TEXT NOT NULL,"
+    " ca_file TEXT NOT NULL, subscription INTEGER NOT NULL,"
+    " last_sync INTEGER NOT NULL DEFAULT 0, last_error TEXT NOT NULL DEFAULT '');"
+    "CREATE TABLE IF NOT EXISTS calendar (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE,"
+    " account TEXT NOT NULL DEFAULT '', url TEXT NOT NULL DEFAULT '', color TEXT NOT NULL DEFAULT '',"
+    " read_only INTEGER NOT NULL DEFAULT 0, ctag TEXT NOT NULL DEFAULT '', sync_token TEXT NOT NULL DEFAULT '');"
+    "INSERT OR IGNORE INTO calendar (id, name) VALUES (1, '" PIM_LOCAL_CALENDAR_NAME "');"
+    "CREATE INDEX IF NOT EXISTS appointment_calendar ON appointment (calendar_id);"
+    "CREATE TABLE IF NOT EXISTS sync_item (appointment_id INTEGER PRIMARY KEY, href TEXT NOT NULL,"
+    " etag TEXT NOT NULL, dirty INTEGER NOT NULL DEFAULT 0);"
+    "CREATE TABLE IF NOT EXISTS sync_tombstone (calendar_id INTEGER NOT NULL, href TEXT NOT NULL, etag TEXT NOT NULL,"
+    " PRIMARY KEY (calendar_id, href));"
+    "CREATE TRIGGER IF NOT EXISTS appointment_default_calendar AFTER INSERT ON appointment"
+    " WHEN NEW.calendar_id = 1 AND EXISTS (SELECT 1 FROM store_info WHERE key = 'default_calendar') BEGIN"
+    " UPDATE appointment SET calendar_id = (SELECT CAST(value AS INTEGER) FROM store_info"
+    " WHERE key = 'default_calendar') WHERE id = NEW.id; END;"
+    "CREATE TRIGGER IF NOT EXISTS appointment_changed AFTER UPDATE ON appointment WHEN OLD.calendar_id = NEW.calendar_id BEGIN"
+    " UPDATE sync_item SET dirty = 1 WHERE appointment_id = NEW.id; END;"
+    "CREATE TRIGGER IF NOT EXISTS appointment_moved AFTER UPDATE OF calendar_id ON appointment"
+    " WHEN OLD.calendar_id <> NEW.calendar_id BEGIN"
+    " INSERT OR REPLACE INTO sync_tombstone (calendar_id, href, etag)"
+    " SELECT OLD.calendar_id, href, etag FROM sync_item WHERE appointment_id = OLD.id;"
+    " DELETE FROM sync_item WHERE appointment_id = OLD.id; END;"
+    "CREATE TRIGGER IF NOT EXISTS appointment_deleted AFTER DELETE ON appointment BEGIN"
+    " INSERT OR REPLACE INTO sync_tombstone (calendar_id, href, etag)"
+    " SELECT OLD.calendar_id, href, etag FROM sync_item WHERE appointment_id = OLD.id;"
+    " DELETE FROM sync_item WHERE appointment_id = OLD.id; END;"
+    "CREATE TRIGGER IF NOT EXISTS occurrence_change_added AFTER INSERT ON occurrence_change BEGIN"
+    " UPDATE sync_item SET dirty = 1 WHERE appointment_id = NEW.series_id; END;"
+    "CREATE TRIGGER IF NOT EXISTS occurrence_change_changed AFTER UPDATE ON occurrence_change BEGIN"
+    " UPDATE sync_item SET dirty = 1 WHERE appointment_id = NEW.series_id; END;"
+    "CREATE TRIGGER IF NOT EXISTS occurrence_change_removed AFTER DELETE ON occurrence_change BEGIN"
+    " UPDATE sync_item SET dirty = 1 WHERE appointment_id = OLD.series_id; END;";
 
 // --- Opening ----------------------------------------------------------------
 
@@ -151,6 +197,20 @@ static FileKind InspectFile(sqlite3 *db, int *version, std::string *why)
     return FILE_STORE;
 }
 
+// Adds appointment.calendar_id unless it is there. Returns an SQLite
+// result code.
+static int AddCalendarColumn(sqlite3 *db)
+{
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM pragma_table_info('appointment') WHERE name = 'calendar_id'",
+                                -1, &st, nullptr);
+    bool present = rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) > 0;
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK || present)
+        return rc;
+    return Exec(db, "ALTER TABLE appointment ADD COLUMN calendar_id INTEGER NOT NULL DEFAULT 1");
+}
+
 // Brings an empty database or an older store to the current schema, in
 // one transaction. Returns an SQLite result code.
 static int Migrate(sqlite3 *db)
@@ -185,6 +245,12 @@ static int Migrate(sqlite3 *db)
     if (rc == SQLITE_OK && version == 3) {
         rc = MigrateToKeptText(db);
         version = 4;
+    }
+    if (rc == SQLITE_OK && version == 4) {
+        rc = AddCalendarColumn(db);
+        if (rc == SQLITE_OK)
+            rc = Exec(db, SchemaV5);
+        version = 5;
     }
     // Later schema versions add their steps here, each from version n to n + 1.
     if (rc == SQLITE_OK) {

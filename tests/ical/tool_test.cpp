@@ -51,10 +51,10 @@ TEST(PimTool, ImportListExportAndEdits)
 
     ASSERT_EQ(RunTool(store, {"list", "--tsv", "2008-03"}, &out), 0);
     EXPECT_EQ(out,
-              "2008-03-04T14:00\t2008-03-04T15:00\t0\t定例\t会議室\t会社関係 (取引先)\t2\t0\n"
-              "2008-03-11T14:00\t2008-03-11T15:00\t0\t定例\t会議室\t会社関係 (取引先)\t2\t0\n"
-              "2008-03-18T14:00\t2008-03-18T15:00\t0\t定例\t会議室\t会社関係 (取引先)\t2\t0\n"
-              "2008-03-20T00:00\t2008-03-21T00:00\t1\t春分の日\t\t\t0\t2\n");
+              "2008-03-04T14:00\t2008-03-04T15:00\t0\t定例\t会議室\t会社関係 (取引先)\t2\t0\tローカル\n"
+              "2008-03-11T14:00\t2008-03-11T15:00\t0\t定例\t会議室\t会社関係 (取引先)\t2\t0\tローカル\n"
+              "2008-03-18T14:00\t2008-03-18T15:00\t0\t定例\t会議室\t会社関係 (取引先)\t2\t0\tローカル\n"
+              "2008-03-20T00:00\t2008-03-21T00:00\t1\t春分の日\t\t\t0\t2\tローカル\n");
     ASSERT_EQ(RunTool(store, {"list", "2008-03"}, &out), 0);
     EXPECT_NE(out.find("2008-03-04 (火) 14:00-15:00  定例  @会議室  [会社関係 (取引先)]  #"), std::string::npos)
         << out;
@@ -74,10 +74,10 @@ TEST(PimTool, ImportListExportAndEdits)
     ASSERT_EQ(RunTool(store, {"move", added, "2008-03-10T16:00"}, &out, &err), 0) << err;
     ASSERT_EQ(RunTool(store, {"list", "--tsv", "2008-03"}, &out), 0);
     EXPECT_EQ(out,
-              "2008-03-04T14:00\t2008-03-04T15:00\t0\t定例\t会議室\t会社関係 (取引先)\t2\t0\n"
-              "2008-03-10T16:00\t2008-03-10T16:30\t0\t歯医者\t本社\t個人\t2\t0\n"
-              "2008-03-12T09:00\t2008-03-12T10:00\t0\t定例\t会議室\t会社関係 (取引先)\t2\t0\n"
-              "2008-03-20T00:00\t2008-03-21T00:00\t1\t春分の日\t\t\t0\t2\n");
+              "2008-03-04T14:00\t2008-03-04T15:00\t0\t定例\t会議室\t会社関係 (取引先)\t2\t0\tローカル\n"
+              "2008-03-10T16:00\t2008-03-10T16:30\t0\t歯医者\t本社\t個人\t2\t0\tローカル\n"
+              "2008-03-12T09:00\t2008-03-12T10:00\t0\t定例\t会議室\t会社関係 (取引先)\t2\t0\tローカル\n"
+              "2008-03-20T00:00\t2008-03-21T00:00\t1\t春分の日\t\t\t0\t2\tローカル\n");
 
     // The whole series goes; the export then holds the rest.
     ASSERT_EQ(RunTool(store, {"delete", "w"}, &out, &err), 0) << err;
@@ -87,8 +87,8 @@ TEST(PimTool, ImportListExportAndEdits)
     ASSERT_EQ(RunTool(copy, {"import", exported}, &out, &err), 0) << err;
     ASSERT_EQ(RunTool(copy, {"list", "--tsv", "2008-03"}, &out), 0);
     EXPECT_EQ(out,
-              "2008-03-10T16:00\t2008-03-10T16:30\t0\t歯医者\t本社\t個人\t2\t0\n"
-              "2008-03-20T00:00\t2008-03-21T00:00\t1\t春分の日\t\t\t0\t2\n");
+              "2008-03-10T16:00\t2008-03-10T16:30\t0\t歯医者\t本社\t個人\t2\t0\tローカル\n"
+              "2008-03-20T00:00\t2008-03-21T00:00\t1\t春分の日\t\t\t0\t2\tローカル\n");
 
     ASSERT_EQ(RunTool(store, {"categories", "add", "旅行"}, &out, &err), 0) << err;
     ASSERT_EQ(RunTool(store, {"categories"}, &out), 0);

@@ -137,6 +137,10 @@ static std::vector<std::string> RadicaleCommand(const DavServer &s, bool tls)
               "/collections\n[rights]\ntype = owner_only\n[web]\ntype = none\n[logging]\nlevel = warning\n";
     WriteText(s.dir + "/config", config);
     WriteText(s.dir + "/users", s.user + ":" + s.password + "\n");
+    // Radicale syncs every cache file it writes; a test server's data
+    // need not survive a crash, and eatmydata (when there) skips that.
+    if (access("/usr/bin/eatmydata", X_OK) == 0)
+        return {"eatmydata", "radicale", "--config", s.dir + "/config"};
     return {"radicale", "--config", s.dir + "/config"};
 }
 
@@ -218,6 +222,15 @@ bool StartDavServer(DavServerKind kind, DavServer *s, std::string *error, bool t
     if (!made)
         *error = "cannot make the test calendar: " + dav.message;
     return made;
+}
+
+bool SeedRadicaleCalendar(const DavServer &s, const std::vector<std::pair<std::string, std::string>> &files)
+{
+    const std::string folder = s.dir + "/collections/collection-root/" + s.user + "/work/";
+    for (const auto &f : files)
+        if (!WriteText(folder + f.first, f.second))
+            return false;
+    return true;
 }
 
 void StopDavServer(DavServer *s)

@@ -7,6 +7,8 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 enum DavServerKind { RADICALE, XANDIKOS };
 
@@ -27,6 +29,11 @@ struct DavServer {
 // new self-signed certificate for 127.0.0.1. Returns false with a reason
 // in *error.
 bool StartDavServer(DavServerKind kind, DavServer *server, std::string *error, bool tls = false);
+
+// Puts calendar object files straight into Radicale's test calendar (as
+// another client's bulk import would leave them), much faster than PUTs.
+// Returns false when a file cannot be written.
+bool SeedRadicaleCalendar(const DavServer &server, const std::vector<std::pair<std::string, std::string>> &files);
 
 // Stops the server and removes its folder. Safe on a server not started.
 void StopDavServer(DavServer *server);

@@ -147,7 +147,7 @@ TEST_F(StoreCache, FirstSchemaStoreIsMigratedOnOpening)
     writer = PimStoreOpen(path.c_str(), nullptr, nullptr);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(June(reader), before);
-    EXPECT_EQ(RawInt(path, "PRAGMA user_version"), 4);
+    EXPECT_EQ(RawInt(path, "PRAGMA user_version"), 5);
     EXPECT_EQ(RawInt(path, "SELECT count(*) FROM sqlite_master WHERE name = 'appointment_range'"), 1);
     EXPECT_EQ(RawInt(path, "SELECT count(*) FROM sqlite_master WHERE name = 'appointment_span'"), 0);
 }

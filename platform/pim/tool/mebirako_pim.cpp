@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/base/device_config.h"
+#include "platform/pim/calendars.h"
 #include "platform/pim/ical.h"
 #include "platform/pim/store.h"
+#include "platform/pim/tool/account.h"
 #include "platform/pim/tool/backup.h"
 #include "platform/pim/tool/tool_common.h"
 
@@ -29,6 +32,7 @@ static const char UsageText[] =
     "      --busy 0-3 (free, tentative, busy, out of office)\n"
     "      --sensitivity 0-3 (normal, personal, private, confidential)\n"
     "      --rrule RULE (e.g. FREQ=WEEKLY;COUNT=10)  --tz ZONE  --uid UID\n"
+    "      --calendar NAME (as 'account list' shows it; without, the default one)\n"
     "  move ID NEWSTART [--occurrence START]\n"
     "                               move an appointment, keeping its length (a\n"
     "                               series as a whole, or the occurrence at START)\n"
@@ -36,6 +40,11 @@ static const char UsageText[] =
     "                               delete an appointment (a whole series), or\n"
     "                               one occurrence of a series\n"
     "  categories [add NAME]        list the categories, or add one\n"
+    "  account add NAME URL [--user USER] [--ca FILE]\n"
+    "                               add a CalDAV account (server or calendar URL;\n"
+    "                               the password is one line on standard input)\n"
+    "  account list                 the accounts, their calendars and last sync\n"
+    "  account remove NAME [--yes]  remove an account's appointments from here\n"
     "  backup FILE                  write a consistent copy of the store\n"
     "  restore [--yes] FILE         put a backup in place of the store (asks first)\n"
     "  search [--tsv] TEXT          appointments whose texts hold TEXT, latest first\n"
@@ -244,11 +253,28 @@ void PrintReadable(const PimOccurrence &o)
     printf("%s\n", line.c_str());
 }
 
-static void PrintTsv(const PimOccurrence &o)
+static void PrintTsv(const PimOccurrence &o, const std::string &calendar)
 {
-    printf("%s\t%s\t%d\t%s\t%s\t%s\t%d\t%d\n", FormatTime(o.start, true, true).c_str(),
+    printf("%s\t%s\t%d\t%s\t%s\t%s\t%d\t%d\t%s\n", FormatTime(o.start, true, true).c_str(),
            FormatTime(o.end, true, true).c_str(), o.allDay ? 1 : 0, OneCell(o.subject).c_str(),
-           OneCell(o.location).c_str(), OneCell(o.categories).c_str(), o.busyStatus, o.sensitivity);
+           OneCell(o.location).c_str(), OneCell(o.categories).c_str(), o.busyStatus, o.sensitivity,
+           OneCell(calendar).c_str());
+}
+
+// The calendar name of every appointment, by id.
+static PimStatus CalendarNames(PimStore *store, std::map<int64_t, std::string> *out)
+{
+    std::vector<PimCalendar> calendars;
+    std::vector<std::pair<int64_t, int64_t>> of;
+    PimStatus st = PimStoreListCalendars(store, &calendars);
+    if (st == PIM_OK)
+        st = PimStoreCalendarsOfAll(store, &of);
+    std::map<int64_t, std::string> names;
+    for (const PimCalendar &c : calendars)
+        names[c.id] = c.name;
+    for (const auto &p : of)
+        (*out)[p.first] = names[p.second];
+    return st;
 }
 
 static int CommandList(int argc, char **argv)
@@ -265,19 +291,46 @@ static int CommandList(int argc, char **argv)
     if (!store)
         return EXIT_FAILED;
     std::vector<PimOccurrence> items;
+    std::map<int64_t, std::string> calendars;
     PimStatus st = PimStoreQueryOverlap(store, from, to, &items);
+    if (st == PIM_OK && tsv)
+        st = CalendarNames(store, &calendars);
     std::string error = PimStoreError(store);
     PimStoreClose(store);
     if (st != PIM_OK)
         return Error(EXIT_FAILED, "cannot read the store: " + error);
     for (const PimOccurrence &o : items)
-        tsv ? PrintTsv(o) : PrintReadable(o);
+        tsv ? PrintTsv(o, calendars[o.id]) : PrintReadable(o);
     return fflush(stdout) == 0 ? 0 : Error(EXIT_FAILED, "cannot write to stdout");
+}
+
+// Inserts an appointment into the named calendar ("" for the default one)
+// in one transaction. PIM_NOT_FOUND with *why for an unknown or read-only
+// calendar.
+static PimStatus InsertInCalendar(PimStore *store, PimAppointment *a, const std::string &calendarName,
+                                  std::string *why)
+{
+    PimTransaction t(store);
+    PimCalendar calendar;
+    PimStatus st = t.status();
+    if (st == PIM_OK && !calendarName.empty()) {
+        st = PimStoreFindCalendar(store, calendarName, &calendar);
+        if (st == PIM_OK && calendar.readOnly)
+            st = PIM_NOT_FOUND, *why = "the calendar " + calendarName + " is read-only";
+        else if (st == PIM_NOT_FOUND)
+            *why = "no calendar " + calendarName + " (see 'mebirako-pim account list')";
+    }
+    if (st == PIM_OK)
+        st = PimStoreInsert(store, a);
+    if (st == PIM_OK && !calendarName.empty())
+        st = PimStoreMoveToCalendar(store, a->id, calendar.id);
+    return st == PIM_OK ? t.Commit() : st;
 }
 
 static int CommandAdd(int argc, char **argv)
 {
     PimAppointment a;
+    std::string calendarName;
     std::vector<const char *> positional;
     for (int i = 0; i < argc; i++) {
         std::string opt = argv[i];
@@ -297,6 +350,8 @@ static int CommandAdd(int argc, char **argv)
                 a.tzid = v;
             else if (opt == "--uid")
                 a.uid = v;
+            else if (opt == "--calendar")
+                calendarName = v;
             else if (opt == "--busy") {
                 if (!ParseSmallNumber(v, 0, 3, &a.busyStatus))
                     return Error(EXIT_USAGE, "--busy takes 0, 1, 2 or 3");
@@ -331,9 +386,12 @@ static int CommandAdd(int argc, char **argv)
     PimStore *store = OpenStore();
     if (!store)
         return EXIT_FAILED;
-    PimStatus st = PimStoreInsert(store, &a);
+    why.clear();
+    PimStatus st = InsertInCalendar(store, &a, calendarName, &why);
     std::string error = PimStoreError(store);
     PimStoreClose(store);
+    if (st == PIM_NOT_FOUND && !why.empty())
+        return Error(EXIT_USAGE, why);
     if (st == PIM_EXISTS)
         return Error(EXIT_FAILED, "an appointment of UID " + a.uid + " exists already");
     if (st != PIM_OK)
@@ -494,6 +552,8 @@ int main(int argc, char **argv)
         return CommandDelete(n, rest);
     if (command == "categories")
         return CommandCategories(n, rest);
+    if (command == "account")
+        return CommandAccount(n, rest);
     if (command == "backup")
         return CommandBackup(n, rest);
     if (command == "search")

@@ -1,0 +1,4 @@
+// mebirako-pim account add|list|remove.
+#pragma once
+
+int CommandAccount(int argc, char **argv);

@@ -1,0 +1,180 @@
+// mebirako-pim's account commands as a user runs them against Radicale:
+// the password from standard input only, kept where only the user can
+// read it and nowhere else, the calendars in list and add.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/net/dav_server.h"
+
+extern char **environ;
+
+namespace {
+
+std::string ReadAll(const std::string &path)
+{
+    std::string out;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return out;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    fclose(f);
+    return out;
+}
+
+class AccountTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(StartDavServer(RADICALE, &server, &error)) << error;
+        dir = MakeTempDir("mebirako-account");
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override
+    {
+        StopDavServer(&server);
+        RemoveTree(dir);
+    }
+    // Runs the tool with input on stdin, in a session without a Secret
+    // Service; returns its exit status with stdout and stderr.
+    int Run(const std::vector<std::string> &args, const std::string &input = "", std::string *out = nullptr,
+            std::string *err = nullptr)
+    {
+        const std::string in = dir + "/stdin", o = dir + "/stdout", e = dir + "/stderr";
+        FILE *f = fopen(in.c_str(), "wb");
+        fwrite(input.data(), 1, input.size(), f);
+        fclose(f);
+        std::vector<std::string> env = {"MEBIRAKO_STORE=" + dir + "/pim.vol", "XDG_CONFIG_HOME=" + dir + "/config",
+                                        "XDG_RUNTIME_DIR=" + dir, "HOME=" + dir, "LANG=C.UTF-8", "TZ=Asia/Tokyo"};
+        std::vector<char *> envp, argv;
+        for (std::string &s : env)
+            envp.push_back(s.data());
+        envp.push_back(nullptr);
+        std::string tool = MEBIRAKO_PIM_TOOL;
+        argv.push_back(tool.data());
+        std::vector<std::string> copy = args;
+        for (std::string &a : copy)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, o.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&fa, 2, e.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        int status = -1;
+        if (posix_spawn(&pid, tool.c_str(), &fa, nullptr, argv.data(), envp.data()) == 0)
+            waitpid(pid, &status, 0);
+        posix_spawn_file_actions_destroy(&fa);
+        if (out)
+            *out = ReadAll(o);
+        if (err)
+            *err = ReadAll(e);
+        unlink(in.c_str()), unlink(o.c_str()), unlink(e.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    DavServer server;
+    std::string dir;
+};
+
+TEST_F(AccountTool, AddListAndRemoveKeepThePasswordOutOfSight)
+{
+    std::string out, err;
+    ASSERT_EQ(Run({"account", "add", "work", server.baseUrl + "/", "--user", server.user}, server.password + "\n",
+                  &out, &err),
+              0)
+        << err;
+    EXPECT_NE(out.find("work: 1 calendar"), std::string::npos) << out;
+    EXPECT_NE(out.find("work/仕事"), std::string::npos) << out;
+    EXPECT_NE(err.find("no Secret Service runs"), std::string::npos) << err;
+
+    // The password is in the user-only file, and nowhere in the store.
+    const std::string file = dir + "/config/mebirako/passwords";
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(ReadAll(file).find(server.password), std::string::npos);
+    for (const char *part : {"/pim.vol", "/pim.vol-wal"})
+        EXPECT_EQ(ReadAll(dir + part).find(server.password), std::string::npos) << part;
+
+    ASSERT_EQ(Run({"account", "list"}, "", &out), 0);
+    EXPECT_NE(out.find("work\t" + server.baseUrl + "/\talice\tlast sync never"), std::string::npos) << out;
+    EXPECT_NE(out.find("\twork/仕事"), std::string::npos) << out;
+    EXPECT_EQ(out.find(server.password), std::string::npos);
+
+    // New appointments go where they are told; list names the calendar.
+    ASSERT_EQ(Run({"add", "--calendar", "work/仕事", "2026-01-05T10:00", "2026-01-05T11:00", "会議"}, "", &out, &err),
+              0)
+        << err;
+    ASSERT_EQ(Run({"add", "2026-01-06T10:00", "2026-01-06T11:00", "散歩"}), 0);
+    EXPECT_EQ(Run({"add", "--calendar", "none", "2026-01-06T10:00", "2026-01-06T11:00", "x"}, "", &out, &err), 2);
+    EXPECT_NE(err.find("no calendar none"), std::string::npos) << err;
+    ASSERT_EQ(Run({"list", "--tsv", "2026-01"}, "", &out), 0);
+    EXPECT_EQ(out,
+              "2026-01-05T10:00\t2026-01-05T11:00\t0\t会議\t\t\t2\t0\twork/仕事\n"
+              "2026-01-06T10:00\t2026-01-06T11:00\t0\t散歩\t\t\t2\t0\tローカル\n");
+
+    // Removing asks; "no" keeps everything, --yes removes the account's
+    // appointments (not the local ones) and its password.
+    EXPECT_EQ(Run({"account", "remove", "work"}, "n\n", &out, &err), 1);
+    ASSERT_EQ(Run({"list", "--tsv", "2026-01"}, "", &out), 0);
+    EXPECT_NE(out.find("会議"), std::string::npos);
+    ASSERT_EQ(Run({"account", "remove", "work", "--yes"}, "", &out, &err), 0) << err;
+    EXPECT_NE(out.find("removed with 1 appointments"), std::string::npos) << out;
+    ASSERT_EQ(Run({"list", "--tsv", "2026-01"}, "", &out), 0);
+    EXPECT_EQ(out, "2026-01-06T10:00\t2026-01-06T11:00\t0\t散歩\t\t\t2\t0\tローカル\n");
+    EXPECT_EQ(ReadAll(file).find(server.password), std::string::npos);
+}
+
+TEST_F(AccountTool, RefusalsAddNothing)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        int code;
+        const char *message;
+    } cases[] = {
+        {{"account", "add", "work", server.baseUrl + "/", "--user", server.user}, "wrong-pass\n", 1,
+         "refused the user name and password"},
+        {{"account", "add", "work", server.baseUrl + "/", "--user", server.user}, "", 2, "password on standard input"},
+        {{"account", "add", "work", "http://alice:pw@127.0.0.1:1/"}, "", 2, "put no user or password in the URL"},
+        {{"account", "add", "a/b", server.baseUrl + "/"}, "", 2, "no '/'"},
+        {{"account", "add", "work", "ftp://example.com/"}, "", 2, "must begin with https://"},
+        {{"account", "add", "work", "http://127.0.0.1:1/"}, "", 1, "cannot add work"},
+    };
+    for (const Case &c : cases) {
+        std::string out, err;
+        EXPECT_EQ(Run(c.args, c.input, &out, &err), c.code) << c.args[3];
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(err.find("wrong-pass"), std::string::npos);
+        ASSERT_EQ(Run({"account", "list"}, "", &out), 0);
+        EXPECT_EQ(out.find("work\t"), std::string::npos) << out;
+    }
+}
+
+TEST_F(AccountTool, APasswordFileOthersCanReadIsRefused)
+{
+    ASSERT_EQ(Run({"account", "add", "work", server.baseUrl + "/", "--user", server.user}, server.password + "\n"), 0);
+    const std::string file = dir + "/config/mebirako/passwords";
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    std::string out, err;
+    EXPECT_EQ(Run({"account", "add", "home", server.baseUrl + "/", "--user", server.user}, server.password + "\n",
+                  &out, &err),
+              1);
+    EXPECT_NE(err.find("may be read by others"), std::string::npos) << err;
+    ASSERT_EQ(Run({"account", "list"}, "", &out), 0);
+    EXPECT_EQ(out.find("home\t"), std::string::npos) << out;
+}
+
+}  // namespace
