@@ -11,7 +11,7 @@ _mebirako_pim_files()
 _mebirako_pim()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local commands="import export list add move delete categories account backup restore search help"
+    local commands="import export list add move delete categories account subscribe sync backup restore search help"
     COMPREPLY=()
     if [[ $COMP_CWORD -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
@@ -64,6 +64,13 @@ _mebirako_pim()
             COMPREPLY=($(compgen -W "--user --ca" -- "$cur"))
         elif [[ $cur == -* && ${COMP_WORDS[2]} == remove ]]; then
             COMPREPLY=($(compgen -W "--yes" -- "$cur"))
+        fi
+        ;;
+    subscribe)
+        if [[ $prev == --ca ]]; then
+            _mebirako_pim_files "$cur"
+        elif [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--user --ca" -- "$cur"))
         fi
         ;;
     esac

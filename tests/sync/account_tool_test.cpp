@@ -177,4 +177,23 @@ TEST_F(AccountTool, APasswordFileOthersCanReadIsRefused)
     EXPECT_EQ(out.find("home\t"), std::string::npos) << out;
 }
 
+TEST_F(AccountTool, SyncSaysWhatItDidAndFailsWithTheServersAnswer)
+{
+    ASSERT_EQ(Run({"account", "add", "work", server.baseUrl + "/", "--user", server.user}, server.password + "\n"), 0);
+    ASSERT_EQ(Run({"add", "--calendar", "work/仕事", "2026-01-05T10:00", "2026-01-05T11:00", "会議"}), 0);
+    std::string out, err;
+    ASSERT_EQ(Run({"sync"}, "", &out, &err), 0) << err;
+    EXPECT_EQ(out, "work: 0 downloaded, 1 uploaded, 0 deleted, 0 conflicts\n");
+    ASSERT_EQ(Run({"sync", "work"}, "", &out, &err), 0) << err;
+    EXPECT_EQ(out, "work: 0 downloaded, 0 uploaded, 0 deleted, 0 conflicts\n");
+    ASSERT_EQ(Run({"account", "list"}, "", &out), 0);
+    EXPECT_EQ(out.find("last sync never"), std::string::npos) << out;
+
+    StopDavServer(&server);
+    EXPECT_EQ(Run({"sync"}, "", &out, &err), 1);
+    EXPECT_NE(err.find("mebirako-pim: work: work/仕事: PROPFIND"), std::string::npos) << err;
+    EXPECT_EQ(Run({"sync", "nobody"}, "", &out, &err), 1);
+    EXPECT_NE(err.find("no account nobody"), std::string::npos) << err;
+}
+
 }  // namespace

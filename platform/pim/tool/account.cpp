@@ -1,4 +1,4 @@
-// mebirako-pim account add/list/remove: the calendars kept
+// mebirako-pim account add/list/remove and subscribe: the calendars kept
 // on servers. Passwords come from one line of standard input, never from
 // the command line, and go to the Secret Service or the passwords file.
 #include "platform/pim/tool/account.h"
@@ -14,6 +14,7 @@
 
 #include "platform/desktop/secrets.h"
 #include "platform/pim/calendars.h"
+#include "platform/pim/tool/sync.h"
 #include "platform/pim/tool/tool_util.h"
 #include "platform/sync/discover.h"
 
@@ -119,7 +120,15 @@ static int AddAccount(const PimAccount &account, const std::string &password)
     printf("%s: %zu %s\n", account.name.c_str(), calendars.size(), calendars.size() == 1 ? "calendar" : "calendars");
     for (const PimCalendar &c : calendars)
         printf("  %s\n", c.name.c_str());
-    return 0;
+    if (!account.subscription)
+        return 0;
+    // A subscription is read at once; an account's first sync is the user's call.
+    store = ToolOpenStore();
+    if (!store)
+        return 1;
+    int code = SyncOneAccount(store, account);
+    PimStoreClose(store);
+    return code;
 }
 
 // account add NAME URL [--user USER] [--ca FILE]
@@ -230,4 +239,9 @@ int CommandAccount(int argc, char **argv)
     if (verb == "remove")
         return CommandAccountRemove(argc - 1, argv + 1);
     return ToolUsage("account takes add, list or remove");
+}
+
+int CommandSubscribe(int argc, char **argv)
+{
+    return CommandAccountAdd(argc, argv, true);
 }

@@ -17,6 +17,7 @@
 #include "platform/pim/store.h"
 #include "platform/pim/tool/account.h"
 #include "platform/pim/tool/backup.h"
+#include "platform/pim/tool/sync.h"
 #include "platform/pim/tool/tool_common.h"
 
 
@@ -45,6 +46,9 @@ static const char UsageText[] =
     "                               the password is one line on standard input)\n"
     "  account list                 the accounts, their calendars and last sync\n"
     "  account remove NAME [--yes]  remove an account's appointments from here\n"
+    "  subscribe NAME URL [--user USER] [--ca FILE]\n"
+    "                               a read-only iCalendar file (http, https, webcal)\n"
+    "  sync [NAME]                  two-way sync of every account, or of one\n"
     "  backup FILE                  write a consistent copy of the store\n"
     "  restore [--yes] FILE         put a backup in place of the store (asks first)\n"
     "  search [--tsv] TEXT          appointments whose texts hold TEXT, latest first\n"
@@ -554,6 +558,10 @@ int main(int argc, char **argv)
         return CommandCategories(n, rest);
     if (command == "account")
         return CommandAccount(n, rest);
+    if (command == "subscribe")
+        return CommandSubscribe(n, rest);
+    if (command == "sync")
+        return CommandSync(n, rest);
     if (command == "backup")
         return CommandBackup(n, rest);
     if (command == "search")

@@ -1,0 +1,52 @@
+// mebirako-pim sync: each account's calendars with their server.
+#include "platform/pim/tool/sync.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/secrets.h"
+#include "platform/pim/tool/tool_util.h"
+#include "platform/sync/caldav_sync.h"
+
+int SyncOneAccount(PimStore *store, const PimAccount &account)
+{
+    std::string password, error;
+    if (!account.user.empty() && !SecretLoad(account.name, &password, &error))
+        return ToolFailed(account.name + ": " +
+                          (error.empty() ? "no password is kept; add the account again" : error));
+    SyncResult result;
+    bool ok = SyncAccount(store, account, password, &result);
+    password.assign(password.size(), '\0');
+    for (const std::string &w : result.warnings)
+        fprintf(stderr, "mebirako-pim: %s: warning: %s\n", account.name.c_str(), w.c_str());
+    printf("%s: %d downloaded, %d uploaded, %d deleted, %d conflicts\n", account.name.c_str(), result.downloaded,
+           result.uploaded, result.deleted, result.conflicts);
+    return ok ? 0 : ToolFailed(account.name + ": " + result.error);
+}
+
+int CommandSync(int argc, char **argv)
+{
+    if (argc > 1)
+        return ToolUsage("sync takes at most one account name");
+    PimStore *store = ToolOpenStore();
+    if (!store)
+        return 1;
+    std::vector<PimAccount> accounts;
+    PimAccount one;
+    int code = 0;
+    if (argc == 1) {
+        if (PimStoreGetAccount(store, argv[0], &one) == PIM_OK)
+            accounts.push_back(one);
+        else
+            code = ToolFailed(std::string("no account ") + argv[0]);
+    } else if (PimStoreListAccounts(store, &accounts) != PIM_OK) {
+        code = ToolFailed(std::string("cannot read the store: ") + PimStoreError(store));
+    }
+    for (const PimAccount &a : accounts)
+        if (SyncOneAccount(store, a) != 0)
+            code = 1;
+    fflush(stdout);
+    PimStoreClose(store);
+    return code;
+}
