@@ -497,6 +497,7 @@ const WCHAR *EraName(int era)
 struct TextOut {
     WCHAR *out;
     int size, length;
+    bool narrow;
 };
 
 static void Put(TextOut *t, const WCHAR *text)
@@ -535,7 +536,7 @@ static void PutZassetsu(TextOut *t, const KoyomiDay *day)
 
 int FormatZassetsu(const KoyomiDay *day, WCHAR *out, int size)
 {
-    TextOut t = {out, size, 0};
+    TextOut t = {out, size, 0, false};
     Put(&t, L"");
     PutZassetsu(&t, day);
     return t.length;
@@ -555,7 +556,7 @@ static void PutEraYear(TextOut *t, const KoyomiDay *day)
 
 int FormatEraYear(const KoyomiDay *day, WCHAR *out, int size)
 {
-    TextOut t = {out, size, 0};
+    TextOut t = {out, size, 0, false};
     Put(&t, L"");
     PutEraYear(&t, day);
     return t.length;
@@ -573,35 +574,53 @@ static void PutLunarDate(TextOut *t, const KoyomiDay *day)
 
 int FormatLunarDate(const KoyomiDay *day, WCHAR *out, int size)
 {
-    TextOut t = {out, size, 0};
+    TextOut t = {out, size, 0, false};
     Put(&t, L"");
     PutLunarDate(&t, day);
     return t.length;
 }
 
-int FormatKoyomiLine(const KoyomiDay *day, WCHAR *out, int size)
+// Appends a part, after an ideographic space (a plain one when narrow)
+// unless it is the first.
+static void Separate(TextOut *t)
 {
-    TextOut t = {out, size, 0};
+    if (t->length > 0)
+        Put(t, t->narrow ? L" " : L"　");
+}
+
+int FormatKoyomi(const KoyomiDay *day, int parts, WCHAR *out, int size)
+{
+    TextOut t = {out, size, 0, (parts & KoyomiNarrow) != 0};
     Put(&t, L"");
-    if (day->era != NoEra) {
-        PutEraYear(&t, day);
-        Put(&t, L"　");
+    if (parts & KoyomiDate) {
+        if (day->era != NoEra) {
+            PutEraYear(&t, day);
+            Separate(&t);
+        }
+        Put(&t, L"旧");
+        PutLunarDate(&t, day);
     }
-    Put(&t, L"旧");
-    PutLunarDate(&t, day);
-    Put(&t, L"　");
-    Put(&t, RokuyoName(day->rokuyo));
-    if (day->solarTerm != NoSolarTerm) {
-        Put(&t, L"　");
-        Put(&t, SolarTermName(day->solarTerm));
+    if (parts & KoyomiNotes) {
+        Separate(&t);
+        Put(&t, RokuyoName(day->rokuyo));
+        if (day->solarTerm != NoSolarTerm) {
+            Separate(&t);
+            Put(&t, SolarTermName(day->solarTerm));
+        }
+        if (day->zassetsu != 0) {
+            Separate(&t);
+            PutZassetsu(&t, day);
+        }
     }
-    if (day->zassetsu != 0) {
-        Put(&t, L"　");
-        PutZassetsu(&t, day);
+    if (parts & KoyomiMarks) {
+        if (day->estimated) {
+            Separate(&t);
+            Put(&t, L"推定");
+        }
+        if (day->disputed) {
+            Separate(&t);
+            Put(&t, L"異説");
+        }
     }
-    if (day->estimated)
-        Put(&t, L"　推定");
-    if (day->disputed)
-        Put(&t, L"　閏月に異説あり");
     return t.length;
 }

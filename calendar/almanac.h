@@ -79,9 +79,13 @@ int FormatEraYear(const KoyomiDay *day, WCHAR *out, int size);
 // Returns the characters written. This function can't fail.
 int FormatLunarDate(const KoyomiDay *day, WCHAR *out, int size);
 
-// Writes the day's line for the day pane: 和暦, "旧" and the 旧暦 date, the
-// 六曜, then the 節気 and 雑節 when there are any, and 「推定」 or the
-// disputed note, separated by ideographic spaces, e.g.
-// "令和8年　旧11月14日　赤口　冬至". Returns the characters written.
-// This function can't fail.
-int FormatKoyomiLine(const KoyomiDay *day, WCHAR *out, int size);
+// Parts of the day's almanac text, in their order: the date (和暦, "旧"
+// and the 旧暦 date), the notes (六曜, then the 節気 and 雑節 when there are
+// any) and the marks (「推定」, 「異説」 in a disputed month); KoyomiNarrow
+// separates them by plain spaces for narrow places.
+enum { KoyomiDate = 1, KoyomiNotes = 2, KoyomiMarks = 4, KoyomiAll = 7, KoyomiNarrow = 8 };
+
+// Writes the chosen parts of the day's almanac separated by ideographic
+// spaces, e.g. "令和8年　旧11月14日　赤口　冬至" for KoyomiAll on
+// 2026-12-22. Returns the characters written. This function can't fail.
+int FormatKoyomi(const KoyomiDay *day, int parts, WCHAR *out, int size);

@@ -53,6 +53,8 @@ void BuildMonthModel(const SYSTEMTIME *date)
     ClearMonthCells();
     HolidayEntry entries[HolidayEntryCount];
     HolidaysOfMonth(&first, entries);
+    KoyomiDay almanac[31];
+    const int almanacDays = KoyomiOfMonth(first.wYear, first.wMonth, almanac);
 
     for (int i = 0; i < MonthCellCount; i++) {
         DayCell *cell = &MonthModel.cells[i];
@@ -72,6 +74,8 @@ void BuildMonthModel(const SYSTEMTIME *date)
                 MonthModel.selection = (SHORT)i;
         }
         MarkHoliday(cell, entries);
+        if (cell->day <= almanacDays)
+            cell->koyomi = almanac[cell->day - 1];
     }
 
     if (MonthQueryHook)
@@ -114,4 +118,13 @@ COLORREF CellDateColour(int cell, int weekday)
     if (c->holiday == 1)
         return AppSettings.HolidayFg;
     return WeekdayColour(weekday);
+}
+
+COLORREF RokuyoColour(int rokuyo)
+{
+    if (rokuyo == Taian)
+        return AppSettings.TaianFg;
+    if (rokuyo == Butsumetsu)
+        return AppSettings.ButsumetsuFg;
+    return AppSettings.WeekDayFg;
 }

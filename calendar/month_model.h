@@ -2,6 +2,7 @@
 // holidays and each day's appointments, and the selected cell.
 #pragma once
 
+#include "calendar/almanac.h"
 #include "calendar/holidays.h"
 #include "platform/base/wintypes.h"
 
@@ -25,6 +26,7 @@ struct DayCell {
     BYTE hasDateColour;  // 1 when an appointment gives the day a date colour
     COLORREF dateColour; // valid when hasDateColour is 1
     const WCHAR *holidayName;  // into HolidayNames, or null
+    KoyomiDay koyomi;    // the day's almanac; lunarMonth 0 outside its years
     SHORT apptCount;     // number of links in appts
     DayApptLink *appts;  // the cell's links, owned by the cell; null if none
 };
@@ -50,7 +52,7 @@ extern MonthQueryFunction MonthQueryHook;
 extern FreeDayApptsFunction FreeDayApptsHook;
 
 // Rebuilds the whole model for date->wYear / date->wMonth (other fields are
-// ignored): layout by FirstDayWeek, today, holidays, then the month's
+// ignored): layout by FirstDayWeek, today, holidays, the almanac, then the month's
 // appointments through MonthQueryHook. The selection is kept, except that
 // NoSelection becomes today's cell when the month holds today.
 // This function can't fail; a failing appointment query leaves what it read.
@@ -68,6 +70,10 @@ int CellOfDay(int day);
 // The text colour of weekday 0..6 from AppSettings; WeekDayFg for any other
 // value. This function can't fail.
 COLORREF WeekdayColour(int weekday);
+
+// The colour of a 六曜 mark: TaianFg for 大安, ButsumetsuFg for 仏滅, else
+// WeekDayFg. This function can't fail.
+COLORREF RokuyoColour(int rokuyo);
 
 // Colour of the date of cell (0..41) whose column shows weekday: the
 // appointments' date colour, else HolidayFg on a holiday, else the weekday's

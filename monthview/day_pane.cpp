@@ -21,7 +21,62 @@ static const DayCell *SelectedCell(void)
     return s >= 0 && s < MonthCellCount ? &MonthModel.cells[s] : nullptr;
 }
 
-// The day label and, on a holiday, its name inside the info box's frame.
+// The smallest size the almanac lines shrink to before they are cut.
+enum { SmallestNotePoints = 5 };
+
+// Draws text in the largest size up to FSDayInfS at which it fits box, so
+// that nothing is cut at any resolution (below SmallestNotePoints it is
+// cut at the box's end). This function can't fail.
+static void DrawFitted(HDC dc, const WCHAR *text, const RECT *box)
+{
+    const int length = (int)wcslen(text);
+    for (int points = AppSettings.FSDayInfS; points >= SmallestNotePoints; points--) {
+        HFONT font = CreatePointFont(dc, AppSettings.BaseFontName, 400, points);
+        HGDIOBJ oldFont = SelectObject(dc, font);
+        SIZE size = {0, 0};
+        GetTextExtentPoint32(dc, text, length, &size);
+        const bool fits = size.cx <= box->right - box->left && size.cy <= box->bottom - box->top;
+        if (fits || points == SmallestNotePoints) {
+            RECT r = *box;
+            DrawText(dc, text, length, &r, DT_LEFT | DT_TOP | DT_SINGLELINE);
+        }
+        SelectObject(dc, oldFont);
+        DeleteObject(font);
+        if (fits)
+            return;
+    }
+}
+
+void ComposeDayNotes(const DayCell *cell, WCHAR notes[DayNoteLength], WCHAR date[DayNoteLength])
+{
+    notes[0] = date[0] = 0;
+    int length = 0;
+    if (cell->holiday == 1 && cell->holidayName != nullptr)
+        length = swprintf(notes, DayNoteLength, L"%ls", cell->holidayName);
+    if (length < 0)
+        length = 0;
+    if (cell->koyomi.lunarMonth == 0)
+        return;
+    if (length > 0 && length < DayNoteLength - 1)
+        notes[length++] = L' ';
+    FormatKoyomi(&cell->koyomi, KoyomiNotes | KoyomiNarrow, notes + length, DayNoteLength - length);
+    FormatKoyomi(&cell->koyomi, KoyomiDate | KoyomiMarks | KoyomiNarrow, date, DayNoteLength);
+}
+
+// The two lines beside the day label, each in the top or bottom half of
+// space (ComposeDayNotes).
+static void DrawDayNotes(HDC dc, const DayCell *cell, const RECT *space)
+{
+    WCHAR notes[DayNoteLength], date[DayNoteLength];
+    ComposeDayNotes(cell, notes, date);
+    const int middle = space->top + (space->bottom - space->top) / 2;
+    const RECT top = {space->left, space->top, space->right, middle};
+    const RECT bottom = {space->left, middle, space->right, space->bottom};
+    DrawFitted(dc, notes, &top);
+    DrawFitted(dc, date, &bottom);
+}
+
+// The day label and beside it the day's notes inside the info box's frame.
 static void DrawInfoBoxText(HDC dc, const DayCell *cell)
 {
     const Settings &s = AppSettings;
@@ -46,14 +101,8 @@ static void DrawInfoBoxText(HDC dc, const DayCell *cell)
     SelectObject(dc, oldFont);
     DeleteObject(large);
 
-    if (cell->holiday != 1 || cell->holidayName == nullptr)
-        return;
-    HFONT small = CreatePointFont(dc, s.BaseFontName, 400, s.FSDayInfS);
-    oldFont = SelectObject(dc, small);
-    RECT nameRect = {ScaleX(2 * w) + size.cx + 7, y, ScaleX(7 * w) - 2, ScaleY(hh + 6 * h) - 2};
-    DrawText(dc, cell->holidayName, -1, &nameRect, DT_LEFT | DT_TOP | DT_SINGLELINE);
-    SelectObject(dc, oldFont);
-    DeleteObject(small);
+    const RECT notes = {ScaleX(2 * w) + size.cx + 7, inside.top, inside.right - 1, inside.bottom};
+    DrawDayNotes(dc, cell, &notes);
 }
 
 // One appointment's bar on the hour scale: its logical ends, thickness and

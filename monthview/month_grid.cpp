@@ -1,6 +1,7 @@
 #include "monthview/month_grid.h"
 
 #include "appointments/appt_lists.h"
+#include "calendar/almanac.h"
 #include "calendar/dates.h"
 #include "calendar/month_model.h"
 #include "screen/scaling.h"
@@ -132,12 +133,31 @@ static void DrawCellMarks(HDC dc, int c, int j, const DayCell *cell)
     }
 }
 
+// The size of the 六曜 marks in the cells: small enough to stay clear of
+// the day number in a cell of the default size.
+enum { RokuyoMarkPoints = 5 };
+
+// The first character of the day's 六曜 in the top left corner of its cell
+// (logical x, y), when the settings ask for it. font is the marks' font.
+static void DrawRokuyoMark(HDC dc, HFONT font, int x, int y, const DayCell *cell)
+{
+    if (!AppSettings.RokuyoInCells || cell->koyomi.lunarMonth == 0)
+        return;
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetTextColor(dc, RokuyoColour(cell->koyomi.rokuyo));
+    RECT r = {ScaleX(x + 2), ScaleY(y + 1), ScaleX(x + AppSettings.MDayCellWidth / 2),
+              ScaleY(y + AppSettings.MDayCellHeight)};
+    DrawText(dc, RokuyoName(cell->koyomi.rokuyo), 1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE);
+    SelectObject(dc, oldFont);
+}
+
 // The day cells of the displayed month with their numbers and marks.
 static void DrawDayCells(HDC dc, HDC cells)
 {
     const Settings &s = AppSettings;
     const int w = s.MDayCellWidth, h = s.MDayCellHeight, hh = s.MHeadCellHeight;
     HFONT font = CreatePointFont(dc, s.BaseFontName, 600, s.FSMonDay);
+    HFONT markFont = CreatePointFont(dc, s.BaseFontName, 400, RokuyoMarkPoints);
     HGDIOBJ oldFont = SelectObject(dc, font);
     HGDIOBJ oldCell = SelectObject(cells, DayCellBitmap);
     for (int c = 0; c < 7; c++) {
@@ -153,12 +173,15 @@ static void DrawDayCells(HDC dc, HDC cells)
             WCHAR number[6];
             swprintf(number, 6, L"%2d", cell->day);
             DrawText(dc, number, -1, &r, DT_CENTER | DT_TOP);
+            DrawRokuyoMark(dc, markFont, c * w, hh + j * h, cell);
+            SelectObject(dc, font);
             DrawCellMarks(dc, c, j, cell);
         }
     }
     SelectObject(cells, oldCell);
     SelectObject(dc, oldFont);
     DeleteObject(font);
+    DeleteObject(markFont);
 }
 
 // The info box's fill and raised frame over cells 37 to 41.

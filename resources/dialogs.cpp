@@ -60,6 +60,8 @@ static const ResDialogItem BehaviourItems[] = {
     {L"EDIT", nullptr, IDC_BAR_END, NUMBER_STYLE, 0, 81, 36, 16, 11},
     {L"STATIC", L"月表示の予定の色", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 54, 63, 11},
     {L"COMBOBOX", nullptr, IDC_YCOL_KBN, LIST_STYLE, 0, 81, 51, 48, 41},
+    {L"BUTTON", L"六曜をセルに表示", IDC_ROKUYO_IN_CELLS, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 1,
+     68, 100, 11},
     {L"STATIC", L"週番号", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 87, 63, 11},
     {L"COMBOBOX", nullptr, IDC_WEEK_NUMBERS, LIST_STYLE, 0, 81, 84, 48, 41},
 };

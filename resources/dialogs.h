@@ -46,6 +46,7 @@
 #define IDC_BAR_END 1032
 #define IDC_YCOL_KBN 1073
 #define IDC_WEEK_NUMBERS 1076
+#define IDC_ROKUYO_IN_CELLS 1074
 
 // Background page: the seven "変更" buttons and their swatches.
 #define IDC_BG_CHANGE_FIRST 1033

@@ -55,6 +55,9 @@ void ResetSettingsToDefaults(void)
     s.WeekNumbers = 0;
     s.BaseColKbn = 0;
     s.BaseFontName = DefaultFontName;
+    s.TaianFg = RGB(220, 20, 60);
+    s.ButsumetsuFg = RGB(25, 25, 112);
+    s.RokuyoInCells = 0;
 }
 
 void SetBaseFontName(WCHAR *name)

@@ -44,6 +44,10 @@ struct Settings {
     BYTE WeekNumbers;  // WeekNumbering: none, ISO 8601 or weeks from Sunday
     // Either DefaultFontName itself or a heap string owned by the record.
     const WCHAR *BaseFontName;
+    // Keys the first settings files did not have (the options element).
+    COLORREF TaianFg;       // the 六曜 mark of 大安 days in the cells
+    COLORREF ButsumetsuFg;  // the 六曜 mark of 仏滅 days
+    BYTE RokuyoInCells;     // 1: each cell shows its 六曜's first character
 };
 
 extern Settings AppSettings;

@@ -14,6 +14,7 @@ static const WCHAR SettingsFileName[] = L"Mebirako.config";
 static const WCHAR RootName[] = L"mebirako";
 static const WCHAR ColourElement[] = L"color";
 static const WCHAR ModeElement[] = L"mode";
+static const WCHAR OptionsElement[] = L"options";
 
 // Room for the executable's path before it is cut to its directory: the
 // longest path the system resolves, with its terminator.
@@ -69,6 +70,22 @@ static const ByteKey ByteKeys[] = {
 #define BYTE_KEY_COUNT (sizeof ByteKeys / sizeof ByteKeys[0])
 
 static const WCHAR FontNameKey[] = L"BaseFontName";
+
+// The keys added after the first files, one a line in the options element
+// that follows the mode element: the older lines stay as they were (older
+// readers pass over an element they do not know) and a file without the
+// element reads with these keys' defaults. New keys are appended here.
+struct OptionKey {
+    const WCHAR *name;
+    COLORREF *colour;  // a colour key, or
+    BYTE *number;      // a number key
+};
+static const OptionKey OptionKeys[] = {
+    {L"RokuyoInCells", nullptr, &AppSettings.RokuyoInCells},
+    {L"TaianFg", &AppSettings.TaianFg, nullptr},
+    {L"ButsumetsuFg", &AppSettings.ButsumetsuFg, nullptr},
+};
+#define OPTION_KEY_COUNT (sizeof OptionKeys / sizeof OptionKeys[0])
 
 BOOL PathBesideExecutable(WCHAR *buffer, size_t capacity, const WCHAR *fileName)
 {
@@ -215,8 +232,25 @@ static bool ReadModeElement(HXMLNODE element)
     return true;
 }
 
-// Reads one child of the root if it is a color or mode element. Returns
-// false when reading must stop.
+// Reads the keys of an options element. Returns false when the element's
+// attributes cannot be had.
+static bool ReadOptionsElement(HXMLNODE element)
+{
+    HXMLATTRS attrs = nullptr;
+    if (XmlAttributeMap(element, &attrs) != S_OK)
+        return false;
+    for (const OptionKey &k : OptionKeys) {
+        if (k.colour != nullptr)
+            *k.colour = ReadColourAttribute(attrs, k.name, *k.colour);
+        else
+            *k.number = ReadByteAttribute(attrs, k.name, *k.number);
+    }
+    XmlReleaseAttributes(attrs);
+    return true;
+}
+
+// Reads one child of the root if it is a color, mode or options element.
+// Returns false when reading must stop.
 static bool ReadRootChild(HXMLNODE child)
 {
     WCHAR *name = nullptr;
@@ -227,6 +261,8 @@ static bool ReadRootChild(HXMLNODE child)
         ok = ReadColourElement(child);
     else if (SameWordAnyCase(name, ModeElement))
         ok = ReadModeElement(child);
+    else if (SameWordAnyCase(name, OptionsElement))
+        ok = ReadOptionsElement(child);
     XmlFreeString(name);
     return ok;
 }
@@ -272,10 +308,11 @@ void ReadSettingsFile(void)
 
 // Every line of the file is composed in at most LINE_UNITS UTF-16 units,
 // which the code page turns into at most LINE_BYTES bytes. The file always
-// has SETTINGS_LINES lines.
+// has SETTINGS_LINES lines: the 41 of the first files, then the options
+// element's opening line and one line per key.
 #define LINE_UNITS 255
 #define LINE_BYTES (2 * LINE_UNITS)
-#define SETTINGS_LINES 41
+#define SETTINGS_LINES (41 + 1 + OPTION_KEY_COUNT)
 
 // The composed file: bytes and their count.
 struct SettingsText {
@@ -392,6 +429,16 @@ static bool ComposeSettingsText(SettingsText *text)
         wcscat(line, name);
         wcscat(line, FaceLineEnd);
         ok = AppendLine(text, line);
+    }
+    ok = ok && AppendFormatted(text, L"  <%ls \r\n", OptionsElement);
+    for (size_t i = 0; ok && i < OPTION_KEY_COUNT; i++) {
+        const OptionKey &k = OptionKeys[i];
+        const WCHAR *end = i + 1 < OPTION_KEY_COUNT ? L"\r\n" : L" />\r\n";
+        if (k.colour != nullptr)
+            ok = AppendFormatted(text, L"    %ls =\"%d,%d,%d\"%ls", k.name, GetRValue(*k.colour),
+                                 GetGValue(*k.colour), GetBValue(*k.colour), end);
+        else
+            ok = AppendFormatted(text, L"    %ls =\"%d\"%ls", k.name, *k.number, end);
     }
     return ok && AppendFormatted(text, L"</%ls>\r\n", RootName);
 }

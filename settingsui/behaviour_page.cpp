@@ -1,6 +1,6 @@
 // The "動作" page: first day of the week, the hours of the time bars, how
-// the day pane marks an appointment's colour and which week numbers the
-// views show. Its controls carry the edits
+// the day pane marks an appointment's colour, whether the cells show their
+// 六曜 and which week numbers the views show. Its controls carry the edits
 // until the sheet is confirmed.
 #include "settings/settings.h"
 #include "resources/dialogs.h"
@@ -56,6 +56,7 @@ static void Initialise(HWND page)
     for (const WCHAR *name : WeekNumberNames)
         SendDlgItemMessage(page, IDC_WEEK_NUMBERS, CB_ADDSTRING, 0, (LPARAM)name);
     SendDlgItemMessage(page, IDC_WEEK_NUMBERS, CB_SETCURSEL, WorkingSettings.WeekNumbers, 0);
+    CheckDlgButton(page, IDC_ROKUYO_IN_CELLS, WorkingSettings.RokuyoInCells ? BST_CHECKED : BST_UNCHECKED);
 }
 
 static void NoteByte(BYTE *working, BYTE value, BYTE live)
@@ -83,6 +84,8 @@ static BOOL Apply(HWND page)
              AppSettings.YColKbn);
     NoteByte(&WorkingSettings.WeekNumbers, (BYTE)SendDlgItemMessage(page, IDC_WEEK_NUMBERS, CB_GETCURSEL, 0, 0),
              AppSettings.WeekNumbers);
+    NoteByte(&WorkingSettings.RokuyoInCells, IsDlgButtonChecked(page, IDC_ROKUYO_IN_CELLS) == BST_CHECKED ? 1 : 0,
+             AppSettings.RokuyoInCells);
     return TRUE;
 }
 

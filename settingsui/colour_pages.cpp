@@ -1,5 +1,5 @@
 // The "背景色" page (seven background colours, each with a swatch and a
-// "変更" button) and the "文字色" page (eleven text colours in an
+// "変更" button) and the "文字色" page (thirteen text colours in an
 // owner-drawn list with one "変更" button).
 #include "resources/dialogs.h"
 #include "screen/scaling.h"
@@ -107,24 +107,29 @@ struct TextColourItem {
 };
 
 // Entries 1-7 begin with six ideographic spaces, so that the day names
-// stand under "月曜日" of entry 0. Saturday comes before Sunday.
-static const TextColourItem TextColourItems[11] = {
+// stand under "月曜日" of entry 0; entry 12 likewise under "大安". Saturday
+// comes before Sunday.
+enum { TextColourCount = 13 };
+static const TextColourItem TextColourItems[TextColourCount] = {
     {0, L"日付文字色　月曜日"}, {1, L"　　　　　　火曜日"}, {2, L"　　　　　　水曜日"},
     {3, L"　　　　　　木曜日"}, {4, L"　　　　　　金曜日"}, {5, L"　　　　　　土曜日"},
     {6, L"　　　　　　日曜日"}, {7, L"　　　　　　祝日"},   {8, L"日情報文字色"},
-    {9, L"カーソル色"},         {10, L"年月見出し文字色"},
+    {9, L"カーソル色"},         {10, L"年月見出し文字色"}, {11, L"六曜文字色　大安"},
+    {12, L"　　　　　　仏滅"},
 };
 
 // The setting of each entry's index.
-static COLORREF WorkingCopy::*const TextColourWorking[11] = {
+static COLORREF WorkingCopy::*const TextColourWorking[TextColourCount] = {
     &WorkingCopy::MondayFg, &WorkingCopy::TuedayFg,  &WorkingCopy::WeddayFg, &WorkingCopy::ThudayFg,
     &WorkingCopy::FridayFg, &WorkingCopy::SatdayFg,  &WorkingCopy::SundayFg, &WorkingCopy::HolidayFg,
-    &WorkingCopy::DayInfFg, &WorkingCopy::Cursor,    &WorkingCopy::YMHeadFg,
+    &WorkingCopy::DayInfFg, &WorkingCopy::Cursor,    &WorkingCopy::YMHeadFg, &WorkingCopy::TaianFg,
+    &WorkingCopy::ButsumetsuFg,
 };
-static COLORREF Settings::*const TextColourLive[11] = {
+static COLORREF Settings::*const TextColourLive[TextColourCount] = {
     &Settings::MondayFg, &Settings::TuedayFg, &Settings::WeddayFg, &Settings::ThudayFg,
     &Settings::FridayFg, &Settings::SatdayFg, &Settings::SundayFg, &Settings::HolidayFg,
-    &Settings::DayInfFg, &Settings::Cursor,   &Settings::YMHeadFg,
+    &Settings::DayInfFg, &Settings::Cursor,   &Settings::YMHeadFg, &Settings::TaianFg,
+    &Settings::ButsumetsuFg,
 };
 
 static void FillTextColourList(HWND page)
@@ -181,7 +186,7 @@ BOOL TextColourPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_NOTIFY: {
         const NMHDR *n = (const NMHDR *)lParam;
         if (n && n->code == PSN_APPLY)
-            for (int i = 0; i < 11; i++)
+            for (int i = 0; i < TextColourCount; i++)
                 if (WorkingSettings.*TextColourWorking[i] != AppSettings.*TextColourLive[i])
                     WorkingSettings.changed = 1;
         SetWindowLong(page, DWL_MSGRESULT, PSNRET_NOERROR);

@@ -35,6 +35,8 @@ struct WorkingCopy {
     BYTE YColKbn;
     BYTE WeekNumbers;
     BYTE BaseColKbn;
+    COLORREF TaianFg, ButsumetsuFg;
+    BYTE RokuyoInCells;
     // Singly linked, in the order of their live lists; each owns its entries.
     WorkingCategory *categories;
     WorkingRule *busyRules;

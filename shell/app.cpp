@@ -3,6 +3,7 @@
 #include "appointments/appt_commands.h"
 #include "appointments/month_query.h"
 #include "appointments/session.h"
+#include "calendar/almanac.h"
 #include "calendar/month_model.h"
 #include "categories/categories.h"
 #include "categories/colour_rules.h"
@@ -11,6 +12,7 @@
 #include "monthview/main_window.h"
 #include "monthview/month_grid.h"
 #include "monthview/open_file.h"
+#include "platform/apptscreens/appt_screens.h"
 #include "platform/base/kernel.h"
 #include "platform/base/resource.h"
 #include "resources/resources.h"
@@ -20,7 +22,19 @@
 #include "views/surfaces.h"
 #include "weekview/week_window.h"
 
+#include <cwchar>
+
 // The class record both window classes share.
+// The summary screen's note of a day: its 六曜 (none outside the almanac's
+// years).
+static void RokuyoNote(int year, unsigned month, unsigned day, WCHAR *out, int size)
+{
+    KoyomiDay k;
+    out[0] = 0;
+    if (size > 0 && KoyomiOfDay(year, (int)month, (int)day, &k))
+        swprintf(out, (size_t)size, L"%ls", RokuyoName(k.rokuyo));
+}
+
 static ATOM RegisterViewClass(HINSTANCE instance, LPCWSTR className, WNDPROC proc)
 {
     WNDCLASS wc = {};
@@ -67,6 +81,7 @@ BOOL InitInstance(HINSTANCE instance, int show, LPCWSTR file)
         return FALSE;
     }
     ReadSettingsFile();
+    SetSummaryDayNote(RokuyoNote);
     if (!RegisterMainWindowClass(instance, mainClass) || !RegisterWeekWindowClass(instance, weekClass))
         return FALSE;
     MainWindow = CreateWindow(mainClass, title, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,

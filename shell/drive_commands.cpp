@@ -1,6 +1,7 @@
 #include "shell/drive_commands.h"
 
 #include "calendar/month_model.h"
+#include "monthview/day_pane.h"
 #include "platform/base/kernel.h"
 #include "platform/device/device.h"
 #include "settings/settings.h"
@@ -27,6 +28,7 @@ std::string DescribeSettings(void)
         {"FridayFg", s.FridayFg},     {"SundayFg", s.SundayFg},     {"SatdayFg", s.SatdayFg},
         {"HolidayFg", s.HolidayFg},   {"DayInfFg", s.DayInfFg},     {"TimeBarBg", s.TimeBarBg},
         {"Cursor", s.Cursor},         {"YMHeadFg", s.YMHeadFg},     {"YoteiDefFg", s.YoteiDefFg},
+        {"TaianFg", s.TaianFg},       {"ButsumetsuFg", s.ButsumetsuFg},
     };
     const struct {
         const char *key;
@@ -39,7 +41,7 @@ std::string DescribeSettings(void)
         {"FSMonDay", s.FSMonDay},           {"FSTimeBar", s.FSTimeBar},
         {"FSDayInfL", s.FSDayInfL},         {"FSDayInfS", s.FSDayInfS},
         {"FSYotei", s.FSYotei},             {"YColKbn", s.YColKbn},
-        {"BaseColKbn", s.BaseColKbn},
+        {"BaseColKbn", s.BaseColKbn},       {"RokuyoInCells", s.RokuyoInCells},
     };
     std::string out;
     for (const auto &c : colours)
@@ -61,8 +63,23 @@ std::string DescribeMonth(void)
     return text;
 }
 
+std::string DescribeDayNotes(void)
+{
+    const int selection = MonthModel.selection;
+    if (selection < 0 || selection >= MonthCellCount)
+        return "daynotes none\n";
+    WCHAR notes[DayNoteLength], date[DayNoteLength];
+    ComposeDayNotes(&MonthModel.cells[selection], notes, date);
+    char *a = Utf8FromWide(notes), *b = Utf8FromWide(date);
+    const std::string out = std::string("daynotes \"") + (a ? a : "") + "\" \"" + (b ? b : "") + "\"\n";
+    free(a);
+    free(b);
+    return out;
+}
+
 void RegisterDriveCommands(void)
 {
     DriveRegisterCommand("month", [](const std::string &) { return DescribeMonth(); });
     DriveRegisterCommand("settings", [](const std::string &) { return DescribeSettings(); });
+    DriveRegisterCommand("daynotes", [](const std::string &) { return DescribeDayNotes(); });
 }

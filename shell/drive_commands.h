@@ -10,6 +10,10 @@ std::string DescribeSettings(void);
 // The displayed month and the selected day: "month=YYYY-MM day=D".
 std::string DescribeMonth(void);
 
-// Registers "settings" and "month" with the driver. This function can't
-// fail.
+// The info box's lines of the selected day, as the day pane composes them:
+// daynotes "NOTES" "DATE", or "daynotes none" without a selection.
+std::string DescribeDayNotes(void);
+
+// Registers "settings", "month" and "daynotes" with the driver. This
+// function can't fail.
 void RegisterDriveCommands(void);

@@ -82,6 +82,27 @@ static void DrawStripHeader(HDC target, HDC source, int c)
     DeleteObject(font);
 }
 
+// The size of the 六曜 under the day numbers, and the logical height of its
+// line at the bottom of the open row.
+enum { RokuyoPoints = 5, RokuyoLineHeight = 8 };
+
+// The day's 六曜 centred at the bottom of its column (logical left x, the
+// row's bottom, column width c), when the settings ask for it; the
+// number's font stays selected.
+static void DrawStripRokuyo(HDC target, const DayCell *d, int x, int bottom, int c)
+{
+    if (!AppSettings.RokuyoInCells || d->koyomi.lunarMonth == 0)
+        return;
+    HFONT font = CreatePointFont(target, AppSettings.BaseFontName, 400, RokuyoPoints);
+    HGDIOBJ oldFont = SelectObject(target, font);
+    const COLORREF oldColour = SetTextColor(target, RokuyoColour(d->koyomi.rokuyo));
+    RECT r = {ScaleX(x), ScaleY(bottom - RokuyoLineHeight), ScaleX(x + c), ScaleY(bottom)};
+    DrawText(target, RokuyoName(d->koyomi.rokuyo), -1, &r, DT_CENTER | DT_TOP | DT_SINGLELINE);
+    SetTextColor(target, oldColour);
+    SelectObject(target, oldFont);
+    DeleteObject(font);
+}
+
 // One day cell of a strip at column col of row j: its picture (today's or
 // a day's, with the cursor frame while it is selected) squeezed into the
 // row's height, and its day number when the row is the open one.
@@ -109,6 +130,7 @@ static void DrawStripCell(HDC target, HDC source, int cell, int col, int j, int 
     swprintf(number, 6, L"%2d", d->day);
     RECT r = {ScaleX(col * c), ScaleY(top), ScaleX(col * c + c), ScaleY(top + s.MDayCellHeight)};
     DrawText(target, number, -1, &r, DT_CENTER | DT_TOP);
+    DrawStripRokuyo(target, d, col * c, top + s.MDayCellHeight, c);
 }
 
 // Draws one strip bitmap with day columns c logical units wide.

@@ -37,7 +37,7 @@ static void BM_KoyomiLinesOfMonth(benchmark::State &state)
     for (auto _ : state) {
         const int count = KoyomiOfMonth(2026, 12, days);
         for (int d = 0; d < count; d++)
-            benchmark::DoNotOptimize(FormatKoyomiLine(&days[d], line, 80));
+            benchmark::DoNotOptimize(FormatKoyomi(&days[d], KoyomiAll, line, 80));
     }
 }
 BENCHMARK(BM_KoyomiLinesOfMonth);

@@ -216,6 +216,21 @@ QLabel *Value(const QString &text)
     return label;
 }
 
+SummaryDayNoteFunction SummaryDayNote = nullptr;
+
+// The note of the day t falls on, empty without a note function.
+QString DayNoteText(PimTime t)
+{
+    if (SummaryDayNote == nullptr)
+        return QString();
+    int y;
+    unsigned m, d;
+    PimTimeToCivil(t, &y, &m, &d);
+    WCHAR note[32] = {};
+    SummaryDayNote(y, m, d, note, 32);
+    return Q(note);
+}
+
 void FillSummary(QScrollArea *scroll, const Loaded &loaded)
 {
     auto *page = new QWidget;
@@ -234,9 +249,14 @@ void FillSummary(QScrollArea *scroll, const Loaded &loaded)
         {L"秘密度", Q(SensitivityNames[std::clamp(f.sensitivity, 0, 3)])},
         {L"メモ", FromUtf8(f.notes)},
     };
+    const QString note = DayNoteText(f.start);
     for (const auto &row : rows) {
         layout->addWidget(Heading(Q(row.first)));
         layout->addWidget(Value(row.second));
+        if (row.first == rows[0].first && !note.isEmpty()) {
+            layout->addWidget(Heading(QStringLiteral("六曜")));
+            layout->addWidget(Value(note));
+        }
     }
     layout->addStretch(1);
     scroll->setWidget(page);
@@ -732,6 +752,11 @@ static HRESULT EditAppointment(HWND owner, PimStore *store, const ApptScreenTarg
 HRESULT EditAppointmentScreen(HWND owner, PimStore *store, const ApptScreenTarget &target)
 {
     return EditAppointment(owner, store, target, nullptr);
+}
+
+void SetSummaryDayNote(SummaryDayNoteFunction note)
+{
+    SummaryDayNote = note;
 }
 
 void RegisterAppointmentScreens(void)

@@ -33,6 +33,15 @@ void RegisterAppointmentScreens(void);
 // the days and 終日).
 std::wstring DescribeWhen(const PimEventFields &fields);
 
+// The note the summary shows for the day an appointment starts on (the
+// program's almanac gives its 六曜): writes it into out, room for size
+// characters with the terminator, or an empty string for none.
+typedef void (*SummaryDayNoteFunction)(int year, unsigned month, unsigned day, WCHAR *out, int size);
+
+// Sets the day note of the summary; until then (and with NULL) it shows
+// none. This function can't fail.
+void SetSummaryDayNote(SummaryDayNoteFunction note);
+
 // The recurrence of a rule in words ("毎週 月・水曜日" ...), "なし" for none.
 std::wstring DescribeRecurrence(const std::string &rrule, PimTime start);
 

@@ -150,7 +150,7 @@ static std::string Line(int year, int month, int day)
 {
     const KoyomiDay k = Day(year, month, day);
     WCHAR text[80];
-    FormatKoyomiLine(&k, text, 80);
+    FormatKoyomi(&k, KoyomiAll, text, 80);
     return Text(text);
 }
 
@@ -259,6 +259,7 @@ TEST(Almanac, RokuyoOfPublishedCalendars)
     EXPECT_EQ(Text(RokuyoName(Day(2024, 3, 3).rokuyo)), "大安");
     EXPECT_EQ(Text(RokuyoName(Day(2024, 3, 4).rokuyo)), "赤口");
     EXPECT_EQ(Line(2026, 12, 22), "令和8年　旧11月14日　赤口　冬至");
+    EXPECT_EQ(Line(2033, 12, 22), "令和15年　旧閏11月1日　大安　異説");
 }
 
 TEST(Almanac, FirstDaysOfTheLunarNewYear)

@@ -282,6 +282,18 @@ TEST_F(Commands, EditorSavesJapaneseTextAndTheDayListShowsIt)
     EXPECT_TRUE(Contains(r.output, "14:30 - 15:30 A打ち合わせかいぎ")) << r.output;
 }
 
+// The summary names the 六曜 of the appointment's day: 友引 on 26 February
+// 2017, the first day of the second month by the new moon at 23:58.
+TEST_F(Commands, SummaryShowsTheDaysRokuyo)
+{
+    // An occurrence's 編集 opens the summary first.
+    Add("R", At(2017, 2, 26, 10, 0), At(2017, 2, 26, 11, 0), "FREQ=WEEKLY;COUNT=2");
+    const DriveRun r = Drive("key Enter\n" + std::string(Edit) + "dump\nanswer 1\n", "2017-02-26T09:00");
+    EXPECT_TRUE(Contains(r.output, "modal screen title=\"予定\"")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "label \"六曜\"")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "label \"友引\"")) << r.output;
+}
+
 TEST_F(Commands, EditingAnOccurrenceChangesWhatTheUserChose)
 {
     // The summary opens first; 編集 (3) opens the editor; OK (1) asks how far

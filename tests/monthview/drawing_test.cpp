@@ -7,6 +7,7 @@
 
 #include "tests/common/pixels.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -306,6 +307,91 @@ TEST_P(MonthDrawing, DegenerateSettingsDrawSafely)
     Build(2009, 3);
     Render();
     EXPECT_EQ(MonthModel.cells[6].day, 1);  // Sunday 1 March in the last column
+}
+
+// Pixels of a rectangle that differ from colour: their count and the
+// extreme columns and rows they reach (right and bottom inclusive).
+struct Ink {
+    int count = 0, left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+};
+static Ink InkIn(const Pixels &px, int left, int top, int right, int bottom, COLORREF background)
+{
+    Ink ink;
+    for (int y = top; y < bottom; y++)
+        for (int x = left; x < right; x++)
+            if (px.at(x, y) != background) {
+                ink.count++;
+                ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+            }
+    return ink;
+}
+
+// The info box beside the day label: the notes in the upper half and the
+// 旧暦 date in the lower, each shrunk until it fits, so that no glyph meets
+// the box's inner edges; the longest line of the month (20 March, 春分の日
+// with its 六曜, 節気 and 彼岸) included.
+TEST_P(MonthDrawing, InfoBoxNotesFitInsideTheBox)
+{
+    const int w = S().MDayCellWidth, h = S().MDayCellHeight, hh = S().MHeadCellHeight;
+    const int left = ScaleX(2 * w), right = ScaleX(7 * w), top = ScaleY(hh + 5 * h), bottom = ScaleY(hh + 6 * h);
+    const int middle = (top + 1 + bottom - 2) / 2;
+    for (int day : {20, 4, 31}) {
+        MonthModel.selection = (SHORT)CellOfDay(day);
+        Render();
+        const Pixels px = Read(MonthBitmap);
+        // The label's ink ends before the notes begin, half the box across.
+        const int notesLeft = left + (right - left) / 4;
+        const Ink upper = InkIn(px, notesLeft, top + 1, right - 2, middle, S().DayBgBtm);
+        const Ink lower = InkIn(px, notesLeft, middle, right - 2, bottom - 2, S().DayBgBtm);
+        EXPECT_GT(upper.count, 0) << day;
+        EXPECT_GT(lower.count, 0) << day;
+        EXPECT_LT(upper.right, right - 4) << day << ": the notes reach the box's end";
+        EXPECT_LT(lower.right, right - 4) << day << ": the date reaches the box's end";
+        EXPECT_LT(lower.bottom, bottom - 2) << day;
+        EXPECT_GT(upper.top, top) << day;
+    }
+}
+
+// With the setting on, each cell shows its 六曜's first character in its
+// top left corner, 大安 in TaianFg and 仏滅 in ButsumetsuFg; with it off the
+// cells carry no mark.
+TEST_P(MonthDrawing, RokuyoMarksFollowTheSetting)
+{
+    AppSettings.TaianFg = RGB(255, 0, 255);
+    AppSettings.ButsumetsuFg = RGB(0, 255, 255);
+    const int w = S().MDayCellWidth, h = S().MDayCellHeight, hh = S().MHeadCellHeight;
+    // Tinted towards magenta (green well below red and blue) or cyan (red
+    // well below green and blue), as no picture, number or frame is: the
+    // small glyphs are blended with the cell at 96 DPI.
+    auto strong = [](COLORREF c, COLORREF target) {
+        const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+        return target == RGB(255, 0, 255) ? g + 40 < std::min(r, b) : r + 40 < std::min(g, b);
+    };
+    for (BYTE on : {0, 1}) {
+        AppSettings.RokuyoInCells = on;
+        Render();
+        const Pixels px = Read(MonthBitmap);
+        int taian = 0, butsumetsu = 0;
+        for (int cell = 0; cell < 35; cell++) {
+            const DayCell &c = MonthModel.cells[cell];
+            if (c.kind != CellInMonth)
+                continue;
+            const int x0 = ScaleX((cell % 7) * w), y0 = ScaleY(hh + (cell / 7) * h);
+            int hits[2] = {0, 0};
+            for (int y = y0; y < y0 + ScaleY(h / 2); y++)
+                for (int x = x0; x < x0 + ScaleX(w / 3); x++) {
+                    hits[0] += strong(px.at(x, y), S().TaianFg);
+                    hits[1] += strong(px.at(x, y), S().ButsumetsuFg);
+                }
+            EXPECT_EQ(hits[0] > 0, on && c.koyomi.rokuyo == Taian) << "day " << (int)c.day;
+            EXPECT_EQ(hits[1] > 0, on && c.koyomi.rokuyo == Butsumetsu) << "day " << (int)c.day;
+            taian += c.koyomi.rokuyo == Taian;
+            butsumetsu += c.koyomi.rokuyo == Butsumetsu;
+        }
+        EXPECT_GE(taian, 4);
+        EXPECT_GE(butsumetsu, 4);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, MonthDrawing, ::testing::Values(96, 131, 192));

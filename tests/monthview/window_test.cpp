@@ -17,6 +17,7 @@
 #include "resources/resources.h"
 #include "screen/scaling.h"
 #include "shell/app.h"
+#include "shell/drive_commands.h"
 #include "tests/common/view_commands.h"
 
 namespace {
@@ -139,4 +140,27 @@ TEST(MonthWindow, PortraitListFillsTheRest)
     EXPECT_TRUE(Contains(out, "class=\"LISTBOX\" id=1013 title=\"\" rect=0,432,480,588 visible")) << out;
     EXPECT_TRUE(Contains(out, "class=\"STATIC\" id=1012 title=\"\" rect=50,92,470,432 visible")) << out;
     EXPECT_TRUE(Contains(out, "class=\"BUTTON\" id=1010 title=\"\" rect=400,52,480,92 visible")) << out;
+}
+
+// The info box's lines as the day pane composes them for the selected day:
+// the notes (holiday, 六曜, 節気, 雑節) and the 和暦 with the 旧暦 date and
+// its marks; days before 1873 have no era.
+TEST(MonthWindow, InfoBoxNotesOfTheSelectedDay)
+{
+    RegisterDriveCommands();
+    const struct {
+        const char *day;
+        const char *expect;
+    } cases[] = {
+        {"2026 12 22", "daynotes \"赤口 冬至\" \"令和8年 旧11月14日\"\n"},
+        {"2017 2 26", "daynotes \"友引\" \"平成29年 旧2月1日\"\n"},
+        {"2033 12 22", "daynotes \"大安\" \"令和15年 旧閏11月1日 異説\"\n"},
+        {"2019 5 1", "daynotes \"即位の日 "},  // the holiday first
+    };
+    for (const auto &c : cases) {
+        const std::string out = Drive(std::string("goto ") + c.day + "\ndaynotes\n");
+        EXPECT_TRUE(Contains(out, c.expect)) << c.day << ": " << out;
+    }
+    const std::string before = Drive("goto 1872 12 31\ndaynotes\n");
+    EXPECT_TRUE(Contains(before, "\" \"旧")) << before;
 }

@@ -86,7 +86,15 @@ const char DefaultFile[] =
     "    YColKbn =\"0\"\r\n"
     "    BaseColKbn =\"0\"\r\n"
     "    BaseFontName =\"Tahoma\" />\r\n"
+    "  <options \r\n"
+    "    RokuyoInCells =\"0\"\r\n"
+    "    TaianFg =\"220,20,60\"\r\n"
+    "    ButsumetsuFg =\"25,25,112\" />\r\n"
     "</mebirako>\r\n";
+
+// The first files had 41 lines; the options element follows their 40th
+// (the face name) and adds its own.
+const size_t FirstFileLines = 41, FileLines = FirstFileLines + 4;
 
 // Splits the file into its lines, each without its CR LF; fails the test
 // for a line end without both.
@@ -152,8 +160,47 @@ TEST_F(SettingsFileTest, DefaultsWriteTheExactFile)
     ASSERT_EQ(1, WriteSettingsFile());
     const std::string text = ReadConfig();
     EXPECT_EQ(text, DefaultFile);
-    EXPECT_EQ(41u, Lines(text).size());
+    EXPECT_EQ(FileLines, Lines(text).size());
     EXPECT_EQ(std::vector<std::string>{"Mebirako.config"}, DirectoryEntries());
+}
+
+TEST_F(SettingsFileTest, FirstFilesLinesStayAndTheirFilesReadTheNewKeysDefaults)
+{
+    ASSERT_EQ(1, WriteSettingsFile());
+    const std::vector<std::string> written = Lines(ReadConfig()), expected = Lines(DefaultFile);
+    ASSERT_EQ(written.size(), FileLines);
+    for (size_t i = 0; i + 1 < FirstFileLines; i++)
+        EXPECT_EQ(written[i], expected[i]) << "line " << i + 1;
+    EXPECT_EQ(written.back(), "</mebirako>");
+
+    // A file of the first kind: the 40 lines and the root's end.
+    std::string first;
+    for (size_t i = 0; i + 1 < FirstFileLines; i++)
+        first += expected[i] + "\r\n";
+    first += "</mebirako>\r\n";
+    AppSettings.RokuyoInCells = 1;
+    AppSettings.TaianFg = RGB(1, 2, 3);
+    WriteConfig(first);
+    ReadSettingsFile();
+    ExpectSame(Take(), Defaults());
+
+    // The new keys read like the old ones; an unknown key is passed over.
+    static const struct {
+        const char *attribute;
+        BYTE rokuyo;
+        COLORREF taian, butsumetsu;
+    } cases[] = {
+        {"RokuyoInCells=\"1\"", 1, RGB(220, 20, 60), RGB(25, 25, 112)},
+        {"TaianFg=\"1,2,3\" ButsumetsuFg=\"4,5,6\"", 0, RGB(1, 2, 3), RGB(4, 5, 6)},
+        {"RokuyoInCells=\"255\" Other=\"9\"", 0, RGB(220, 20, 60), RGB(25, 25, 112)},
+    };
+    for (const auto &c : cases) {
+        WriteConfig(FileWith(std::string("<options ") + c.attribute + "/>"));
+        ReadSettingsFile();
+        EXPECT_EQ(AppSettings.RokuyoInCells, c.rokuyo) << c.attribute;
+        EXPECT_EQ(AppSettings.TaianFg, c.taian) << c.attribute;
+        EXPECT_EQ(AppSettings.ButsumetsuFg, c.butsumetsu) << c.attribute;
+    }
 }
 
 TEST_F(SettingsFileTest, EveryWrittenRecordReadsBack)
@@ -173,11 +220,14 @@ TEST_F(SettingsFileTest, EveryWrittenRecordReadsBack)
     AppSettings.FSTimeBar = 8; // not in the file: it keeps its default
     AppSettings.BarEndTime = 254;
     SetBaseFontName(wcsdup(L"ＭＳ ゴシック & <\"x\"> 'y' ～\\"));
+    AppSettings.TaianFg = RGB(1, 2, 3);
+    AppSettings.ButsumetsuFg = RGB(4, 5, 6);
+    AppSettings.RokuyoInCells = 1;
     const Snapshot written = Take();
     ASSERT_EQ(1, WriteSettingsFile());
     ReadSettingsFile();
     ExpectSame(Take(), written);
-    EXPECT_EQ(41u, Lines(ReadConfig()).size());
+    EXPECT_EQ(FileLines, Lines(ReadConfig()).size());
 }
 
 TEST_F(SettingsFileTest, ColourValues)
@@ -332,7 +382,7 @@ TEST_F(SettingsFileTest, LongerOldFileAndForeignAttributesAreReplaced)
     const std::string text = ReadConfig();
     EXPECT_EQ(std::string::npos, text.find("FSTimeBar"));
     EXPECT_NE(std::string::npos, text.find("    FSYotei =\"77\"\r\n"));
-    EXPECT_EQ(41u, Lines(text).size());
+    EXPECT_EQ(FileLines, Lines(text).size());
     EXPECT_EQ(std::vector<std::string>{"Mebirako.config"}, DirectoryEntries());
 }
 
@@ -363,7 +413,7 @@ TEST_F(SettingsFileTest, OverlongFaceNameIsCutAtACharacterBoundary)
         SetBaseFontName(wcsdup(c.name.c_str()));
         ASSERT_EQ(1, WriteSettingsFile());
         const std::vector<std::string> lines = Lines(ReadConfig());
-        ASSERT_EQ(41u, lines.size());
+        ASSERT_EQ(FileLines, lines.size());
         ReadSettingsFile();
         EXPECT_EQ(std::wstring(AppSettings.BaseFontName), c.expected);
         EXPECT_LE(Units(L"    BaseFontName =\"" + c.expected + L"\" />\r\n"), 255u);
@@ -382,7 +432,7 @@ TEST_F(SettingsFileTest, WhiteSpaceInTheFaceNameSurvives)
 {
     SetBaseFontName(wcsdup(L"a\tb\nc\rd"));
     ASSERT_EQ(1, WriteSettingsFile());
-    EXPECT_EQ(41u, Lines(ReadConfig()).size());
+    EXPECT_EQ(FileLines, Lines(ReadConfig()).size());
     ReadSettingsFile();
     EXPECT_STREQ(AppSettings.BaseFontName, L"a\tb\nc\rd");
 }

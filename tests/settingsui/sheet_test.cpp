@@ -53,6 +53,7 @@ const char *const PickerRedBox = "tap 436 85\n";
 const char *const PickerGreenBox = "tap 436 126\n";
 const char *const PickerHueBar = "tap 282 262\n";  // the middle: hue 180
 const char *const ColourByCombo = "tap 200 126\n";
+const char *const RokuyoCheckBox = "tap 100 254\n";
 
 struct DriveRun {
     int code;
@@ -142,6 +143,24 @@ TEST_F(SheetTest, OpensOnTheBehaviourPageWithTheDefaults)
     EXPECT_TRUE(Contains(r.output, "id=1073 title=\"文字色\""));
     EXPECT_TRUE(Contains(r.output, "menubar owner=\"設定\" left=\"OK\" right=\"キャンセル\" shown"));
     EXPECT_TRUE(Contains(r.output, "title=\"Mebirako Version 1.04\""));
+}
+
+// 六曜をセルに表示 on the 動作 page: off by default, saved in the options
+// element after the first files' lines; the 文字色 page lists the 大安 and
+// 仏滅 colours after the old eleven.
+TEST_F(SheetTest, RokuyoInCellsIsSavedAfterTheFirstFilesKeys)
+{
+    const DriveRun r = Drive(std::string(OpenSheet) + "dump\n" + RokuyoCheckBox + "answer 1002\ndump\n" + Confirm +
+                             "settings\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_TRUE(Contains(r.output, "id=1074 title=\"六曜をセルに表示\"")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "id=1066 title=\"\" rect=0,52,480,402 visible rows=13")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "RokuyoInCells=1\n")) << r.output;
+    const std::string file = Read("Mebirako.config");
+    EXPECT_TRUE(Contains(file, "    BaseFontName =\"Tahoma\" />\r\n  <options \r\n    RokuyoInCells =\"1\"\r\n")) << file;
+
+    const DriveRun again = Drive(std::string(OpenSheet) + RokuyoCheckBox + Confirm + "settings\n");
+    EXPECT_TRUE(Contains(again.output, "RokuyoInCells=0\n")) << again.output;
 }
 
 TEST_F(SheetTest, ConfirmWithoutAnEditWritesNothing)
@@ -285,7 +304,7 @@ TEST_F(SheetTest, SaturdayRowChangesSaturday)
     EXPECT_EQ(r.code, 0) << r.errors;
     EXPECT_TRUE(Contains(r.output, "SatdayFg=0,0,255\n")) << r.output;
     EXPECT_TRUE(Contains(r.output, "SundayFg=255,0,0\n"));
-    EXPECT_TRUE(Contains(r.output, "rows=11 selected=-1"));
+    EXPECT_TRUE(Contains(r.output, "rows=13 selected=-1"));
 }
 
 TEST_F(SheetTest, MarkColumnTapTogglesTheDateMark)

@@ -8,6 +8,7 @@
 
 #include "tests/common/pixels.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -283,6 +284,39 @@ TEST_P(WeekDrawing, SidewaysColumns)
     EXPECT_EQ(WeekColumnWidth(), GetParam() == 96 ? 50 : 40);
     SetDeviceConfig(480, 640, 0);
     EXPECT_EQ(WeekColumnWidth(), 30);
+}
+
+// With the setting on, the open row shows each day's 六曜 under its
+// number, 大安 in TaianFg and 仏滅 in ButsumetsuFg; with it off, none.
+TEST_P(WeekDrawing, StripShowsTheRokuyoUnderTheOpenRowsDays)
+{
+    AppSettings.TaianFg = RGB(255, 0, 255);
+    AppSettings.ButsumetsuFg = RGB(0, 255, 255);
+    MonthModel.selection = 17;  // row 2, open from 28 to 49: days 15 to 21
+    // Tinted towards magenta or cyan, as no picture or number is.
+    auto magenta = [](COLORREF c) { return GetGValue(c) + 40 < std::min(GetRValue(c), GetBValue(c)); };
+    auto cyan = [](COLORREF c) { return GetRValue(c) + 40 < std::min(GetGValue(c), GetBValue(c)); };
+    int seen[2] = {0, 0};
+    for (BYTE on : {0, 1}) {
+        AppSettings.RokuyoInCells = on;
+        DrawWeekStrip();
+        const Pixels strip = Read(WeekStripBitmap);
+        for (int col = 0; col < 7; col++) {
+            const KoyomiDay &k = MonthModel.cells[14 + col].koyomi;
+            int hits[2] = {0, 0};
+            for (int y = ScaleY(49 - 8); y < ScaleY(49); y++)
+                for (int x = ScaleX(30 * col); x < ScaleX(30 * col + 30); x++) {
+                    hits[0] += magenta(strip.at(x, y));
+                    hits[1] += cyan(strip.at(x, y));
+                }
+            EXPECT_EQ(hits[0] > 0, on && k.rokuyo == Taian) << "column " << col;
+            EXPECT_EQ(hits[1] > 0, on && k.rokuyo == Butsumetsu) << "column " << col;
+            seen[0] += on && k.rokuyo == Taian;
+            seen[1] += on && k.rokuyo == Butsumetsu;
+        }
+    }
+    EXPECT_EQ(seen[0], 1);
+    EXPECT_EQ(seen[1], 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, WeekDrawing, ::testing::Values(96, 192));
