@@ -45,7 +45,12 @@ _mebirako_pim()
             COMPREPLY=($(compgen -W "--location --categories --notes --busy --sensitivity --rrule --tz --uid --calendar" -- "$cur"))
         fi
         ;;
-    move | delete)
+    move)
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--occurrence --from" -- "$cur"))
+        fi
+        ;;
+    delete)
         if [[ $cur == -* ]]; then
             COMPREPLY=($(compgen -W "--occurrence" -- "$cur"))
         fi

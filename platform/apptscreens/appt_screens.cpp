@@ -90,17 +90,6 @@ std::wstring WhenText(const PimEventFields &f)
     return s + TimeText(f.end);
 }
 
-std::map<std::string, std::string> RuleMap(const std::string &rule)
-{
-    std::map<std::string, std::string> parts;
-    std::stringstream in(rule);
-    std::string part;
-    while (std::getline(in, part, ';'))
-        if (size_t eq = part.find('='); eq != std::string::npos)
-            parts[part.substr(0, eq)] = part.substr(eq + 1);
-    return parts;
-}
-
 int WeekdayOfCode(const std::string &code)
 {
     for (int i = 0; i < 7; i++)
@@ -115,7 +104,7 @@ std::wstring DescribeRecurrence(const std::string &rrule, PimTime start)
 {
     if (rrule.empty())
         return L"なし";
-    auto parts = RuleMap(rrule);
+    auto parts = PimRuleParts(rrule);
     const int interval = parts.count("INTERVAL") ? atoi(parts["INTERVAL"].c_str()) : 1;
     const std::string freq = parts["FREQ"];
     int y;
@@ -348,7 +337,7 @@ QComboBox *Combo(std::initializer_list<const wchar_t *> items)
 
 void SetRuleWidgets(EditorForm &form, const std::string &rule, PimTime start)
 {
-    auto parts = RuleMap(rule);
+    auto parts = PimRuleParts(rule);
     const std::string freq = parts["FREQ"];
     const bool plain = parts.count("BYSETPOS") == 0 && parts.count("BYWEEKNO") == 0 && parts.count("BYYEARDAY") == 0;
     int kind = rule.empty() ? RepeatNone
@@ -741,6 +730,7 @@ static HRESULT EditAppointment(HWND owner, PimStore *store, const ApptScreenTarg
         }
         MessageBox(screen, status == PIM_BUSY        ? L"予定表が使用中のため保存できませんでした。"
                            : status == PIM_READ_ONLY ? L"予定表は読み取り専用のため保存できませんでした。"
+                           : status == PIM_INVALID   ? L"この繰り返しは、この回以降だけを変更することができません。"
                                                      : L"予定を保存できませんでした。",
                    L"エラー", MB_OK);
     }

@@ -622,3 +622,54 @@ PimTime PimRuleLastStart(const PimRule &rule, PimTime dtstart, PimTime until)
                   rule.count > 0 ? (size_t)rule.count : SIZE_MAX);
     return starts.empty() ? dtstart : starts.back();
 }
+
+// --- Parts of a rule's text ------------------------------------------------------
+
+// The parts of a rule as written: (NAME, value), in their order.
+static std::vector<std::pair<std::string, std::string>> SplitParts(const std::string &rrule)
+{
+    std::vector<std::pair<std::string, std::string>> parts;
+    size_t at = 0;
+    while (at < rrule.size()) {
+        size_t end = rrule.find(';', at);
+        if (end == std::string::npos)
+            end = rrule.size();
+        const std::string part = rrule.substr(at, end - at);
+        const size_t eq = part.find('=');
+        if (eq != std::string::npos) {
+            std::string name = part.substr(0, eq);
+            for (char &c : name)
+                c = (char)toupper((unsigned char)c);
+            parts.emplace_back(name, part.substr(eq + 1));
+        }
+        at = end + 1;
+    }
+    return parts;
+}
+
+std::map<std::string, std::string> PimRuleParts(const std::string &rrule)
+{
+    std::map<std::string, std::string> parts;
+    for (const auto &p : SplitParts(rrule))
+        parts[p.first] = p.second;
+    return parts;
+}
+
+std::string PimRuleWithPart(const std::string &rrule, const std::string &name, const std::string &value)
+{
+    std::string out;
+    bool placed = false;
+    for (const auto &p : SplitParts(rrule)) {
+        std::string v = p.second;
+        if (p.first == name) {
+            if (placed || value.empty())
+                continue;
+            v = value;
+            placed = true;
+        }
+        out += (out.empty() ? "" : ";") + p.first + "=" + v;
+    }
+    if (!placed && !value.empty())
+        out += (out.empty() ? "" : ";") + name + "=" + value;
+    return out;
+}

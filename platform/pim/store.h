@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -309,11 +310,47 @@ PimStatus PimStoreSaveOverride(PimStore *store, int64_t id, const PimOverride &o
 // an EXDATE and any change of it is dropped. PIM_NOT_FOUND as above.
 PimStatus PimStoreDeleteOccurrence(PimStore *store, int64_t id, PimTime recurrenceId);
 
+// --- Moving series ------------------------------------------------------------
+
+// Moves an appointment by delta seconds so that every occurrence of a
+// series moves with it: start and end, RDATEs, EXDATEs (a time by delta, a
+// date to the day its occurrence lands on), the rule's UNTIL, the weekdays
+// and days of the month it names (when the move crosses days), and each
+// changed or cancelled occurrence (its original start, and a changed one's
+// own times). This function can't fail.
+void PimShiftSeries(PimAppointment *a, PimTime delta);
+
+// Splits series at the occurrence whose original start is at (after its
+// first): *following becomes a new series (no id, UID or text yet) of the
+// occurrences from at on, with what COUNT had left, their EXDATEs, RDATEs
+// and changed occurrences; series keeps those before, its rule ending just
+// before at. Returns false, changing nothing, with a reason in *error (may
+// be null) when the store cannot expand the series' rule or at is not a
+// later occurrence's start.
+bool PimSplitSeries(PimAppointment *series, PimTime at, PimAppointment *following, std::string *error);
+
+// Moves appointment id by delta, the whole of it (from == PIM_TIME_MIN, or
+// from its first occurrence) or the occurrences from the one whose
+// original start is `from` on (split off as a new series, its id in *newId;
+// may be null). One transaction. PIM_INVALID with a reason for "this and
+// following" on a rule the store cannot expand; PIM_NOT_FOUND as usual.
+PimStatus PimStoreMoveSeries(PimStore *store, int64_t id, PimTime from, PimTime delta, int64_t *newId);
+
 // --- Recurrence -----------------------------------------------------------
 
 // Checks an RRULE value (as in PimAppointment::rrule). Returns true when
 // the store can expand it; else false with a reason in *error (may be null).
 bool PimRuleValid(const std::string &rrule, std::string *error);
+
+// The parts of an RRULE value by name, upper case ("FREQ" -> "WEEKLY",
+// "BYDAY" -> "MO,WE"); a part named twice keeps its last value. This
+// function can't fail.
+std::map<std::string, std::string> PimRuleParts(const std::string &rrule);
+
+// rrule with part name set to value, in its place (at the end when it had
+// none), or removed when value is empty; the other parts stay as written.
+// This function can't fail.
+std::string PimRuleWithPart(const std::string &rrule, const std::string &name, const std::string &value);
 
 // The starts of the series' occurrences that lie in [from, to), ascending:
 // the rule from dtstart (dtstart itself counts as the first occurrence, as

@@ -38,19 +38,25 @@ struct DefinedZone {
     icaltimezone *zone = nullptr;
 };
 
+// The zones files defined, freed when the process ends.
+struct DefinedZones : std::map<std::string, DefinedZone> {
+    ~DefinedZones()
+    {
+        for (auto &z : *this)
+            icaltimezone_free(z.second.zone, 1);
+    }
+};
+
 std::map<std::string, DefinedZone> &Defined()
 {
-    static std::map<std::string, DefinedZone> zones;
+    static DefinedZones zones;
     return zones;
 }
 
-// Zones replaced by a later definition: plans made before may still point
-// at them, so they live on.
-std::vector<icaltimezone *> &Retired()
-{
-    static std::vector<icaltimezone *> zones;
-    return zones;
-}
+// A process keeps at most this many zones files define; a calendar names a
+// handful. (Past it, the ones it holds are forgotten: only a hostile run of
+// files gets there.)
+const size_t MaxDefinedZones = 10000;
 
 std::string Trimmed(const std::string &s)
 {
@@ -80,14 +86,26 @@ icaltimezone *DatabaseZone(const std::string &name, std::string *ianaName)
     return zone;
 }
 
-// True when a sub-component's rule recurs more often than daily.
+// Entries of a libical BY list (ended by ICAL_RECURRENCE_ARRAY_MAX unless full).
+template <size_t N>
+size_t ByCount(const short (&list)[N])
+{
+    size_t n = 0;
+    while (n < N && list[n] != ICAL_RECURRENCE_ARRAY_MAX)
+        n++;
+    return n;
+}
+
+// True when a sub-component's rule recurs more often than daily: by its
+// frequency, or by more than one hour, minute or second a day.
 bool RecursTooOften(icalcomponent *part)
 {
     for (icalproperty *p = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
         const icalrecurrencetype r = icalproperty_get_rrule(p);
         if (r.freq == ICAL_SECONDLY_RECURRENCE || r.freq == ICAL_MINUTELY_RECURRENCE ||
-            r.freq == ICAL_HOURLY_RECURRENCE)
+            r.freq == ICAL_HOURLY_RECURRENCE || ByCount(r.by_hour) > 1 || ByCount(r.by_minute) > 1 ||
+            ByCount(r.by_second) > 1)
             return true;
     }
     return false;
@@ -149,6 +167,11 @@ icaltimezone *PimZoneFromText(const std::string &vtimezone, std::string *error)
 
 bool PimZoneDefine(const std::string &tzid, const std::string &vtimezone, std::string *error)
 {
+    if (Defined().size() >= MaxDefinedZones && !Defined().count(tzid)) {
+        for (auto &z : Defined())
+            icaltimezone_free(z.second.zone, 1);
+        Defined().clear();
+    }
     DefinedZone &entry = Defined()[tzid];
     if (entry.zone && entry.text == vtimezone)
         return true;
@@ -158,8 +181,10 @@ bool PimZoneDefine(const std::string &tzid, const std::string &vtimezone, std::s
             Defined().erase(tzid);
         return false;
     }
+    // Plans that point at a zone live only inside one query, so the old
+    // definition can go at once.
     if (entry.zone)
-        Retired().push_back(entry.zone);
+        icaltimezone_free(entry.zone, 1);
     entry.zone = zone;
     entry.text = vtimezone;
     return true;

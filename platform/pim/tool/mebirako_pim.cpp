@@ -34,9 +34,10 @@ static const char UsageText[] =
     "      --sensitivity 0-3 (normal, personal, private, confidential)\n"
     "      --rrule RULE (e.g. FREQ=WEEKLY;COUNT=10)  --tz ZONE  --uid UID\n"
     "      --calendar NAME (as 'account list' shows it; without, the default one)\n"
-    "  move ID NEWSTART [--occurrence START]\n"
+    "  move ID NEWSTART [--occurrence START | --from START]\n"
     "                               move an appointment, keeping its length (a\n"
-    "                               series as a whole, or the occurrence at START)\n"
+    "                               series as a whole, the occurrence at START,\n"
+    "                               or the occurrences from START on)\n"
     "  delete ID [--occurrence START]\n"
     "                               delete an appointment (a whole series), or\n"
     "                               one occurrence of a series\n"
@@ -404,30 +405,12 @@ static int CommandAdd(int argc, char **argv)
     return 0;
 }
 
-// Moves every time of a series (or a single appointment) by delta: its
-// start and end, extra and removed dates, changed occurrences.
-static void ShiftAppointment(PimAppointment *a, PimTime delta)
-{
-    a->start += delta;
-    a->end += delta;
-    for (PimTime &t : a->exdates)
-        t += delta;
-    for (PimTime &t : a->rdates)
-        t += delta;
-    for (PimTime &t : a->exdays)
-        t = PimDayStart(t + delta);
-    for (PimOverride &o : a->overrides) {
-        o.recurrenceId += delta;
-        o.start += delta;
-        o.end += delta;
-    }
-}
-
-// Parses "--occurrence START" at argv[i]; returns false on bad arguments.
-static bool ParseOccurrenceOption(int argc, char **argv, int i, bool *given, PimTime *start)
+// Parses "OPTION START" at argv[i] (OPTION --occurrence or --from);
+// returns false on bad arguments.
+static bool ParseOccurrenceOption(int argc, char **argv, int i, const char *option, bool *given, PimTime *start)
 {
     bool allDay;
-    if (strcmp(argv[i], "--occurrence") != 0 || i + 1 >= argc || !ParseTimeArgument(argv[i + 1], start, &allDay))
+    if (strcmp(argv[i], option) != 0 || i + 1 >= argc || !ParseTimeArgument(argv[i + 1], start, &allDay))
         return false;
     *given = true;
     return true;
@@ -435,10 +418,11 @@ static bool ParseOccurrenceOption(int argc, char **argv, int i, bool *given, Pim
 
 static int CommandMove(int argc, char **argv)
 {
-    bool one = false;
+    bool one = false, following = false;
     PimTime occurrence = 0;
-    if (!(argc == 2 || (argc == 4 && ParseOccurrenceOption(argc, argv, 2, &one, &occurrence))))
-        return Error(EXIT_USAGE, "move takes ID NEWSTART [--occurrence START]");
+    if (!(argc == 2 || (argc == 4 && (ParseOccurrenceOption(argc, argv, 2, "--occurrence", &one, &occurrence) ||
+                                      ParseOccurrenceOption(argc, argv, 2, "--from", &following, &occurrence)))))
+        return Error(EXIT_USAGE, "move takes ID NEWSTART [--occurrence START | --from START]");
     PimTime newStart;
     bool allDay;
     if (!ParseTimeArgument(argv[1], &newStart, &allDay))
@@ -447,26 +431,30 @@ static int CommandMove(int argc, char **argv)
     if (!store)
         return EXIT_FAILED;
     PimAppointment a;
+    PimOccurrence occ;
     int code = 0;
     if (!FindAppointment(store, argv[0], &a)) {
         code = EXIT_FAILED;
+    } else if ((one || following) && PimStoreFindOccurrence(store, a.id, occurrence, &occ) != PIM_OK) {
+        code = Error(EXIT_FAILED, "appointment " + std::string(argv[0]) + " has no occurrence at " + argv[3]);
     } else if (one) {
-        PimOccurrence occ;
-        if (PimStoreFindOccurrence(store, a.id, occurrence, &occ) != PIM_OK) {
-            code = Error(EXIT_FAILED, "appointment " + std::string(argv[0]) + " has no occurrence at " + argv[3]);
-        } else {
-            PimOverride o;
-            static_cast<PimEventFields &>(o) = occ;
-            o.start = newStart;
-            o.end = newStart + (occ.end - occ.start);
-            o.recurrenceId = occ.recurrenceId;
-            if (PimStoreSaveOverride(store, a.id, o) != PIM_OK)
-                code = Error(EXIT_FAILED, std::string("cannot move the occurrence: ") + PimStoreError(store));
-        }
+        PimOverride o;
+        static_cast<PimEventFields &>(o) = occ;
+        o.start = newStart;
+        o.end = newStart + (occ.end - occ.start);
+        o.recurrenceId = occ.recurrenceId;
+        if (PimStoreSaveOverride(store, a.id, o) != PIM_OK)
+            code = Error(EXIT_FAILED, std::string("cannot move the occurrence: ") + PimStoreError(store));
     } else {
-        ShiftAppointment(&a, newStart - a.start);
-        if (PimStoreUpdate(store, &a) != PIM_OK)
+        // The whole series, or the occurrences from the given one on, move
+        // as the given one (or the first) does.
+        const PimTime from = following ? occ.recurrenceId : PIM_TIME_MIN;
+        const PimTime delta = newStart - (following ? occ.start : a.start);
+        int64_t newId = 0;
+        if (PimStoreMoveSeries(store, a.id, from, delta, &newId) != PIM_OK)
             code = Error(EXIT_FAILED, std::string("cannot move the appointment: ") + PimStoreError(store));
+        else if (newId)
+            printf("#%lld\n", (long long)newId);
     }
     PimStoreClose(store);
     return code;
@@ -476,7 +464,7 @@ static int CommandDelete(int argc, char **argv)
 {
     bool one = false;
     PimTime occurrence = 0;
-    if (!(argc == 1 || (argc == 3 && ParseOccurrenceOption(argc, argv, 1, &one, &occurrence))))
+    if (!(argc == 1 || (argc == 3 && ParseOccurrenceOption(argc, argv, 1, "--occurrence", &one, &occurrence))))
         return Error(EXIT_USAGE, "delete takes ID [--occurrence START]");
     PimStore *store = OpenStore();
     if (!store)

@@ -1,0 +1,207 @@
+// Moving a series, whole or from one occurrence on, with everything that
+// names its occurrences: removed and extra dates, the rule's end and days,
+// changed and cancelled occurrences.
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/pim/ical_text.h"
+#include "platform/pim/store_internal.h"
+
+namespace {
+
+const char *const WeekdayCodes[7] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+
+std::string Civil(PimTime t, bool withTime)
+{
+    int y;
+    unsigned mo, d, h, mi, s;
+    PimTimeToCivil(t, &y, &mo, &d, &h, &mi, &s);
+    char text[40];
+    if (withTime)
+        snprintf(text, sizeof text, "%04d%02u%02uT%02u%02u%02u", y, mo, d, h, mi, s);
+    else
+        snprintf(text, sizeof text, "%04d%02u%02u", y, mo, d);
+    return text;
+}
+
+// The series with its rule and RDATEs only: the occurrences nothing removed.
+PimAppointment Bare(const PimAppointment &a)
+{
+    PimAppointment bare = a;
+    bare.exdates.clear();
+    bare.exdays.clear();
+    bare.overrides.clear();
+    return bare;
+}
+
+// Where the occurrences of removed day `day` land after the move.
+void MoveDay(const PimAppointment &before, PimTime day, PimTime delta, std::vector<PimTime> *out)
+{
+    std::vector<PimTime> starts;
+    if (PimExpandSeries(Bare(before), day, day + 86400, &starts, nullptr) && !starts.empty()) {
+        for (PimTime t : starts)
+            out->push_back(PimDayStart(t + delta));
+        return;
+    }
+    // No occurrence that day: the day moves as one at the series' time would.
+    out->push_back(PimDayStart(day + (before.start - PimDayStart(before.start)) + delta));
+}
+
+// The rule of a series moved by delta (days: whole days crossed): UNTIL in
+// its own form, plain weekdays and days of the month along.
+std::string MovedRule(const std::string &rrule, PimTime delta, int64_t days)
+{
+    PimRule rule;
+    if (rrule.empty() || !PimParseRule(rrule, &rule, nullptr))
+        return rrule;
+    std::string out = rrule;
+    if (rule.untilKind == PIM_UNTIL_DATE)
+        out = PimRuleWithPart(out, "UNTIL", Civil(rule.until + days * 86400, false));
+    else if (rule.untilKind == PIM_UNTIL_FLOATING)
+        out = PimRuleWithPart(out, "UNTIL", Civil(rule.until + delta, true));
+    else if (rule.untilKind == PIM_UNTIL_UTC)
+        out = PimRuleWithPart(out, "UNTIL", Civil(rule.until + delta, true) + "Z");
+    const int shift = (int)(((days % 7) + 7) % 7);
+    bool plainDays = !rule.byday.empty();
+    for (const PimByDay &d : rule.byday)
+        plainDays = plainDays && d.ordinal == 0;
+    if (shift != 0 && plainDays) {
+        std::string list;
+        for (const PimByDay &d : rule.byday)
+            list += (list.empty() ? "" : ",") + std::string(WeekdayCodes[(d.weekday + shift) % 7]);
+        out = PimRuleWithPart(out, "BYDAY", list);
+    }
+    // Days of the month move when none leaves the days every month has.
+    bool inside = days != 0 && !rule.bymonthday.empty();
+    for (int d : rule.bymonthday)
+        inside = inside && d + days >= 1 && d + days <= 28 && d >= 1;
+    if (inside) {
+        std::string list;
+        for (int d : rule.bymonthday)
+            list += (list.empty() ? "" : ",") + std::to_string(d + days);
+        out = PimRuleWithPart(out, "BYMONTHDAY", list);
+    }
+    return out;
+}
+
+// Keeps what names occurrences before at (before true) or from at on.
+void KeepSide(PimAppointment *a, PimTime at, bool before)
+{
+    auto drop = [&](PimTime t, PimTime edge) { return (t < edge) != before; };
+    auto dropTimes = [&](std::vector<PimTime> &v, PimTime edge) {
+        v.erase(std::remove_if(v.begin(), v.end(), [&](PimTime t) { return drop(t, edge); }), v.end());
+    };
+    dropTimes(a->exdates, at);
+    dropTimes(a->rdates, at);
+    dropTimes(a->exdays, PimDayStart(at));
+    a->overrides.erase(std::remove_if(a->overrides.begin(), a->overrides.end(),
+                                      [&](const PimOverride &o) { return drop(o.recurrenceId, at); }),
+                       a->overrides.end());
+}
+
+// The UNTIL that ends a series just before at, in the form its start is
+// written in: a date for dates, UTC for a zoned or UTC start, else floating.
+std::string UntilBefore(const PimAppointment &series, PimTime at)
+{
+    if (series.allDay)
+        return Civil(PimDayStart(at) - 86400, false);
+    IcalTimeForm form = IcalLocalForm();
+    for (const std::string &line : IcalTextLines(series.ical))
+        if (IcalLineName(line) == "DTSTART")
+            form = IcalTimeFormOf(line);
+    if (form.utc || !form.tzid.empty() || !series.tzid.empty())
+        return Civil(PimLocalToUtc(at - 1), true) + "Z";
+    return Civil(at - 1, true);
+}
+
+}  // namespace
+
+void PimShiftSeries(PimAppointment *a, PimTime delta)
+{
+    if (delta == 0)
+        return;
+    const PimAppointment before = *a;
+    const int64_t days = (PimDayStart(a->start + delta) - PimDayStart(a->start)) / 86400;
+    std::vector<PimTime> exdays;
+    for (PimTime day : before.exdays)
+        MoveDay(before, day, delta, &exdays);
+    a->exdays = exdays;
+    for (PimTime &t : a->exdates)
+        t += delta;
+    for (PimTime &t : a->rdates)
+        t += delta;
+    for (PimOverride &o : a->overrides) {
+        o.recurrenceId += delta;
+        if (!o.cancelled)
+            o.start += delta, o.end += delta;
+    }
+    a->rrule = MovedRule(a->rrule, delta, days);
+    a->start += delta;
+    a->end += delta;
+}
+
+bool PimSplitSeries(PimAppointment *series, PimTime at, PimAppointment *following, std::string *error)
+{
+    std::string why;
+    std::vector<PimTime> starts;
+    if (!series->IsSeries() || at <= series->start) {
+        why = "the occurrence is not one after the first of a series";
+    } else if (!series->rrule.empty()) {
+        // COUNT counts the rule's own occurrences.
+        PimAppointment rule = Bare(*series);
+        rule.rdates.clear();
+        if (!PimExpandSeries(rule, series->start, at, &starts, &why))
+            why = "the series' rule cannot be expanded here (" + why + ")";
+    }
+    if (!why.empty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    *following = *series;
+    following->id = 0;
+    following->uid.clear();
+    following->ical.clear();
+    following->created = following->modified = 0;
+    for (PimOverride &o : following->overrides)
+        o.ical.clear();
+    following->start = at;
+    following->end = at + (series->end - series->start);
+    const std::map<std::string, std::string> parts = PimRuleParts(series->rrule);
+    auto count = parts.find("COUNT");
+    if (count != parts.end())
+        following->rrule = PimRuleWithPart(series->rrule, "COUNT",
+                                           std::to_string(std::max(1L, atol(count->second.c_str()) - (long)starts.size())));
+    KeepSide(following, at, false);
+    if (!series->rrule.empty())
+        series->rrule = PimRuleWithPart(PimRuleWithPart(series->rrule, "COUNT", ""), "UNTIL", UntilBefore(*series, at));
+    KeepSide(series, at, true);
+    return true;
+}
+
+PimStatus PimStoreMoveSeries(PimStore *s, int64_t id, PimTime from, PimTime delta, int64_t *newId)
+{
+    if (newId)
+        *newId = 0;
+    return InTransaction(s, [&] {
+        PimAppointment a;
+        PimStatus status = PimStoreGet(s, id, &a);
+        if (status != PIM_OK)
+            return status;
+        if (from == PIM_TIME_MIN || from <= a.start || !a.IsSeries()) {
+            PimShiftSeries(&a, delta);
+            return PimStoreUpdate(s, &a);
+        }
+        PimAppointment following;
+        std::string why;
+        if (!PimSplitSeries(&a, from, &following, &why))
+            return Fail(s, PIM_INVALID, "cannot move the occurrences from that one on: " + why);
+        PimShiftSeries(&following, delta);
+        status = PimStoreUpdate(s, &a);
+        if (status == PIM_OK)
+            status = PimStoreInsert(s, &following);
+        if (status == PIM_OK && newId)
+            *newId = following.id;
+        return status;
+    });
+}

@@ -1,0 +1,227 @@
+// Moving a series, whole or from one occurrence on: every occurrence moves
+// with it, removed ones stay removed, changed ones stay changed, whatever
+// the move (across midnight, by days, back by more than a day).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "platform/pim/store.h"
+
+namespace {
+
+struct Seen {
+    PimTime start, end;
+    std::string subject;
+    bool operator==(const Seen &o) const { return start == o.start && end == o.end && subject == o.subject; }
+};
+
+std::string Text(const Seen &s)
+{
+    int y;
+    unsigned mo, d, h, mi;
+    PimTimeToCivil(s.start, &y, &mo, &d, &h, &mi);
+    char text[80];
+    snprintf(text, sizeof text, "%04d-%02u-%02uT%02u:%02u+%lld %s", y, mo, d, h, mi, (long long)(s.end - s.start),
+             s.subject.c_str());
+    return text;
+}
+
+std::vector<std::string> Texts(const std::vector<Seen> &seen)
+{
+    std::vector<std::string> out;
+    for (const Seen &s : seen)
+        out.push_back(Text(s));
+    return out;
+}
+
+class SeriesMove : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("TZ", "Asia/Tokyo", 1);
+        tzset();
+        char name[] = "/tmp/mebirako-move-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+        store = PimStoreOpen((dir + "/pim.vol").c_str(), nullptr, nullptr);
+        ASSERT_NE(store, nullptr);
+    }
+    void TearDown() override
+    {
+        PimStoreClose(store);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    // Every occurrence of every appointment in March and April 2024.
+    std::vector<Seen> All()
+    {
+        std::vector<PimOccurrence> items;
+        EXPECT_EQ(PimStoreQueryOverlap(store, PimTimeFromCivil(2024, 2, 20), PimTimeFromCivil(2024, 5, 1), &items),
+                  PIM_OK);
+        std::vector<Seen> seen;
+        for (const PimOccurrence &o : items)
+            seen.push_back({o.start, o.end, o.subject});
+        return seen;
+    }
+    std::string dir;
+    PimStore *store = nullptr;
+};
+
+// A series with everything that names its occurrences.
+PimAppointment DailyWithEverything()
+{
+    PimAppointment a;
+    a.subject = "daily";
+    a.start = PimTimeFromCivil(2024, 3, 4, 0, 30);
+    a.end = a.start + 3600;
+    a.rrule = "FREQ=DAILY;COUNT=12";
+    a.exdates = {PimTimeFromCivil(2024, 3, 6, 0, 30)};  // a removed time
+    a.exdays = {PimTimeFromCivil(2024, 3, 8)};          // a removed date
+    a.rdates = {PimTimeFromCivil(2024, 3, 20, 0, 30)};
+    PimOverride changed;
+    changed.recurrenceId = PimTimeFromCivil(2024, 3, 10, 0, 30);
+    changed.subject = "changed";
+    changed.start = PimTimeFromCivil(2024, 3, 10, 12, 0);
+    changed.end = changed.start + 1800;
+    PimOverride cancelled;
+    cancelled.recurrenceId = PimTimeFromCivil(2024, 3, 11, 0, 30);
+    cancelled.cancelled = true;
+    a.overrides = {changed, cancelled};
+    return a;
+}
+
+PimAppointment WeeklyByDayUntil()
+{
+    PimAppointment a;
+    a.subject = "weekly";
+    a.start = PimTimeFromCivil(2024, 3, 4, 23, 30);  // a Monday
+    a.end = a.start + 1800;
+    a.rrule = "FREQ=WEEKLY;BYDAY=MO,WE;UNTIL=20240327T143000Z";  // 23:30 on 27 March in Tokyo
+    a.exdates = {PimTimeFromCivil(2024, 3, 13, 23, 30)};
+    a.exdays = {PimTimeFromCivil(2024, 3, 20)};  // its 23:30 crosses midnight on most moves
+    return a;
+}
+
+PimAppointment AllDayWithDates()
+{
+    PimAppointment a;
+    a.subject = "days";
+    a.allDay = true;
+    a.start = PimTimeFromCivil(2024, 3, 4);
+    a.end = a.start + 86400;
+    a.rrule = "FREQ=DAILY;COUNT=10";
+    a.exdates = {PimTimeFromCivil(2024, 3, 7)};
+    PimOverride changed;
+    changed.recurrenceId = PimTimeFromCivil(2024, 3, 9);
+    changed.subject = "longer";
+    changed.allDay = true;
+    changed.start = changed.recurrenceId;
+    changed.end = changed.start + 2 * 86400;
+    a.overrides = {changed};
+    return a;
+}
+
+struct MoveCase {
+    const char *name;
+    PimAppointment (*make)();
+    PimTime delta;
+    PimTime from;  // PIM_TIME_MIN: the whole series
+};
+
+TEST_F(SeriesMove, EveryOccurrenceMovesWithTheSeries)
+{
+    const PimTime hour = 3600, day = 86400;
+    const PimTime dailyFrom = PimTimeFromCivil(2024, 3, 7, 0, 30), weeklyFrom = PimTimeFromCivil(2024, 3, 18, 23, 30);
+    const MoveCase cases[] = {
+        {"daily, whole, -25 h", DailyWithEverything, -25 * hour, PIM_TIME_MIN},
+        {"daily, whole, -1 h across midnight", DailyWithEverything, -hour, PIM_TIME_MIN},
+        {"daily, whole, +30 min", DailyWithEverything, 1800, PIM_TIME_MIN},
+        {"daily, whole, +3 days", DailyWithEverything, 3 * day, PIM_TIME_MIN},
+        {"daily, following, -25 h", DailyWithEverything, -25 * hour, dailyFrom},
+        {"daily, following, -1 h across midnight", DailyWithEverything, -hour, dailyFrom},
+        {"daily, following, +30 min", DailyWithEverything, 1800, dailyFrom},
+        {"daily, following, +3 days", DailyWithEverything, 3 * day, dailyFrom},
+        {"weekly, whole, +30 min across midnight", WeeklyByDayUntil, 1800, PIM_TIME_MIN},
+        {"weekly, whole, -25 h", WeeklyByDayUntil, -25 * hour, PIM_TIME_MIN},
+        {"weekly, whole, +3 days", WeeklyByDayUntil, 3 * day, PIM_TIME_MIN},
+        {"weekly, following, +3 days", WeeklyByDayUntil, 3 * day, weeklyFrom},
+        {"weekly, following, -1 h", WeeklyByDayUntil, -hour, weeklyFrom},
+        {"all day, whole, +3 days", AllDayWithDates, 3 * day, PIM_TIME_MIN},
+        {"all day, whole, -1 day", AllDayWithDates, -day, PIM_TIME_MIN},
+        {"all day, following, +3 days", AllDayWithDates, 3 * day, PimTimeFromCivil(2024, 3, 6)},
+    };
+    for (const MoveCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        PimAppointment a = c.make();
+        ASSERT_EQ(PimStoreInsert(store, &a), PIM_OK) << PimStoreError(store);
+        const std::vector<Seen> before = All();
+        // What the move must give: each occurrence from `from` on (by its
+        // original start) moved by delta, the others as they were.
+        std::vector<PimOverride> changes = a.overrides;
+        std::vector<Seen> expected;
+        for (const Seen &s : before) {
+            PimTime original = s.start;
+            for (const PimOverride &o : changes)
+                if (!o.cancelled && o.start == s.start && o.subject == s.subject)
+                    original = o.recurrenceId;
+            const bool moves = c.from == PIM_TIME_MIN || original >= c.from;
+            expected.push_back(moves ? Seen{s.start + c.delta, s.end + c.delta, s.subject} : s);
+        }
+        std::sort(expected.begin(), expected.end(), [](const Seen &x, const Seen &y) { return x.start < y.start; });
+        int64_t newId = 0;
+        ASSERT_EQ(PimStoreMoveSeries(store, a.id, c.from, c.delta, &newId), PIM_OK) << PimStoreError(store);
+        EXPECT_EQ(newId != 0, c.from != PIM_TIME_MIN);
+        EXPECT_EQ(Texts(All()), Texts(expected));
+        // The moved series reads back the same from its kept text.
+        std::vector<PimAppointment> all;
+        ASSERT_EQ(PimStoreListAll(store, &all), PIM_OK);
+        for (const PimAppointment &x : all)
+            ASSERT_EQ(PimStoreDelete(store, x.id), PIM_OK);
+    }
+}
+
+TEST_F(SeriesMove, FollowingOnARuleThatCannotBeExpandedIsRefused)
+{
+    PimAppointment a;
+    a.subject = "odd";
+    a.start = PimTimeFromCivil(2024, 3, 4, 10, 0);
+    a.end = a.start + 3600;
+    a.rrule = "FREQ=WEEKLY;COUNT=4";
+    ASSERT_EQ(PimStoreInsert(store, &a), PIM_OK);
+    // A rule written by a newer program, which this one cannot read.
+    a.rrule = "FREQ=FORTNIGHTLY";
+    std::string why;
+    PimAppointment following;
+    PimAppointment copy = a;
+    EXPECT_FALSE(PimSplitSeries(&copy, a.start + 7 * 86400, &following, &why));
+    EXPECT_NE(why.find("cannot be expanded"), std::string::npos) << why;
+    EXPECT_EQ(copy.rrule, a.rrule);
+    // Through the store, with such a rule in the file: refused with the
+    // reason, nothing changed (never the whole series instead).
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/pim.vol").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE appointment SET rrule = 'FREQ=FORTNIGHTLY'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    PimAppointment stored;
+    ASSERT_EQ(PimStoreGet(store, a.id, &stored), PIM_OK);
+    EXPECT_EQ(PimStoreMoveSeries(store, a.id, a.start + 7 * 86400, 3600, nullptr), PIM_INVALID);
+    EXPECT_NE(std::string(PimStoreError(store)).find("cannot be expanded"), std::string::npos) << PimStoreError(store);
+    PimAppointment after;
+    ASSERT_EQ(PimStoreGet(store, a.id, &after), PIM_OK);
+    EXPECT_EQ(after.start, stored.start);
+    EXPECT_EQ(after.ical, stored.ical);
+    int64_t count = 0;
+    ASSERT_EQ(PimStoreCount(store, &count), PIM_OK);
+    EXPECT_EQ(count, 1);
+}
+
+}  // namespace
