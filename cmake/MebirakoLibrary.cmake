@@ -1,16 +1,19 @@
-# mebirako_library(NAME SOURCES...): a static library of one folder, listed
-# in the program's link group.
+# mebirako_library(NAME SOURCES...): a static library of one folder. Each
+# folder links the folders it calls (PUBLIC) and the libraries only its own
+# sources include (PRIVATE), so that a folder cannot include what it does not
+# link.
 function(mebirako_library name)
   add_library(${name} STATIC ${ARGN})
-  set_property(GLOBAL APPEND PROPERTY MEBIRAKO_LIBRARIES ${name})
 endfunction()
 
 # mebirako_test(NAME SOURCES... LIBS libs...): one GoogleTest binary whose
-# cases ctest runs one by one, headless.
+# cases ctest runs one by one, headless, each process with a calendar store,
+# data and configuration of its own in a temporary folder
+# (tests/common/temp_folder.h).
 function(mebirako_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/tests/common/leak_suppressions.cpp
-    ${CMAKE_SOURCE_DIR}/tests/common/private_home.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/common/temp_folder.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8")

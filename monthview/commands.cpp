@@ -6,106 +6,176 @@
 #include "monthview/main_window.h"
 #include "monthview/navigation.h"
 #include "resources/resources.h"
-#include "search/find.h"
-#include "yearview/year_window.h"
 #include "settingsui/settings_sheet.h"
 #include "views/menu_state.h"
+#include "views/program.h"
+
+#include <utility>
+#include <vector>
 
 int OpenDayListRow(HWND hwnd, DayApptLink *link)
 {
     return link ? ShowAppointment(hwnd, link->appt) : NewAppointment(hwnd);
 }
 
-// After a copy or cut: the grid is active again and paste is possible.
-static void AfterClipboardCommand(HWND hwnd)
+// After a copy or cut: the view's grid is active again and paste is
+// possible.
+static void AfterClipboardCommand(const ViewPanel &v)
 {
-    SendMessage(DayList, LB_SETCURSEL, (WPARAM)-1, 0);
-    SetFocus(hwnd);
-    EnablePasteCommand(MainMenuBar);
-    DisableItemCommands(MainMenuBar);
-    DrawMenuBar(MainMenuBar);
+    SendMessage(v.list, LB_SETCURSEL, (WPARAM)-1, 0);
+    SetFocus(v.window);
+    EnablePasteCommand(v.menuBar);
+    DisableItemCommands(v.menuBar);
+    DrawMenuBar(v.menuBar);
+}
+
+static void Copy(const ViewPanel &v)
+{
+    CopySelected(v.window, v.list, v.byItem);
+    AfterClipboardCommand(v);
+}
+
+static void Cut(const ViewPanel &v)
+{
+    CutSelected(v.window, v.list, v.byItem);
+    AfterClipboardCommand(v);
+}
+
+static void Paste(const ViewPanel &v)
+{
+    PasteAndUpdateMenu(v.window, v.menuBar);
+    RefreshMonth();
+}
+
+static void New(const ViewPanel &v)
+{
+    ReportStoreResult(v.window, NewAppointment(v.window));
+    RefreshMonth();
+}
+
+static void Edit(const ViewPanel &v)
+{
+    EditSelected(v.window, v.list, v.byItem);
+    RefreshMonth();
+}
+
+static void Delete(const ViewPanel &v)
+{
+    DeleteSelected(v.window, v.list, v.byItem);
+    RefreshMonth();
+}
+
+static void GoDate(const ViewPanel &v)
+{
+    JumpToPickedDate(v.window, v.noCursor);
+}
+
+static void GoTodayCommand(const ViewPanel &v)
+{
+    GoToday(v.window, v.noCursor);
+}
+
+static void GoPrevYearCommand(const ViewPanel &v)
+{
+    GoPrevYear(v.window, v.noCursor);
+}
+
+static void GoNextYearCommand(const ViewPanel &v)
+{
+    GoNextYear(v.window, v.noCursor);
+}
+
+static void Settings(const ViewPanel &v)
+{
+    // The settings may move the selected day to another cell.
+    const int day = SelectedDayNumber();
+    OpenSettingsSheet(v.window, AppInstance);
+    RefreshKeepDay(day);
+}
+
+// Every command the month and the week view share, with the pop-up menu's
+// item of the same command (0 for none).
+struct SharedCommand {
+    UINT command;
+    UINT popup;
+    void (*run)(const ViewPanel &v);
+};
+static const SharedCommand SharedCommands[] = {
+    {IDM_COPY, IDM_POP_COPY, Copy},
+    {IDM_CUT, IDM_POP_CUT, Cut},
+    {IDM_PASTE, IDM_POP_PASTE, Paste},
+    {IDM_NEW, IDM_POP_NEW, New},
+    {IDM_EDIT, IDM_POP_EDIT, Edit},
+    {IDM_DELETE, IDM_POP_DELETE, Delete},
+    {IDM_GO_DATE, 0, GoDate},
+    {IDM_GO_TODAY, 0, GoTodayCommand},
+    {IDM_GO_PREV_YEAR, 0, GoPrevYearCommand},
+    {IDM_GO_NEXT_YEAR, 0, GoNextYearCommand},
+    {IDM_SETTINGS, 0, Settings},
+};
+
+// Commands added from above the views, by their number.
+static std::vector<std::pair<UINT, void (*)(HWND)>> &AddedCommands()
+{
+    static std::vector<std::pair<UINT, void (*)(HWND)>> added;
+    return added;
+}
+
+void AddViewCommand(UINT command, void (*run)(HWND window))
+{
+    for (auto &added : AddedCommands())
+        if (added.first == command) {
+            added.second = run;
+            return;
+        }
+    AddedCommands().emplace_back(command, run);
+}
+
+BOOL RunViewCommand(const ViewPanel &view, UINT command)
+{
+    for (const auto &[number, run] : AddedCommands())
+        if (number == command) {
+            run(view.window);
+            return TRUE;
+        }
+    if (command == IDM_EXIT) {
+        // The program ends with the month view; the week view closes first.
+        if (view.window != MainWindow)
+            SendMessage(view.window, WM_CLOSE, 0, 0);
+        SendMessage(MainWindow, WM_CLOSE, 0, 0);
+        return TRUE;
+    }
+    if (command == view.prevButton || command == view.nextButton) {
+        const MonthStepKind mode = view.noCursor ? StepKeepDayNoCursor : StepKeepDay;
+        if (command == view.prevButton)
+            StepMonthBack(view.window, mode);
+        else
+            StepMonthForward(view.window, mode);
+        view.refresh();
+        return TRUE;
+    }
+    for (const SharedCommand &c : SharedCommands)
+        if (command == c.command || (c.popup != 0 && command == c.popup)) {
+            c.run(view);
+            view.refresh();
+            return TRUE;
+        }
+    return FALSE;
 }
 
 // Paints the main window now, with the month image and the list.
-static void RepaintNow(HWND hwnd)
+static void RepaintMonth(void)
 {
-    InvalidateRect(hwnd, nullptr, TRUE);
-    UpdateWindow(hwnd);
+    InvalidateRect(MainWindow, nullptr, TRUE);
+    UpdateWindow(MainWindow);
 }
 
 BOOL RunMonthCommand(HWND hwnd, WPARAM wParam)
 {
-    switch (LOWORD(wParam)) {
-    case IDC_PREV_MONTH:
-        StepMonthBack(hwnd, StepKeepDay);
-        break;
-    case IDC_NEXT_MONTH:
-        StepMonthForward(hwnd, StepKeepDay);
-        break;
-    case IDM_WEEK_VIEW:
+    if (LOWORD(wParam) == IDM_WEEK_VIEW) {
         ShowWeekView(hwnd);
         return TRUE;
-    case IDM_GO_TODAY:
-        GoToday(hwnd, 0);
-        break;
-    case IDM_GO_PREV_YEAR:
-        GoPrevYear(hwnd, 0);
-        break;
-    case IDM_GO_NEXT_YEAR:
-        GoNextYear(hwnd, 0);
-        break;
-    case IDM_EXIT:
-        SendMessage(hwnd, WM_CLOSE, 0, 0);
-        return TRUE;
-    case IDM_SETTINGS: {
-        // The settings may move the selected day to another cell.
-        const int day = SelectedDayNumber();
-        OpenSettingsSheet(hwnd, (HINSTANCE)GetWindowLong(hwnd, GWL_HINSTANCE));
-        RefreshKeepDay(day);
-        break;
     }
-    case IDM_COPY:
-    case IDM_POP_COPY:
-        CopySelected(hwnd, DayList, 0);
-        AfterClipboardCommand(hwnd);
-        break;
-    case IDM_CUT:
-    case IDM_POP_CUT:
-        CutSelected(hwnd, DayList, 0);
-        AfterClipboardCommand(hwnd);
-        break;
-    case IDM_PASTE:
-    case IDM_POP_PASTE:
-        PasteAndUpdateMenu(hwnd, MainMenuBar);
-        RefreshMonth();
-        break;
-    case IDM_NEW:
-    case IDM_POP_NEW:
-        ReportStoreResult(hwnd, NewAppointment(hwnd));
-        RefreshMonth();
-        break;
-    case IDM_EDIT:
-    case IDM_POP_EDIT:
-        EditSelected(hwnd, DayList, 0);
-        RefreshMonth();
-        break;
-    case IDM_DELETE:
-    case IDM_POP_DELETE:
-        DeleteSelected(hwnd, DayList, 0);
-        RefreshMonth();
-        break;
-    case IDM_GO_DATE:
-        JumpToPickedDate(hwnd, 0);
-        break;
-    case IDM_SEARCH:
-        FindAppointment(hwnd);
-        return TRUE;
-    case IDM_YEAR_VIEW:
-        ShowYearView(hwnd);
-        return TRUE;
-    default:
-        return FALSE;
-    }
-    RepaintNow(hwnd);
-    return TRUE;
+    const ViewPanel month = {hwnd, DayList, MainMenuBar, 0, 0, IDC_PREV_MONTH, IDC_NEXT_MONTH, RepaintMonth};
+    return RunViewCommand(month, LOWORD(wParam));
 }

@@ -2,12 +2,13 @@
 
 #include "appointments/appt_lists.h"
 #include "appointments/session.h"
-#include "views/menu_state.h"
+#include "monthview/commands.h"
 #include "monthview/main_window.h"
 #include "monthview/navigation.h"
 #include "platform/apptscreens/search_screen.h"
 #include "platform/base/kernel.h"
 #include "resources/resources.h"
+#include "views/menu_state.h"
 #include "views/program.h"
 
 // The row of DayList showing appointment id, the one starting at start
@@ -58,4 +59,9 @@ void FindAppointment(HWND window)
     const int row = DayListRowOf(chosen.id, chosen.start);
     if (row >= 0)
         SelectDayListRow(row);
+}
+
+void InstallFindCommand(void)
+{
+    AddViewCommand(IDM_SEARCH, FindAppointment);
 }

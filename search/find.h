@@ -11,3 +11,7 @@
 // Enter on the grid selects a row. Nothing changes when the screen is
 // closed. This function can't fail.
 void FindAppointment(HWND window);
+
+// Makes FindAppointment the views' 検索 (IDM_SEARCH). This function can't
+// fail.
+void InstallFindCommand(void);

@@ -17,10 +17,12 @@
 #include "platform/base/resource.h"
 #include "resources/resources.h"
 #include "screen/scaling.h"
+#include "search/find.h"
 #include "settings/settings_file.h"
 #include "settings/settings_place.h"
 #include "views/surfaces.h"
 #include "weekview/week_window.h"
+#include "yearview/year_window.h"
 
 #include <cwchar>
 
@@ -70,6 +72,8 @@ BOOL InitInstance(HINSTANCE instance, int show, LPCWSTR file)
 {
     AppInstance = instance;
     SHInitExtraControls();
+    InstallFindCommand();
+    InstallYearViewCommand();
     WCHAR title[StringBufferSize], mainClass[StringBufferSize], weekClass[StringBufferSize];
     LoadString(instance, IDS_APP_TITLE, title, StringBufferSize);
     LoadString(instance, IDS_MAIN_CLASS, mainClass, StringBufferSize);

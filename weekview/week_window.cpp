@@ -4,12 +4,11 @@
 #include "appointments/appt_lists.h"
 #include "calendar/month_model.h"
 #include "calendar/week_numbers.h"
+#include "monthview/commands.h"
 #include "monthview/front_ends.h"
 #include "monthview/main_window.h"
 #include "monthview/navigation.h"
 #include "resources/resources.h"
-#include "search/find.h"
-#include "yearview/year_window.h"
 #include "screen/scaling.h"
 #include "settings/settings.h"
 #include "settingsui/settings_sheet.h"
@@ -358,17 +357,6 @@ static LRESULT OnLButtonDown(HWND hwnd, int x, int y)
     return 0;
 }
 
-// After a copy or cut: back to the strip, paste enabled.
-static void AfterClipboardCommand(HWND hwnd)
-{
-    SendMessage(WeekList, LB_SETCURSEL, (WPARAM)-1, 0);
-    SetFocus(hwnd);
-    EnablePasteCommand(WeekMenuBar);
-    DisableItemCommands(WeekMenuBar);
-    DrawMenuBar(WeekMenuBar);
-    RepaintNow(hwnd);
-}
-
 // Back to the month view with the week's month and day: its cursor, its
 // window and a fresh month, then the week window closes.
 static void ShowMonthView(HWND hwnd)
@@ -387,81 +375,12 @@ static BOOL RunWeekCommand(HWND hwnd, WPARAM wParam)
     case IDOK:
         SendMessage(hwnd, WM_CLOSE, 0, 0);
         return TRUE;
-    case IDC_WEEK_PREV:
-        StepMonthBack(hwnd, StepKeepDayNoCursor);
-        break;
-    case IDC_WEEK_NEXT:
-        StepMonthForward(hwnd, StepKeepDayNoCursor);
-        break;
     case IDM_MONTH_VIEW:
         ShowMonthView(hwnd);
         return TRUE;
-    case IDM_COPY:
-    case IDM_POP_COPY:
-        CopySelected(hwnd, WeekList, 1);
-        AfterClipboardCommand(hwnd);
-        return TRUE;
-    case IDM_CUT:
-    case IDM_POP_CUT:
-        CutSelected(hwnd, WeekList, 1);
-        AfterClipboardCommand(hwnd);
-        return TRUE;
-    case IDM_PASTE:
-    case IDM_POP_PASTE:
-        PasteAndUpdateMenu(hwnd, WeekMenuBar);
-        RefreshMonth();
-        break;
-    case IDM_NEW:
-    case IDM_POP_NEW:
-        ReportStoreResult(hwnd, NewAppointment(hwnd));
-        RefreshMonth();
-        break;
-    case IDM_EDIT:
-    case IDM_POP_EDIT:
-        EditSelected(hwnd, WeekList, 1);
-        RefreshMonth();
-        break;
-    case IDM_DELETE:
-    case IDM_POP_DELETE:
-        DeleteSelected(hwnd, WeekList, 1);
-        RefreshMonth();
-        break;
-    case IDM_GO_DATE:
-        JumpToPickedDate(hwnd, 1);
-        break;
-    case IDM_SEARCH:
-        FindAppointment(hwnd);
-        return TRUE;
-    case IDM_YEAR_VIEW:
-        ShowMonthView(hwnd);
-        ShowYearView(MainWindow);
-        return TRUE;
-    case IDM_SETTINGS: {
-        // A changed first day of the week moves the selected day to another
-        // cell.
-        const int day = SelectedDayNumber();
-        OpenSettingsSheet(hwnd, AppInstance);
-        RefreshKeepDay(day);
-        break;
     }
-    case IDM_EXIT:
-        SendMessage(hwnd, WM_CLOSE, 0, 0);
-        SendMessage(MainWindow, WM_CLOSE, 0, 0);
-        return TRUE;
-    case IDM_GO_TODAY:
-        GoToday(hwnd, 1);
-        break;
-    case IDM_GO_PREV_YEAR:
-        GoPrevYear(hwnd, 1);
-        break;
-    case IDM_GO_NEXT_YEAR:
-        GoNextYear(hwnd, 1);
-        break;
-    default:
-        return FALSE;
-    }
-    RefreshWeek();
-    return TRUE;
+    const ViewPanel week = {hwnd, WeekList, WeekMenuBar, 1, 1, IDC_WEEK_PREV, IDC_WEEK_NEXT, RefreshWeek};
+    return RunViewCommand(week, LOWORD(wParam));
 }
 
 // Closing: the menu, its bar and the window go; the month view forgets the

@@ -3,6 +3,7 @@
 #include "appointments/session.h"
 #include "calendar/dates.h"
 #include "calendar/month_model.h"
+#include "monthview/commands.h"
 #include "monthview/navigation.h"
 #include "platform/base/kernel.h"
 #include "platform/pim/poom.h"
@@ -260,4 +261,19 @@ void YearViewSelection(int *year, int *month, int *day)
     *year = YearWindow ? Selected.wYear : 0;
     *month = YearWindow ? Selected.wMonth : 0;
     *day = YearWindow ? Selected.wDay : 0;
+}
+
+// 年表示 from a view: the week view gives way to the month view first.
+static void OpenYearView(HWND window)
+{
+    if (window != MainWindow) {
+        SendMessage(window, WM_COMMAND, IDM_MONTH_VIEW, 0);
+        window = MainWindow;
+    }
+    ShowYearView(window);
+}
+
+void InstallYearViewCommand(void)
+{
+    AddViewCommand(IDM_YEAR_VIEW, OpenYearView);
 }

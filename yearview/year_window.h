@@ -16,6 +16,10 @@ extern HWND YearWindow;
 // made. This function can't fail.
 void ShowYearView(HWND from);
 
+// Makes the year view the views' 年表示 (IDM_YEAR_VIEW). This function
+// can't fail.
+void InstallYearViewCommand(void);
+
 // The selected day of the open year view (for tests): year, month, day;
 // all 0 while it is closed. This function can't fail.
 void YearViewSelection(int *year, int *month, int *day);

@@ -16,10 +16,15 @@
 #include <QKeyEvent>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QSettings>
+#include <QThread>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -85,7 +90,6 @@ protected:
 };
 
 DeviceWindow *Screen = nullptr;
-bool ControlDown = false;
 QLocalServer *InstanceServer = nullptr;
 
 int VirtualKeyOf(const QKeyEvent *event)
@@ -148,7 +152,7 @@ void DeviceWindow::keyPressEvent(QKeyEvent *event)
         return;
     }
     std::wstring text;
-    if (!ControlDown)
+    if (!ControlKeyDown())
         for (QChar c : event->text())
             if (c.isPrint())
                 text += (wchar_t)c.unicode();
@@ -203,7 +207,6 @@ struct RemoteWindow {
 };
 RemoteWindow Remote;
 
-
 // Where the window's size, place and shape are kept between runs.
 QString WindowStatePath()
 {
@@ -236,9 +239,33 @@ void SaveWindowState()
         fprintf(stderr, "mebirako: cannot keep the window's size in %s\n", WindowStatePath().toLocal8Bit().constData());
 }
 
-}  // namespace
+// The lock file of the instance socket this process holds (see
+// TakeInstanceLock), for the whole run.
+std::string InstanceLockName;
+int InstanceLockFile = -1;
 
-QWidget *DeviceScreenWidget()
+// Takes the instance lock of socket name: a file beside the socket, locked
+// while this process runs. False when another process holds it (or the
+// file cannot be made: the program then runs as if it were alone).
+bool TakeInstanceLock(const std::string &name)
+{
+    const int fd = open((name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return true;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        close(fd);
+        return !held;
+    }
+    if (InstanceLockFile >= 0)
+        close(InstanceLockFile);
+    InstanceLockFile = fd;
+    InstanceLockName = name;
+    return true;
+}
+
+// The device's screen: made on first use, shown by ShowDeviceScreen.
+QWidget *ScreenWidget()
 {
     if (Screen == nullptr) {
         Screen = new DeviceWindow;
@@ -248,29 +275,12 @@ QWidget *DeviceScreenWidget()
     return Screen;
 }
 
-void ShowDeviceScreen()
-{
-    DeviceScreenWidget();
-    RestoreWindowState();
-    Screen->show();
-}
-
-void DestroyDeviceScreen()
-{
-    if (Screen)
-        SaveWindowState();
-    delete InstanceServer;
-    InstanceServer = nullptr;
-    delete Screen;
-    Screen = nullptr;
-}
-
-RECT DeviceWorkArea()
+RECT WorkArea()
 {
     return {0, DeviceTaskBarHeight(), DeviceScreenWidth(), DeviceScreenHeight()};
 }
 
-void DeviceActiveWindowChanged()
+void ActiveWindowChanged()
 {
     HWND active = ActiveTopLevel();
     for (HWND w : AllWindows())
@@ -283,7 +293,7 @@ void DeviceActiveWindowChanged()
     }
 }
 
-void DeviceRaise()
+void Raise()
 {
     if (Screen == nullptr)
         return;
@@ -292,22 +302,22 @@ void DeviceRaise()
     Screen->activateWindow();
 }
 
-bool ControlKeyDown()
+// Answers another instance's "raise" on the instance socket.
+void ServeInstanceSocket()
 {
-    return ControlDown;
+    QObject::connect(InstanceServer, &QLocalServer::newConnection, [] {
+        while (QLocalSocket *client = InstanceServer->nextPendingConnection()) {
+            QObject::connect(client, &QLocalSocket::readyRead, client, [client] {
+                if (client->readAll().startsWith("raise"))
+                    Raise();
+                client->disconnectFromServer();
+            });
+            QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+        }
+    });
 }
 
-void SetControlKeyDown(bool down)
-{
-    ControlDown = down;
-}
-
-QImage GrabDeviceScreen()
-{
-    return DeviceScreenWidget()->grab().toImage();
-}
-
-void DeviceRegisterInstance(HWND hwnd)
+void RegisterInstance(HWND hwnd)
 {
     // The desktop shows the program's icon for the device window.
     if (Screen && hwnd->cls->icon) {
@@ -318,47 +328,58 @@ void DeviceRegisterInstance(HWND hwnd)
     if (DriverActive() || InstanceServer != nullptr)
         return;
     const std::string name = InstanceSocketName(hwnd->cls->name, hwnd->text);
+    // Only the holder of the instance lock serves the socket, so a socket
+    // left there is a dead instance's and may be removed.
+    if (InstanceLockName != name && !TakeInstanceLock(name))
+        return;
     InstanceServer = new QLocalServer;
-    QLocalServer::removeServer(QString::fromStdString(name));
     InstanceServer->setSocketOptions(QLocalServer::UserAccessOption);
     if (!InstanceServer->listen(QString::fromStdString(name))) {
-        delete InstanceServer;
-        InstanceServer = nullptr;
-        return;
-    }
-    QObject::connect(InstanceServer, &QLocalServer::newConnection, [] {
-        while (QLocalSocket *client = InstanceServer->nextPendingConnection()) {
-            QObject::connect(client, &QLocalSocket::readyRead, client, [client] {
-                if (client->readAll().startsWith("raise"))
-                    DeviceRaise();
-                client->disconnectFromServer();
-            });
-            QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+        QLocalServer::removeServer(QString::fromStdString(name));
+        if (!InstanceServer->listen(QString::fromStdString(name))) {
+            delete InstanceServer;
+            InstanceServer = nullptr;
+            return;
         }
-    });
+    }
+    ServeInstanceSocket();
 }
 
-HWND DeviceFindOtherInstance(const std::wstring &className, const std::wstring &title)
+// Connects to the instance socket name, waiting for up to waitMs for an
+// instance that is still starting.
+bool ReachInstance(QLocalSocket *socket, const std::string &name, int waitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        socket->connectToServer(QString::fromStdString(name));
+        if (socket->waitForConnected(200))
+            return true;
+        QThread::msleep(20);
+    } while (clock.elapsed() < waitMs);
+    return false;
+}
+
+HWND FindOtherInstance(const std::wstring &className, const std::wstring &title)
 {
     if (DriverActive())
         return nullptr;
     const std::string name = InstanceSocketName(className, title);
-    QLocalSocket probe;
-    probe.connectToServer(QString::fromStdString(name));
-    if (!probe.waitForConnected(500))
+    // The first instance holds the lock for its whole run: a second start
+    // that finds it taken is the second, even when both start at once and
+    // the first does not listen yet.
+    if (InstanceLockName == name || TakeInstanceLock(name))
         return nullptr;
-    probe.disconnectFromServer();
     Remote.socket = name;
     return &Remote.record;
 }
 
-bool DeviceRaiseOtherInstance(HWND remote)
+bool RaiseOtherInstance(HWND remote)
 {
     if (remote != &Remote.record)
         return false;
     QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(Remote.socket));
-    if (!socket.waitForConnected(500))
+    if (!ReachInstance(&socket, Remote.socket, 2000))
         return false;
     socket.write("raise\n");
     socket.waitForBytesWritten(500);
@@ -366,26 +387,31 @@ bool DeviceRaiseOtherInstance(HWND remote)
     return true;
 }
 
-BOOL SetForegroundWindow(HWND hwnd)
+const DeviceDriver ScreenDevice = {ScreenWidget,     WorkArea,         ActiveWindowChanged, Raise,
+                                   RegisterInstance, FindOtherInstance, RaiseOtherInstance};
+
+}  // namespace
+
+void ShowDeviceScreen()
 {
-    // The lowest bit asks for the owned pop-ups too; they come along anyway.
-    hwnd = (HWND)((uintptr_t)hwnd & ~(uintptr_t)1);
-    if (DeviceRaiseOtherInstance(hwnd))
-        return TRUE;
-    if (!IsLiveWindow(hwnd))
-        return FALSE;
-    ActivateTopLevel(TopLevelOf(hwnd));
-    DeviceRaise();
-    return TRUE;
+    InstallDeviceDriver(&ScreenDevice);
+    ScreenWidget();
+    RestoreWindowState();
+    Screen->show();
 }
 
-HWND FindWindow(LPCWSTR className, LPCWSTR title)
+void DestroyDeviceScreen()
 {
-    for (HWND w : AllWindows())
-        if (!w->parent && w->kind != WindowKind::MenuBar && (!className || w->cls->name == className) &&
-            (!title || w->text == title))
-            return w;
-    if (className && title)
-        return DeviceFindOtherInstance(className, title);
-    return nullptr;
+    if (Screen)
+        SaveWindowState();
+    delete InstanceServer;
+    InstanceServer = nullptr;
+    delete Screen;
+    Screen = nullptr;
+    InstallDeviceDriver(nullptr);
+}
+
+QImage GrabDeviceScreen()
+{
+    return ScreenWidget()->grab().toImage();
 }

@@ -308,8 +308,6 @@ private:
     qint64 waitMs_ = 0;
 };
 
-bool Active = false;
-
 void EnsureApplication()
 {
     if (QCoreApplication::instance())
@@ -323,16 +321,6 @@ void EnsureApplication()
 }
 
 }  // namespace
-
-bool DriverActive()
-{
-    return Active;
-}
-
-void SetDriverActive(bool active)
-{
-    Active = active;
-}
 
 void DriveRegisterCommand(const std::string &name, std::function<std::string(const std::string &)> run)
 {

@@ -2,6 +2,7 @@
 // platform/device. Not for the program: it includes Qt.
 #pragma once
 
+#include "platform/base/device_driver.h"
 #include "platform/ui/ui.h"
 
 #include <QImage>
@@ -166,17 +167,19 @@ void ResetQueue();
 void SetHoldPending(bool pending);
 bool HoldPending();
 
-// The device: where windows live on screen.
-QWidget *DeviceScreenWidget();
-RECT DeviceWorkArea();
-void DeviceActiveWindowChanged();
-void DeviceRaise();
-// A top-level window of the program was created: another process can now
-// find it by class and title.
-void DeviceRegisterInstance(HWND hwnd);
-// FindWindow's look for another running instance; NULL when none answers.
-HWND DeviceFindOtherInstance(const std::wstring &className, const std::wstring &title);
-bool DeviceRaiseOtherInstance(HWND remote);
+// The device: where windows live on screen (see device_driver.h).
+inline QWidget *DeviceScreenWidget()
+{
+    return Device().screenWidget();
+}
+inline RECT DeviceWorkArea()
+{
+    return Device().workArea();
+}
+inline void DeviceActiveWindowChanged()
+{
+    Device().activeWindowChanged();
+}
 
 // The idle hook: called when the queue is empty and nothing needs painting.
 // The headless driver runs its next command there; without a driver the

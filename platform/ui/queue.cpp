@@ -17,6 +17,7 @@ std::deque<MSG> Queue;
 bool QuitPosted = false;
 int QuitCode = 0;
 std::function<void()> IdleHook;
+bool DriverRuns = false;  // the headless driver runs the program
 std::vector<ModalAnswerer *> Modals;
 std::vector<int> PendingAnswers;
 // A hold belongs to the press that follows it: a later press without a
@@ -73,6 +74,16 @@ bool NextMessage(MSG *msg, HWND hwnd, UINT first, UINT last, bool remove)
 }
 
 }  // namespace
+
+bool DriverActive()
+{
+    return DriverRuns;
+}
+
+void SetDriverActive(bool active)
+{
+    DriverRuns = active;
+}
 
 void SetIdleHook(std::function<void()> hook)
 {
@@ -175,7 +186,19 @@ HACCEL LoadAccelerators(HINSTANCE instance, LPCWSTR name)
     return loaded.back().get();
 }
 
-bool ControlKeyDown();
+namespace {
+bool ControlDown = false;
+}
+
+bool ControlKeyDown()
+{
+    return ControlDown;
+}
+
+void SetControlKeyDown(bool down)
+{
+    ControlDown = down;
+}
 
 int TranslateAccelerator(HWND hwnd, HACCEL accel, const MSG *msg)
 {

@@ -236,7 +236,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style
         return nullptr;
     SendSize(hwnd);
     if (!child && hwnd->kind == WindowKind::Plain && hwnd->owner == nullptr)
-        DeviceRegisterInstance(hwnd);
+        Device().registerInstance(hwnd);
     if (style & WS_VISIBLE)
         ShowWindow(hwnd, SW_SHOW);
     return hwnd;
@@ -589,4 +589,28 @@ void ResetWindowSystem()
         DestroyWindow(w);
     Classes.clear();
     FocusWindow = nullptr;
+}
+
+BOOL SetForegroundWindow(HWND hwnd)
+{
+    // The lowest bit asks for the owned pop-ups too; they come along anyway.
+    hwnd = (HWND)((uintptr_t)hwnd & ~(uintptr_t)1);
+    if (Device().raiseOtherInstance(hwnd))
+        return TRUE;
+    if (!IsLiveWindow(hwnd))
+        return FALSE;
+    ActivateTopLevel(TopLevelOf(hwnd));
+    Device().raise();
+    return TRUE;
+}
+
+HWND FindWindow(LPCWSTR className, LPCWSTR title)
+{
+    for (HWND w : AllWindows())
+        if (!w->parent && w->kind != WindowKind::MenuBar && (!className || w->cls->name == className) &&
+            (!title || w->text == title))
+            return w;
+    if (className && title)
+        return Device().findOtherInstance(className, title);
+    return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "platform/pim/store.h"
 #include "settings/settings.h"
 #include "tests/appointments/month_cases.h"
+#include "tests/common/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The store lives in a private directory named before the layer first asks
-// for its path (it reads MEBIRAKO_STORE once).
-std::string StoreDirectory()
-{
-    static std::string dir = [] {
-        char pattern[] = "/tmp/mebirako-query-XXXXXX";
-        const char *made = mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "/tmp");
-    }();
-    return dir;
-}
-const int StoreNamed = setenv("MEBIRAKO_STORE", (StoreDirectory() + "/pim.vol").c_str(), 1);
 
 PimTime At(const Moment &m)
 {
@@ -51,7 +39,6 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(StoreNamed, 0);
         ResetSettingsToDefaults();
         PimStatus status;
         store = PimStoreOpen(nullptr, &status, nullptr);

@@ -5,6 +5,7 @@
 #include "platform/device/device.h"
 #include "resources/resources.h"
 #include "shell/app.h"
+#include "tests/common/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,8 @@
 
 namespace {
 
-// The layer reads MEBIRAKO_STORE once, so the path is named before the
-// first test; each test then puts what it needs at that path.
-std::string StorePath()
-{
-    static std::string path = [] {
-        char pattern[] = "/tmp/mebirako-startup-XXXXXX";
-        const char *dir = mkdtemp(pattern);
-        std::string p = std::string(dir != nullptr ? dir : "/tmp") + "/pim.vol";
-        setenv("MEBIRAKO_STORE", p.c_str(), 1);
-        return p;
-    }();
-    return path;
-}
-const std::string NamedStore = StorePath();
+// Each test puts what it needs at the binary's store path.
+const std::string &NamedStore = TestStorePath();
 
 struct DriveRun {
     int code;

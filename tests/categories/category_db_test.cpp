@@ -9,6 +9,7 @@
 #include "platform/codepage/files.h"
 #include "platform/pim/store.h"
 #include "settings/settings.h"
+#include "tests/common/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -21,20 +22,8 @@
 
 namespace {
 
-// The layer reads MEBIRAKO_STORE once: it is named before the first test.
-// The directory also stands in for the executable's.
-std::string Directory()
-{
-    static std::string dir = [] {
-        char pattern[] = "/tmp/mebirako-catdb-XXXXXX";
-        const char *made = mkdtemp(pattern);
-        std::string d = made != nullptr ? made : "/tmp";
-        setenv("MEBIRAKO_STORE", (d + "/pim.vol").c_str(), 1);
-        return d;
-    }();
-    return dir;
-}
-const std::string Dir = Directory();
+// The store's folder also stands in for the executable's.
+const std::string Dir = TestStoreFolder();
 
 struct Expected {
     const wchar_t *name;

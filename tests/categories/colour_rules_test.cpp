@@ -7,7 +7,9 @@
 #include "platform/codepage/files.h"
 #include "settings/settings.h"
 #include "settings/settings_place.h"
+#include "tests/common/temp_folder.h"
 
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,13 +34,13 @@ std::string Ansi(const std::wstring &text)
 
 class ColourRulesTest : public ::testing::Test {
 protected:
+    std::unique_ptr<TempFolder> folder;
     std::string dir;
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/mebirako-cat-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        folder = std::make_unique<TempFolder>("mebirako-cat");
+        dir = folder->path();
         std::wstring exe(dir.begin(), dir.end());
         exe += L"/mebirako";
         SetExecutablePathForTesting(exe.c_str());
@@ -53,7 +55,7 @@ protected:
         FreeSensitivityRules();
         SetExecutablePathForTesting(nullptr);
         SetWriteFailureForTesting(-1);
-        std::filesystem::remove_all(dir);
+        folder.reset();
     }
 
     void WriteFile(const char *name, const std::string &bytes) const

@@ -7,6 +7,7 @@
 #include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/drive_commands.h"
+#include "tests/common/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +18,10 @@
 
 namespace {
 
-// The layer reads MEBIRAKO_STORE once a process, so the path is fixed
-// before the first test and each test empties it.
+// Each test empties the binary's store.
 const std::string &StorePath()
 {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/mebirako-commands-XXXXXX";
-        const char *dir = mkdtemp(pattern);
-        std::string p = std::string(dir ? dir : "/tmp") + "/pim.vol";
-        setenv("MEBIRAKO_STORE", p.c_str(), 1);
-        return p;
-    }();
-    return path;
+    return TestStorePath();
 }
 
 void EmptyStore()

@@ -8,6 +8,7 @@
 #include "shell/app.h"
 #include "shell/drive_commands.h"
 #include "tests/shell/child.h"
+#include "tests/common/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -22,11 +23,10 @@ namespace {
 
 // A folder of the test's own that an ordinary user may enter.
 struct StoreFolder {
-    std::string dir, file;
+    TempFolder folder{"mebirako-access"};
+    std::string dir = folder.path(), file;
     StoreFolder()
     {
-        char pattern[] = "/tmp/mebirako-access-XXXXXX";
-        dir = mkdtemp(pattern) ? pattern : "/tmp";
         chmod(dir.c_str(), 0777);
         file = dir + "/pim.vol";
         // The child's runtime folder, its own.
@@ -34,11 +34,7 @@ struct StoreFolder {
         if (geteuid() == 0 && chown((dir + "/run").c_str(), 65534, 65534) != 0)
             ADD_FAILURE() << "cannot hand the runtime folder over";
     }
-    ~StoreFolder()
-    {
-        chmod(dir.c_str(), 0700);
-        std::filesystem::remove_all(dir);
-    }
+    ~StoreFolder() { chmod(dir.c_str(), 0700); }
 };
 
 // A store with one appointment on 10 March 2009.

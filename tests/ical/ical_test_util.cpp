@@ -22,21 +22,6 @@ static int FixTimeZone()
 }
 static int TimeZoneFixed = FixTimeZone();
 
-TempDir::TempDir()
-{
-    char name[] = "/tmp/mebirako-ical-XXXXXX";
-    char *made = mkdtemp(name);
-    EXPECT_NE(made, nullptr);
-    path = made ? made : "/tmp";
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    if (path != "/tmp")
-        std::filesystem::remove_all(path, ec);
-}
-
 PimStore *OpenTestStore(const std::string &path)
 {
     PimStatus status;
@@ -150,26 +135,22 @@ static std::string ReadAll(int fd)
 static int RunToolIn(const std::string &store, const std::vector<std::string> &args, const std::string &input,
                      std::string *out, std::string *err, const std::vector<std::string> &env)
 {
-    char inName[] = "/tmp/mebirako-tool-in-XXXXXX";
-    char outName[] = "/tmp/mebirako-tool-out-XXXXXX";
-    char errName[] = "/tmp/mebirako-tool-err-XXXXXX";
-    int inFd = mkstemp(inName);
-    int outFd = mkstemp(outName);
-    int errFd = mkstemp(errName);
+    TempFolder folder("mebirako-tool");
+    std::string inName = folder.File("in"), outName = folder.File("out"), errName = folder.File("err");
+    int inFd = open(inName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int outFd = open(outName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int errFd = open(errName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     EXPECT_EQ(write(inFd, input.data(), input.size()), (ssize_t)input.size());
     lseek(inFd, 0, SEEK_SET);
     pid_t pid = SpawnTool(store, args, outFd, errFd, inFd, env);
     int status = 0;
     waitpid(pid, &status, 0);
     close(inFd);
-    unlink(inName);
     lseek(outFd, 0, SEEK_SET);
     lseek(errFd, 0, SEEK_SET);
     std::string o = ReadAll(outFd), e = ReadAll(errFd);
     close(outFd);
     close(errFd);
-    unlink(outName);
-    unlink(errName);
     if (out)
         *out = o;
     if (err)

@@ -7,13 +7,13 @@
 
 #include "platform/pim/ical.h"
 #include "platform/pim/store.h"
+#include "tests/common/temp_folder.h"
 
-// A fresh directory under /tmp, removed with its files on destruction.
+// A fresh directory under $TMPDIR, removed with its files on destruction.
 struct TempDir {
-    TempDir();
-    ~TempDir();
-    std::string path;
-    std::string File(const char *name) const { return path + "/" + name; }
+    TempFolder folder{"mebirako-ical"};
+    const std::string path = folder.path();
+    std::string File(const char *name) const { return folder.File(name); }
 };
 
 // Opens (creating) a store at path; fails the test when it cannot.

@@ -12,15 +12,15 @@
 #include "categories/volume.h"
 #include "platform/base/kernel.h"
 #include "platform/edb/edb.h"
+#include "tests/common/temp_folder.h"
 
 namespace {
 
-// The device store of this process, fixed before anything reads the path.
+// The device store of this process, in a folder of the binary's store that
+// does not exist yet, fixed before anything reads the path.
 const std::string StoreDir = [] {
-    char pattern[] = "/tmp/edbtestXXXXXX";
-    std::string dir = mkdtemp(pattern);
-    setenv("MEBIRAKO_STORE", (dir + "/data/pim.vol").c_str(), 1);
-    return dir;
+    setenv("MEBIRAKO_STORE", (TestStoreFolder() + "/data/pim.vol").c_str(), 1);
+    return TestStoreFolder();
 }();
 
 struct Record {

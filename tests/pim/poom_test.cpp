@@ -1,6 +1,7 @@
 // The calendar object model and the store under it, against temporary
 // stores: the month query the program runs, the commands' operations, the
 // store's refusal of foreign files and two processes at once.
+#include <memory>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -15,13 +16,16 @@
 #include "platform/base/kernel.h"
 #include "platform/pim/poom.h"
 #include "platform/pim/store.h"
+#include "tests/common/temp_folder.h"
 
 namespace {
 
+// A folder of its own, removed when the test binary ends.
 std::string TempDir()
 {
-    char pattern[] = "/tmp/pimtestXXXXXX";
-    return mkdtemp(pattern);
+    static std::vector<std::unique_ptr<TempFolder>> made;
+    made.push_back(std::make_unique<TempFolder>("mebirako-pimtest"));
+    return made.back()->path();
 }
 
 std::string ReadFile(const std::string &path)

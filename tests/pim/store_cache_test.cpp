@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/pim/store.h"
+#include "tests/common/temp_folder.h"
 
 namespace {
 
@@ -42,14 +43,12 @@ PimAppointment Mondays(const std::string &subject)
 
 class StoreCache : public ::testing::Test {
 protected:
-    std::string dir, path;
+    TempFolder folder{"mebirako-pimcache"};
+    std::string path = folder.File("pim.vol");
     PimStore *reader = nullptr, *writer = nullptr;
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/pimcacheXXXXXX";
-        dir = mkdtemp(pattern);
-        path = dir + "/pim.vol";
         reader = PimStoreOpen(path.c_str(), nullptr, nullptr);
         writer = PimStoreOpen(path.c_str(), nullptr, nullptr);
         ASSERT_NE(reader, nullptr);
@@ -59,10 +58,6 @@ protected:
     {
         PimStoreClose(reader);
         PimStoreClose(writer);
-        unlink((path + "-wal").c_str());
-        unlink((path + "-shm").c_str());
-        unlink(path.c_str());
-        rmdir(dir.c_str());
     }
 };
 

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "platform/pim/store.h"
+#include "tests/common/temp_folder.h"
 
 namespace {
 
 TEST(PimStoreOrder, ManyOccurrencesInStartIdAndOriginalStartOrder)
 {
-    char pattern[] = "/tmp/pimorderXXXXXX";
-    const std::string dir = mkdtemp(pattern);
+    TempFolder folder("mebirako-pimorder");
+    const std::string dir = folder.path();
     PimStore *store = PimStoreOpen((dir + "/pim.vol").c_str(), nullptr, nullptr);
     ASSERT_NE(nullptr, store);
     const PimTime june = PimTimeFromCivil(2025, 6, 1), july = PimTimeFromCivil(2025, 7, 1);

@@ -5,7 +5,9 @@
 #include "platform/codepage/files.h"
 #include "settings/settings.h"
 #include "settings/settings_place.h"
+#include "tests/common/temp_folder.h"
 
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,13 +20,13 @@
 
 class ExeDirTest : public ::testing::Test {
 protected:
+    std::unique_ptr<TempFolder> folder;
     std::string dir;
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/mebirako-set-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        folder = std::make_unique<TempFolder>("mebirako-set");
+        dir = folder->path();
         UseExecutableIn(dir);
         // The user's own configuration stays out of the test: the user
         // folder is one of the test's, made only when a save goes there.
@@ -39,7 +41,7 @@ protected:
         SetWriteFailureForTesting(-1);
         ForgetBrokenSettingsFiles();
         ResetSettingsToDefaults();
-        std::filesystem::remove_all(dir);
+        folder.reset();
     }
 
     // XDG_CONFIG_HOME for this test's process.

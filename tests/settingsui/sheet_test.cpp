@@ -13,7 +13,9 @@
 #include "settings/settings.h"
 #include "shell/app.h"
 #include "shell/drive_commands.h"
+#include "tests/common/temp_folder.h"
 
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,19 +26,7 @@
 
 namespace {
 
-// The layer reads MEBIRAKO_STORE once: it is named before the first test.
-std::string StoreDirectory()
-{
-    static std::string dir = [] {
-        char pattern[] = "/tmp/mebirako-sheet-store-XXXXXX";
-        const char *made = mkdtemp(pattern);
-        std::string d = made ? made : "/tmp";
-        setenv("MEBIRAKO_STORE", (d + "/pim.vol").c_str(), 1);
-        return d;
-    }();
-    return dir;
-}
-const std::string StoreDir = StoreDirectory();
+const std::string StoreDir = TestStoreFolder();
 
 const char *const Files[] = {"Mebirako.config", "catcol.config", "busycol.config", "sensicol.config"};
 
@@ -63,13 +53,13 @@ struct DriveRun {
 
 class SheetTest : public ::testing::Test {
 protected:
+    std::unique_ptr<TempFolder> folder;
     std::string dir;
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/mebirako-sheet-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        folder = std::make_unique<TempFolder>("mebirako-sheet");
+        dir = folder->path();
         std::wstring exe(dir.begin(), dir.end());
         exe += L"/mebirako";
         SetExecutablePathForTesting(exe.c_str());
@@ -80,7 +70,7 @@ protected:
     void TearDown() override
     {
         SetExecutablePathForTesting(nullptr);
-        std::filesystem::remove_all(dir);
+        folder.reset();
     }
 
     static DriveRun Drive(const std::string &script)

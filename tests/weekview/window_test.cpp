@@ -19,23 +19,12 @@
 #include "resources/resources.h"
 #include "shell/app.h"
 #include "tests/common/view_commands.h"
+#include "tests/common/temp_folder.h"
 
 namespace {
 
-// The layer reads MEBIRAKO_STORE once, so the path is named before the
-// first test; each run puts its appointments there afresh.
-std::string StorePath()
-{
-    static std::string path = [] {
-        char pattern[] = "/tmp/mebirako-week-XXXXXX";
-        const char *dir = mkdtemp(pattern);
-        std::string p = std::string(dir != nullptr ? dir : "/tmp") + "/pim.vol";
-        setenv("MEBIRAKO_STORE", p.c_str(), 1);
-        return p;
-    }();
-    return path;
-}
-const std::string NamedStore = StorePath();
+// Each run puts its appointments in the binary's store afresh.
+const std::string &NamedStore = TestStorePath();
 
 PimTime At(int year, int month, int day, int hour = 0, int minute = 0)
 {
