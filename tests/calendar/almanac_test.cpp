@@ -10,6 +10,7 @@
 
 #include "calendar/almanac.h"
 #include "calendar/astronomy.h"
+#include "calendar/equinox.h"
 #include "platform/base/kernel.h"
 
 // Every expected value below comes from published tables: the instants
@@ -109,6 +110,24 @@ TEST(Almanac, NewMoonInstantsMatchPublishedOnes)
         const double published = JulianDayOf(i) - 9.0 / 24.0;
         EXPECT_NEAR((NewMoonNear(published) - published) * 86400.0, 0.0, MinuteTables)
             << i.year << "-" << i.month << "-" << i.day;
+    }
+}
+
+// The equinox holidays' days (the observatory's published days for
+// 1900-2099) are the days of 春分 and 秋分 in every year.
+TEST(Almanac, EquinoxDaysAreThePublishedOnes)
+{
+    for (int year = 1900; year <= 2099; year++) {
+        for (bool autumnal : {false, true}) {
+            KoyomiDay days[31];
+            const int count = KoyomiOfMonth(year, autumnal ? 9 : 3, days);
+            int day = 0;
+            for (int d = 0; d < count; d++) {
+                if (days[d].solarTerm == (autumnal ? 12 : 0))
+                    day = d + 1;
+            }
+            EXPECT_EQ(day, EquinoxDay((unsigned)year, autumnal)) << year << (autumnal ? " autumn" : " spring");
+        }
     }
 }
 
