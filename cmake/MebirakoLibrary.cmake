@@ -4,6 +4,7 @@
 # link.
 function(mebirako_library name)
   add_library(${name} STATIC ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY MEBIRAKO_LIBRARIES ${name})
 endfunction()
 
 # mebirako_test(NAME SOURCES... LIBS libs...): one GoogleTest binary whose

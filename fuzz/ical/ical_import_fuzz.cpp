@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/pim/ical.h"
@@ -16,6 +17,15 @@
 
 static PimStore *Store;
 static std::string Seed;
+static std::string Folder;  // the store's, under $TMPDIR
+
+static void RemoveFolder(void)
+{
+    PimStoreClose(Store);
+    Store = nullptr;
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder, ignored);
+}
 
 static std::string ExportStore(void)
 {
@@ -30,10 +40,12 @@ static std::string ExportStore(void)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     setenv("TZ", "Asia/Tokyo", 1);
-    char pattern[] = "/tmp/mebirako-ical-fuzz-XXXXXX";
-    if (!mkdtemp(pattern))
+    const char *tmp = getenv("TMPDIR");
+    Folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/mebirako-ical-fuzz-XXXXXX";
+    if (!mkdtemp(Folder.data()))
         abort();
-    std::string path = std::string(pattern) + "/pim.vol";
+    atexit(RemoveFolder);
+    std::string path = Folder + "/pim.vol";
     PimStatus status;
     std::string error;
     Store = PimStoreOpen(path.c_str(), &status, &error);

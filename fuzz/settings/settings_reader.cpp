@@ -2,7 +2,7 @@
 // private directory, then writes what it read and reads that back: the
 // numbers and colours must survive unchanged, and a second round trip must
 // change nothing more (the first may cut the face name or replace what
-// the code page lacks).
+// the code page lacks). Seeds: fuzz/settings/corpus.
 #include "platform/codepage/files.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
@@ -11,19 +11,32 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
 #include <string>
 
 static std::string Directory;
 
+static void RemoveDirectory(void)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(Directory, ignored);
+}
+
+// A private directory under $TMPDIR, removed when the fuzzer ends. Each run
+// replaces the settings file there without flushing it to the disk: the
+// reader and writer are under test, not the disk.
 static void SetUpDirectory(void)
 {
-    char pattern[] = "/tmp/mebirako-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/mebirako-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
         abort();
     Directory = pattern;
+    atexit(RemoveDirectory);
     std::wstring exe(Directory.begin(), Directory.end());
     exe += L"/mebirako";
     SetExecutablePathForTesting(exe.c_str());
+    SetFileSyncForTesting(FALSE);
 }
 
 // The record without its face name, and the face name, as values.

@@ -21,6 +21,8 @@ static WCHAR *TestExecutablePath;
 // Bytes that may still be written before the injected failure; negative
 // when no failure is injected.
 static long long WriteBudget = -1;
+// FALSE: replacements are committed without flushing to the disk.
+static BOOL SyncOnCommit = TRUE;
 
 struct FileReplacement {
     int fd;
@@ -59,6 +61,11 @@ DWORD GetExecutablePath(WCHAR *buffer, DWORD size)
 void SetWriteFailureForTesting(long long bytes)
 {
     WriteBudget = bytes;
+}
+
+void SetFileSyncForTesting(BOOL sync)
+{
+    SyncOnCommit = sync;
 }
 
 static void FreeReplacement(FileReplacement *file)
@@ -283,13 +290,13 @@ BOOL CommitFileReplacement(HREPLACEMENT file)
 {
     if (file == nullptr)
         return FALSE;
-    bool ok = fsync(file->fd) == 0;
+    bool ok = !SyncOnCommit || fsync(file->fd) == 0;
     if (close(file->fd) != 0)
         ok = false;
     file->fd = -1;
     if (ok && rename(file->temporary, file->target) != 0)
         ok = false;
-    if (ok)
+    if (ok && SyncOnCommit)
         SyncDirectoryOf(file->target);
     else
         unlink(file->temporary);

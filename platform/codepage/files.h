@@ -71,3 +71,8 @@ void AbandonFileReplacement(HREPLACEMENT file);
 // (the bytes up to the limit are written first). A negative value switches
 // the failure off. This function can't fail.
 void SetWriteFailureForTesting(long long bytes);
+
+// Fuzzing only: FALSE makes CommitFileReplacement skip its flushes to the
+// disk (what is written still reaches the file; only its survival of a
+// crash is given up), TRUE restores them. This function can't fail.
+void SetFileSyncForTesting(BOOL sync);
