@@ -54,7 +54,8 @@ static const double MinuteTables = 60.0 + 30.0, SecondTables = 60.0;
 TEST(Almanac, SolarTermInstantsMatchPublishedOnes)
 {
     // JPL Horizons, to the minute (UTC, cut, not rounded: the computed
-    // instants fall 0..60 s after them): 大雪, 冬至 and the next 小寒.
+    // instants fall 0..60 s after them): 大雪, 冬至 and the next 小寒, and
+    // 大寒.
     static const TermCase minutes[] = {
         {255, {2001, 12, 7, 1, 28, 0}}, {270, {2001, 12, 21, 19, 21, 0}}, {285, {2002, 1, 5, 12, 43, 0}},
         {255, {2002, 12, 7, 7, 14, 0}}, {270, {2002, 12, 22, 1, 14, 0}}, {285, {2003, 1, 5, 18, 27, 0}},
@@ -70,6 +71,12 @@ TEST(Almanac, SolarTermInstantsMatchPublishedOnes)
         {255, {2012, 12, 6, 17, 18, 0}}, {270, {2012, 12, 21, 11, 11, 0}}, {285, {2013, 1, 5, 4, 33, 0}},
         {255, {2013, 12, 6, 23, 8, 0}}, {270, {2013, 12, 21, 17, 11, 0}}, {285, {2014, 1, 5, 10, 24, 0}},
         {255, {2014, 12, 7, 5, 4, 0}}, {270, {2014, 12, 21, 23, 3, 0}}, {285, {2015, 1, 5, 16, 20, 0}},
+        // 大寒 of 2002-2015.
+        {300, {2002, 1, 20, 6, 2, 0}}, {300, {2003, 1, 20, 11, 52, 0}}, {300, {2004, 1, 20, 17, 42, 0}},
+        {300, {2005, 1, 19, 23, 21, 0}}, {300, {2006, 1, 20, 5, 15, 0}}, {300, {2007, 1, 20, 11, 0, 0}},
+        {300, {2008, 1, 20, 16, 43, 0}}, {300, {2009, 1, 19, 22, 40, 0}}, {300, {2010, 1, 20, 4, 27, 0}},
+        {300, {2011, 1, 20, 10, 18, 0}}, {300, {2012, 1, 20, 16, 10, 0}}, {300, {2013, 1, 19, 21, 51, 0}},
+        {300, {2014, 1, 20, 3, 51, 0}}, {300, {2015, 1, 20, 9, 43, 0}},
     };
     // Equinoxes and solstices of the early twentieth century, to the second.
     static const TermCase seconds[] = {
@@ -98,13 +105,21 @@ TEST(Almanac, SolarTermInstantsMatchPublishedOnes)
 
 TEST(Almanac, NewMoonInstantsMatchPublishedOnes)
 {
-    // JST, to the minute: the new moons around the 2033 problem, and the
-    // new moon of 26 February 2017 two minutes before midnight.
+    // JST, to the minute: the new moons around the 2033 problem, the new
+    // moon of 26 February 2017 two minutes before midnight, and a year and
+    // a half of the national observatory's.
     static const Instant jst[] = {
         {2033, 7, 26, 17, 12, 0}, {2033, 8, 25, 6, 40, 0}, {2033, 9, 23, 22, 39, 0},
         {2033, 10, 23, 16, 28, 0}, {2033, 11, 22, 10, 39, 0}, {2033, 12, 22, 3, 46, 0},
         {2034, 1, 20, 19, 1, 0}, {2034, 2, 19, 8, 10, 0}, {2034, 3, 20, 19, 15, 0},
         {2034, 4, 19, 4, 26, 0}, {2017, 2, 26, 23, 58, 0},
+        // The national observatory's new moons of 2022 and 2023.
+        {2022, 1, 3, 3, 33, 0}, {2022, 2, 1, 14, 46, 0}, {2022, 3, 3, 2, 35, 0}, {2022, 4, 1, 15, 24, 0},
+        {2022, 5, 1, 5, 28, 0}, {2022, 5, 30, 20, 30, 0}, {2022, 6, 29, 11, 52, 0}, {2022, 7, 29, 2, 55, 0},
+        {2022, 8, 27, 17, 17, 0}, {2022, 9, 26, 6, 55, 0}, {2022, 10, 25, 19, 49, 0}, {2022, 11, 24, 7, 57, 0},
+        {2022, 12, 23, 19, 17, 0}, {2023, 1, 22, 5, 53, 0}, {2023, 2, 20, 16, 6, 0}, {2023, 3, 22, 2, 23, 0},
+        {2023, 4, 20, 13, 13, 0}, {2023, 5, 20, 0, 53, 0}, {2023, 6, 18, 13, 37, 0}, {2023, 7, 18, 3, 32, 0},
+        {2023, 8, 16, 18, 38, 0},
     };
     for (const Instant &i : jst) {
         const double published = JulianDayOf(i) - 9.0 / 24.0;
