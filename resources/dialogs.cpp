@@ -12,6 +12,7 @@
 #define PUSH_STYLE (WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON)
 #define NUMBER_STYLE (WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL)
 #define LIST_STYLE (WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST)
+#define CHECK_STYLE (WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX)
 #define BAR_STYLE (WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_BOTH | TBS_NOTICKS)
 
 // Pages are children of their sheet; the picker is a pop-up that sizes
@@ -64,6 +65,9 @@ static const ResDialogItem BehaviourItems[] = {
      68, 100, 11},
     {L"STATIC", L"週番号", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 87, 63, 11},
     {L"COMBOBOX", nullptr, IDC_WEEK_NUMBERS, LIST_STYLE, 0, 81, 84, 48, 41},
+    {L"STATIC", L"新しい予定の通知", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 104, 75, 11},
+    {L"COMBOBOX", nullptr, IDC_ALARM_DEFAULT, LIST_STYLE, 0, 81, 101, 48, 99},
+    {L"BUTTON", L"終日の予定は前日 9:00", IDC_ALARM_ALLDAY, CHECK_STYLE, 0, 2, 118, 127, 11},
 };
 
 static const ResDialogItem BackgroundItems[] = {

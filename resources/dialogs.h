@@ -47,6 +47,8 @@
 #define IDC_YCOL_KBN 1073
 #define IDC_WEEK_NUMBERS 1076
 #define IDC_ROKUYO_IN_CELLS 1074
+#define IDC_ALARM_DEFAULT 1077
+#define IDC_ALARM_ALLDAY 1078
 
 // Background page: the seven "変更" buttons and their swatches.
 #define IDC_BG_CHANGE_FIRST 1033

@@ -53,6 +53,8 @@ void ResetSettingsToDefaults(void)
     s.FSYotei = 9;
     s.YColKbn = 0;
     s.WeekNumbers = 0;
+    s.AlarmDefault = 0;
+    s.AlarmAllDay = 1;
     s.BaseColKbn = 0;
     s.BaseFontName = DefaultFontName;
     s.TaianFg = RGB(220, 20, 60);

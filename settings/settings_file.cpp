@@ -84,6 +84,8 @@ static const OptionKey OptionKeys[] = {
     {L"RokuyoInCells", nullptr, &AppSettings.RokuyoInCells},
     {L"TaianFg", &AppSettings.TaianFg, nullptr},
     {L"ButsumetsuFg", &AppSettings.ButsumetsuFg, nullptr},
+    {L"AlarmDefault", nullptr, &AppSettings.AlarmDefault},
+    {L"AlarmAllDay", nullptr, &AppSettings.AlarmAllDay},
 };
 #define OPTION_KEY_COUNT (sizeof OptionKeys / sizeof OptionKeys[0])
 

@@ -1,11 +1,13 @@
 // The "動作" page: first day of the week, the hours of the time bars, how
 // the day pane marks an appointment's colour, whether the cells show their
-// 六曜 and which week numbers the views show. Its controls carry the edits
+// 六曜, which week numbers the views show and the 通知 a new appointment
+// starts with. Its controls carry the edits
 // until the sheet is confirmed.
 #include "settings/settings.h"
 #include "resources/dialogs.h"
 #include "settingsui/pages.h"
 #include "settingsui/working_copy.h"
+#include "platform/apptscreens/alarm_choices.h"
 
 #include <cwchar>
 
@@ -57,6 +59,12 @@ static void Initialise(HWND page)
         SendDlgItemMessage(page, IDC_WEEK_NUMBERS, CB_ADDSTRING, 0, (LPARAM)name);
     SendDlgItemMessage(page, IDC_WEEK_NUMBERS, CB_SETCURSEL, WorkingSettings.WeekNumbers, 0);
     CheckDlgButton(page, IDC_ROKUYO_IN_CELLS, WorkingSettings.RokuyoInCells ? BST_CHECKED : BST_UNCHECKED);
+    for (int i = 0; i < AlarmChoiceCount(false); i++)
+        SendDlgItemMessage(page, IDC_ALARM_DEFAULT, CB_ADDSTRING, 0, (LPARAM)AlarmChoices()[(size_t)i].label);
+    // A number from a hand-edited file that names no choice reads as なし.
+    const int alarm = WorkingSettings.AlarmDefault < AlarmChoiceCount(false) ? WorkingSettings.AlarmDefault : 0;
+    SendDlgItemMessage(page, IDC_ALARM_DEFAULT, CB_SETCURSEL, alarm, 0);
+    CheckDlgButton(page, IDC_ALARM_ALLDAY, WorkingSettings.AlarmAllDay ? BST_CHECKED : BST_UNCHECKED);
 }
 
 static void NoteByte(BYTE *working, BYTE value, BYTE live)
@@ -86,6 +94,10 @@ static BOOL Apply(HWND page)
              AppSettings.WeekNumbers);
     NoteByte(&WorkingSettings.RokuyoInCells, IsDlgButtonChecked(page, IDC_ROKUYO_IN_CELLS) == BST_CHECKED ? 1 : 0,
              AppSettings.RokuyoInCells);
+    NoteByte(&WorkingSettings.AlarmDefault, (BYTE)SendDlgItemMessage(page, IDC_ALARM_DEFAULT, CB_GETCURSEL, 0, 0),
+             AppSettings.AlarmDefault);
+    NoteByte(&WorkingSettings.AlarmAllDay, IsDlgButtonChecked(page, IDC_ALARM_ALLDAY) == BST_CHECKED ? 1 : 0,
+             AppSettings.AlarmAllDay);
     return TRUE;
 }
 

@@ -34,6 +34,8 @@ struct WorkingCopy {
     BYTE BarEndTime;
     BYTE YColKbn;
     BYTE WeekNumbers;
+    BYTE AlarmDefault;
+    BYTE AlarmAllDay;
     BYTE BaseColKbn;
     COLORREF TaianFg, ButsumetsuFg;
     BYTE RokuyoInCells;

@@ -15,6 +15,7 @@
 #include "platform/apptscreens/appt_screens.h"
 #include "platform/base/kernel.h"
 #include "platform/base/resource.h"
+#include "reminders/program_reminders.h"
 #include "resources/resources.h"
 #include "screen/scaling.h"
 #include "search/find.h"
@@ -105,6 +106,7 @@ BOOL InitInstance(HINSTANCE instance, int show, LPCWSTR file)
     ShowWindow(MainWindow, show);
     UpdateWindow(MainWindow);
     ReportBrokenSettings(MainWindow);
+    StartProgramReminders(MainWindow);
     OpenCalendarFile(MainWindow, file);
     return TRUE;
 }
@@ -136,6 +138,7 @@ int LoadStartupData(HWND mainWindow)
 // Releases everything start-up made, in the fixed order.
 static void Shutdown(void)
 {
+    StopProgramReminders();
     UnmountPimVolume();
     FreeCategories();
     ReleaseApptClipboard();  // a pending cut stays where it is

@@ -11,7 +11,7 @@ _mebirako_pim_files()
 _mebirako_pim()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local commands="import export list add move delete categories account subscribe sync backup restore search help"
+    local commands="import export list add move delete categories account subscribe sync backup restore search alarms help"
     COMPREPLY=()
     if [[ $COMP_CWORD -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
@@ -37,12 +37,12 @@ _mebirako_pim()
             COMPREPLY=($(compgen -W "0 1 2 3" -- "$cur"))
             return
             ;;
-        --location | --categories | --notes | --rrule | --tz | --uid | --calendar)
+        --location | --categories | --notes | --rrule | --tz | --uid | --calendar | --alarm)
             return
             ;;
         esac
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "--location --categories --notes --busy --sensitivity --rrule --tz --uid --calendar" -- "$cur"))
+            COMPREPLY=($(compgen -W "--location --categories --notes --busy --sensitivity --rrule --tz --uid --calendar --alarm" -- "$cur"))
         fi
         ;;
     move)

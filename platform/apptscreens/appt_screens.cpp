@@ -2,6 +2,7 @@
 // content is Qt widgets, so that the desktop's input method works in every
 // text field.
 #include "platform/apptscreens/appt_screens.h"
+#include "platform/apptscreens/alarm_choice.h"
 #include "platform/apptscreens/screen_window.h"
 
 #include "platform/base/device_config.h"
@@ -158,6 +159,7 @@ namespace {
 struct Loaded {
     PimAppointment appt;    // the appointment, or the series
     PimEventFields shown;   // the fields of the appointment or occurrence
+    std::string alarmText;  // the text whose alarms the occurrence has
 };
 
 bool LoadTarget(PimStore *store, const ApptScreenTarget &target, Loaded *out)
@@ -170,6 +172,7 @@ bool LoadTarget(PimStore *store, const ApptScreenTarget &target, Loaded *out)
     if (store == nullptr || PimStoreGet(store, target.id, &out->appt) != PIM_OK)
         return false;
     out->shown = out->appt;
+    out->alarmText = out->appt.ical;
     if (target.occurrence) {
         PimOccurrence occ;
         // An occurrence is found by the start it has now; a changed one may
@@ -177,6 +180,8 @@ bool LoadTarget(PimStore *store, const ApptScreenTarget &target, Loaded *out)
         for (const PimOverride &o : out->appt.overrides)
             if (o.recurrenceId == target.recurrenceId && !o.cancelled) {
                 out->shown = o;
+                if (!o.ical.empty())
+                    out->alarmText = o.ical;
                 return true;
             }
         if (PimStoreFindOccurrence(store, target.id, target.recurrenceId, &occ) == PIM_OK)
@@ -234,6 +239,7 @@ void FillSummary(QScrollArea *scroll, const Loaded &loaded)
         {L"場所", FromUtf8(f.location)},
         {L"分類", FromUtf8(f.categories)},
         {L"繰り返し", Q(DescribeRecurrence(loaded.appt.rrule, loaded.appt.start))},
+        {L"通知", Q(DescribeAlarms(loaded.alarmText, f.allDay))},
         {L"公開方法", Q(BusyNames[std::clamp(f.busyStatus, 0, 3)])},
         {L"秘密度", Q(SensitivityNames[std::clamp(f.sensitivity, 0, 3)])},
         {L"メモ", FromUtf8(f.notes)},
@@ -296,7 +302,8 @@ struct EditorForm {
     QDateEdit *startDate, *endDate, *untilDate;
     QTimeEdit *startTime, *endTime;
     QCheckBox *allDay;
-    QComboBox *repeat, *ending, *busy, *sensitivity;
+    QComboBox *repeat, *ending, *busy, *sensitivity, *alarm;
+    int alarmInitial;  // the choice as the editor opened (a new one's default counts as a change)
     QSpinBox *interval, *count;
     QCheckBox *weekdays[7];
     QListWidget *categories;
@@ -453,6 +460,39 @@ void UpdateRuleVisibility(EditorForm &form)
     form.count->setVisible(repeats && form.ending->currentIndex() == EndAfterCount);
 }
 
+// 通知: the appointment's alarms as a choice, その他 when none fits (kept
+// unless another is picked); a new appointment starts with the default of
+// its kind, following 終日 until the user picks one.
+void BuildAlarmChoice(EditorForm &form, const Loaded &loaded)
+{
+    form.alarm = new QComboBox;
+    const bool allDay = loaded.shown.allDay;
+    for (int i = 0; i < AlarmChoiceCount(allDay); i++)
+        form.alarm->addItem(Q(AlarmChoices()[(size_t)i].label));
+    const bool isNew = loaded.appt.id == 0;
+    int index = isNew ? NewAppointmentAlarm(allDay) : AlarmChoiceOfText(loaded.alarmText, allDay);
+    if (index < 0) {
+        form.alarm->addItem(Q(L"その他 (変更しない)"));
+        index = form.alarm->count() - 1;
+    }
+    form.alarm->setCurrentIndex(index);
+    form.alarmInitial = isNew ? 0 : index;
+    if (!isNew)
+        return;
+    QComboBox *alarm = form.alarm;
+    QObject::connect(form.allDay, &QCheckBox::toggled, alarm, [alarm](bool allDay) {
+        bool followed = alarm->currentIndex() == NewAppointmentAlarm(!allDay);
+        if (allDay) {
+            alarm->addItem(Q(AlarmChoices()[ALARM_CHOICE_DAY_BEFORE].label));
+        } else {
+            followed = followed || alarm->currentIndex() == ALARM_CHOICE_DAY_BEFORE;
+            alarm->removeItem(ALARM_CHOICE_DAY_BEFORE);
+        }
+        if (followed)
+            alarm->setCurrentIndex(NewAppointmentAlarm(allDay));
+    });
+}
+
 void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, PimStore *store, bool series,
                  QObject *guard)
 {
@@ -473,6 +513,7 @@ void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, Pi
         e->setDisplayFormat(QStringLiteral("HH:mm"));
     form.allDay = new QCheckBox(Q(L"終日"));
     form.allDay->setChecked(f.allDay);
+    BuildAlarmChoice(form, loaded);
     form.repeat = Combo({L"なし", L"毎日", L"毎週", L"毎月", L"毎年", L"その他 (変更しない)"});
     form.interval = new QSpinBox;
     form.interval->setRange(1, 99);
@@ -557,6 +598,7 @@ void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, Pi
     layout->addRow(Q(L"公開方法"), form.busy);
     layout->addRow(Q(L"秘密度"), form.sensitivity);
     layout->addRow(Q(L"メモ"), form.notes);
+    layout->addRow(Q(L"通知"), form.alarm);
     for (QWidget *w : std::initializer_list<QWidget *>{form.subject, form.location, form.newCategory})
         w->installEventFilter(guard);
     form.notes->installEventFilter(guard);
@@ -666,7 +708,9 @@ PimStatus SaveEdit(HWND screen, PimStore *store, const ApptScreenTarget &target,
         PimAppointment appt;
         static_cast<PimEventFields &>(appt) = fields;
         appt.rrule = rule;
-        return PimStoreInsert(store, &appt);
+        const PimStatus st = PimStoreInsert(store, &appt);
+        edited->id = appt.id;
+        return st;
     }
     if (target.occurrence) {
         SeriesEditScope scope;
@@ -718,10 +762,13 @@ static HRESULT EditAppointment(HWND owner, PimStore *store, const ApptScreenTarg
         }
         bool cancelled = false;
         ApptScreenTarget edited;
-        const PimStatus status = SaveEdit(screen, store, target, loaded, fields, RuleFromWidgets(form, fields.start),
-                                          &cancelled, &edited);
+        PimStatus status = SaveEdit(screen, store, target, loaded, fields, RuleFromWidgets(form, fields.start),
+                                    &cancelled, &edited);
         if (cancelled)
             continue;
+        const int alarm = form.alarm->currentIndex();
+        if (status == PIM_OK && alarm != form.alarmInitial && alarm < AlarmChoiceCount(form.allDay->isChecked()))
+            status = SaveAlarmChoice(store, edited.id, edited.occurrence, edited.recurrenceId, alarm);
         if (status == PIM_OK && saved)
             *saved = edited;
         if (status == PIM_OK) {

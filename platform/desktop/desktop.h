@@ -12,11 +12,19 @@
 
 // --- A process without windows ------------------------------------------
 
-// Runs the event loop of a process without windows (creating its core
-// application when there is none) until DesktopQuitLoop; returns the code
-// given there.
+// Makes the core application of a process without windows when there is
+// none yet. This function can't fail.
+void DesktopPrepareLoop(void);
+
+// Runs the event loop of a process without windows (prepared as above)
+// until DesktopQuitLoop or SIGTERM/SIGINT; returns the code given there
+// (0 for a signal).
 int DesktopRunLoop(void);
 void DesktopQuitLoop(int code);
+
+// Calls run once from the event loop, after the current event (a signal
+// of the notification service, say) is done. This function can't fail.
+void DesktopLater(std::function<void()> run);
 
 // --- Waking up ----------------------------------------------------------
 
@@ -76,6 +84,13 @@ void DesktopWaitToOwnAlarms(std::function<void()> owned);
 
 // Gives the lock up (and stops a wait). This function can't fail.
 void DesktopReleaseAlarms(void);
+
+// The owner's mark beside the lock: the instant up to which alarms were
+// shown, so that the next owner of the session does not show them again.
+// Reading returns false when there is none (a new session); writing
+// replaces the file whole, and a failure is only reported on stderr.
+bool DesktopReadAlarmMark(int64_t *instant);
+void DesktopWriteAlarmMark(int64_t instant);
 
 // The file of the lock (for messages and tests).
 std::string DesktopAlarmLockPath(void);

@@ -6,6 +6,7 @@
 
 #include <QSocketNotifier>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -120,4 +121,38 @@ void DesktopReleaseAlarms(void)
         close(Owner.fd);
     Owner.fd = -1;
     Owner.owning = false;
+}
+
+static std::string MarkPath()
+{
+    const std::string folder = RuntimeFolder();
+    return folder.empty() ? "" : folder + "/mebirako-alarms.mark";
+}
+
+bool DesktopReadAlarmMark(int64_t *instant)
+{
+    const std::string path = MarkPath();
+    FILE *f = path.empty() ? nullptr : fopen(path.c_str(), "re");
+    if (f == nullptr)
+        return false;
+    long long value = 0;
+    const bool ok = fscanf(f, "%lld", &value) == 1;
+    fclose(f);
+    if (ok)
+        *instant = value;
+    return ok;
+}
+
+void DesktopWriteAlarmMark(int64_t instant)
+{
+    const std::string path = MarkPath();
+    if (path.empty())
+        return;
+    const std::string temp = path + ".new";
+    FILE *f = fopen(temp.c_str(), "we");
+    const bool ok = f && fprintf(f, "%lld\n", (long long)instant) > 0;
+    if (f == nullptr || fclose(f) != 0 || !ok || rename(temp.c_str(), path.c_str()) != 0) {
+        fprintf(stderr, "mebirako: cannot write %s\n", path.c_str());
+        unlink(temp.c_str());
+    }
 }

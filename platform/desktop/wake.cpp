@@ -14,6 +14,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <climits>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -194,15 +196,36 @@ void StopStoreWatch()
 
 }  // namespace
 
+void DesktopPrepareLoop(void)
+{
+    if (QCoreApplication::instance() != nullptr)
+        return;
+    static int argc = 1;
+    static char name[] = "mebirako";
+    static char *argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+}
+
 int DesktopRunLoop(void)
 {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "mebirako";
-        static char *argv[] = {name, nullptr};
-        new QCoreApplication(argc, argv);
+    DesktopPrepareLoop();
+    // A signal ends the loop through a pipe, so that the process closes
+    // its store and gives the alarms up on its way out.
+    static int quitPipe[2] = {-1, -1};
+    if (quitPipe[0] < 0 && pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        struct sigaction action = {};
+        action.sa_handler = [](int) { (void)!write(quitPipe[1], "q", 1); };
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGINT, &action, nullptr);
+        auto *notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, [] { QCoreApplication::exit(0); });
     }
     return QCoreApplication::exec();
+}
+
+void DesktopLater(std::function<void()> run)
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), std::move(run));
 }
 
 void DesktopQuitLoop(int code)

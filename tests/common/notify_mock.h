@@ -41,7 +41,7 @@ public:
         const std::string address = folder_ + "/address";
         const std::string inner = "echo \"$DBUS_SESSION_BUS_ADDRESS\" > '" + address + ".new' && mv '" + address +
                                   ".new' '" + address + "' && " +
-                                  (withService ? "exec /usr/bin/python3 -m dbusmock --session -t notification_daemon"
+                                  (withService ? "exec /usr/bin/python3 -m dbusmock --session -t notification_daemon -l '" + folder_ + "/mock.log'"
                                                : "exec sleep 600");
         pid_ = fork();
         if (pid_ == 0) {

@@ -18,7 +18,7 @@ import sys
 RANKS = [
     ["platform/base"],
     ["platform/codepage", "platform/xml", "platform/gdi", "platform/pim"],
-    ["platform/ui", "platform/edb", "platform/net"],
+    ["platform/ui", "platform/edb", "platform/net", "platform/alarms"],
     ["platform/apptscreens"],
     ["platform/device"],
     ["resources", "settings"],

@@ -1,7 +1,8 @@
 // When alarms fire: reading VALARM values, and the plan over single
 // appointments, all-day ones and series with removed and changed
 // occurrences.
-#include "reminders/alarm_plan.h"
+#include "platform/pim/alarm_text.h"
+#include "platform/alarms/alarm_plan.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ TEST(AlarmValues, Durations)
         EXPECT_EQ(ParseIcalDuration(c.text, &seconds), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(seconds, c.seconds) << c.text;
-            EXPECT_EQ(FormatIcalDuration(seconds), c.written) << c.text;
+            EXPECT_EQ(ReminderDuration(seconds), c.written) << c.text;
         }
     }
 }

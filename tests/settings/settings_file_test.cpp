@@ -89,12 +89,14 @@ const char DefaultFile[] =
     "  <options \r\n"
     "    RokuyoInCells =\"0\"\r\n"
     "    TaianFg =\"220,20,60\"\r\n"
-    "    ButsumetsuFg =\"25,25,112\" />\r\n"
+    "    ButsumetsuFg =\"25,25,112\"\r\n"
+    "    AlarmDefault =\"0\"\r\n"
+    "    AlarmAllDay =\"1\" />\r\n"
     "</mebirako>\r\n";
 
 // The first files had 41 lines; the options element follows their 40th
 // (the face name) and adds its own.
-const size_t FirstFileLines = 41, FileLines = FirstFileLines + 4;
+const size_t FirstFileLines = 41, FileLines = FirstFileLines + 6;
 
 // Splits the file into its lines, each without its CR LF; fails the test
 // for a line end without both.
@@ -223,6 +225,8 @@ TEST_F(SettingsFileTest, EveryWrittenRecordReadsBack)
     AppSettings.TaianFg = RGB(1, 2, 3);
     AppSettings.ButsumetsuFg = RGB(4, 5, 6);
     AppSettings.RokuyoInCells = 1;
+    AppSettings.AlarmDefault = 4;
+    AppSettings.AlarmAllDay = 0;
     const Snapshot written = Take();
     ASSERT_EQ(1, WriteSettingsFile());
     ReadSettingsFile();

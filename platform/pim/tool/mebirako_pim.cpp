@@ -34,6 +34,7 @@ static const char UsageText[] =
     "      --sensitivity 0-3 (normal, personal, private, confidential)\n"
     "      --rrule RULE (e.g. FREQ=WEEKLY;COUNT=10)  --tz ZONE  --uid UID\n"
     "      --calendar NAME (as 'account list' shows it; without, the default one)\n"
+    "      --alarm MINUTES (an alarm that many minutes before the start; repeatable)\n"
     "  move ID NEWSTART [--occurrence START | --from START]\n"
     "                               move an appointment, keeping its length (a\n"
     "                               series as a whole, the occurrence at START,\n"
@@ -53,6 +54,8 @@ static const char UsageText[] =
     "  backup FILE                  write a consistent copy of the store\n"
     "  restore [--yes] FILE         put a backup in place of the store (asks first)\n"
     "  search [--tsv] TEXT          appointments whose texts hold TEXT, latest first\n"
+    "  alarms FROM TO               alarms firing from FROM up to TO (YYYY-MM-DDTHH:MM):\n"
+    "                               time, the occurrence's start, subject, UID\n"
     "ID is the number 'list' shows after '#', or the appointment's UID.\n"
     "The store is $MEBIRAKO_STORE, else $XDG_DATA_HOME/mebirako/pim.vol.\n";
 
@@ -76,7 +79,7 @@ PimStore *OpenStore(void)
 
 // Parses YYYY-MM-DDTHH:MM (*allDay false) or YYYY-MM-DD (*allDay true).
 // Returns false for anything else or an impossible date.
-static bool ParseTimeArgument(const char *text, PimTime *out, bool *allDay)
+bool ParseTimeArgument(const char *text, PimTime *out, bool *allDay)
 {
     int y, mo, d, h = 0, mi = 0;
     int used = 0;
@@ -336,6 +339,7 @@ static int CommandAdd(int argc, char **argv)
 {
     PimAppointment a;
     std::string calendarName;
+    std::vector<int> alarms;
     std::vector<const char *> positional;
     for (int i = 0; i < argc; i++) {
         std::string opt = argv[i];
@@ -360,6 +364,9 @@ static int CommandAdd(int argc, char **argv)
             else if (opt == "--busy") {
                 if (!ParseSmallNumber(v, 0, 3, &a.busyStatus))
                     return Error(EXIT_USAGE, "--busy takes 0, 1, 2 or 3");
+            } else if (opt == "--alarm") {
+                if (!ParseAlarmOption(v, &alarms))
+                    return Error(EXIT_USAGE, "--alarm takes minutes before the start (0 to 40320)");
             } else if (opt == "--sensitivity") {
                 if (!ParseSmallNumber(v, 0, 3, &a.sensitivity))
                     return Error(EXIT_USAGE, "--sensitivity takes 0, 1, 2 or 3");
@@ -392,7 +399,7 @@ static int CommandAdd(int argc, char **argv)
     if (!store)
         return EXIT_FAILED;
     why.clear();
-    PimStatus st = InsertInCalendar(store, &a, calendarName, &why);
+    PimStatus st = InsertWithAlarms(store, &a, alarms, [&] { return InsertInCalendar(store, &a, calendarName, &why); });
     std::string error = PimStoreError(store);
     PimStoreClose(store);
     if (st == PIM_NOT_FOUND && !why.empty())
@@ -554,6 +561,8 @@ int main(int argc, char **argv)
         return CommandBackup(n, rest);
     if (command == "search")
         return CommandSearch(n, rest);
+    if (command == "alarms")
+        return CommandAlarms(n, rest);
     if (command == "restore")
         return CommandRestore(n, rest);
     return Error(EXIT_USAGE, "unknown command " + command);

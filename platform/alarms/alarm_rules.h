@@ -32,10 +32,6 @@ struct AlarmRule {
 // seconds. Days count as 24 hours here. Returns false for anything else.
 bool ParseIcalDuration(const std::string &text, int64_t *seconds);
 
-// Writes seconds as an RFC 5545 duration ("-PT15M", "-P1D", "PT0S").
-// This function can't fail.
-std::string FormatIcalDuration(int64_t seconds);
-
 // Parses a UTC date-time "YYYYMMDDTHHMMSSZ" into an instant. Returns false
 // for anything else (a local time is no instant).
 bool ParseIcalUtc(const std::string &text, int64_t *instant);

@@ -1,4 +1,4 @@
-#include "reminders/alarm_plan.h"
+#include "platform/alarms/alarm_plan.h"
 
 #include <algorithm>
 #include <climits>

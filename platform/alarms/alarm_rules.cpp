@@ -1,4 +1,4 @@
-#include "reminders/alarm_rules.h"
+#include "platform/alarms/alarm_rules.h"
 
 #include "platform/base/kernel.h"
 
@@ -62,28 +62,6 @@ bool ParseIcalDuration(const std::string &text, int64_t *seconds)
         return false;
     *seconds = sign * total;
     return true;
-}
-
-std::string FormatIcalDuration(int64_t seconds)
-{
-    std::string out = seconds < 0 ? "-P" : "P";
-    uint64_t s = seconds < 0 ? (uint64_t)-seconds : (uint64_t)seconds;
-    if (s != 0 && s % 604800 == 0)
-        return out + std::to_string(s / 604800) + "W";
-    if (s >= 86400) {
-        out += std::to_string(s / 86400) + "D";
-        s %= 86400;
-        if (s == 0)
-            return out;
-    }
-    out += "T";
-    if (s >= 3600)
-        out += std::to_string(s / 3600) + "H";
-    if (s % 3600 >= 60)
-        out += std::to_string(s % 3600 / 60) + "M";
-    if (s % 60 != 0 || out.back() == 'T')
-        out += std::to_string(s % 60) + "S";
-    return out;
 }
 
 bool ParseIcalUtc(const std::string &text, int64_t *instant)

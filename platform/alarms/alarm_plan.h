@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/pim/store.h"
-#include "reminders/alarm_rules.h"
+#include "platform/alarms/alarm_rules.h"
 
 #include <cstdint>
 #include <string>

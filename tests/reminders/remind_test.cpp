@@ -1,0 +1,244 @@
+// Reminders the way a user meets them: the tool's alarm list, and the real
+// program (through the driver) and mebirako-remind showing alarms on a mock
+// notification service of a session bus of the test's own.
+#include "platform/device/device.h"
+#include "platform/pim/alarm_text.h"
+#include "resources/resources.h"
+#include "shell/app.h"
+#include "tests/common/notify_mock.h"
+#include "tests/ical/ical_test_util.h"
+
+#include <QApplication>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace {
+
+const int Zone = setenv("TZ", "Asia/Tokyo", 1);
+
+const char *const Fixture =
+    "BEGIN:VEVENT\r\nUID:single\r\nDTSTART:20090331T143000\r\nDTEND:20090331T153000\r\nSUMMARY:会議\r\n"
+    "LOCATION:会議室A\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+    // All day: 9:00 the day before.
+    "BEGIN:VEVENT\r\nUID:allday\r\nDTSTART;VALUE=DATE:20090402\r\nDTEND;VALUE=DATE:20090403\r\nSUMMARY:誕生日\r\n"
+    "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15H\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+    // A series with one day removed and one moved, the moved one with an
+    // alarm of its own.
+    "BEGIN:VEVENT\r\nUID:series\r\nDTSTART:20090330T080000\r\nDTEND:20090330T090000\r\n"
+    "RRULE:FREQ=DAILY;COUNT=5\r\nEXDATE:20090331T080000\r\nSUMMARY:朝会\r\n"
+    "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:series\r\nRECURRENCE-ID:20090401T080000\r\nDTSTART:20090401T100000\r\n"
+    "DTEND:20090401T110000\r\nSUMMARY:朝会(変更)\r\n"
+    "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:toend\r\nDTSTART:20090403T090000\r\nDTEND:20090403T120000\r\nSUMMARY:試験\r\n"
+    "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;RELATED=END:-PT10M\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:absolute\r\nDTSTART:20090405T100000\r\nDTEND:20090405T110000\r\nSUMMARY:発表\r\n"
+    "BEGIN:VALARM\r\nACTION:EMAIL\r\nTRIGGER;VALUE=DATE-TIME:20090403T110000Z\r\nSUMMARY:発表\r\n"
+    "DESCRIPTION:発表\r\nATTENDEE:mailto:a@example.org\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:repeat\r\nDTSTART:20090403T180000\r\nDTEND:20090403T190000\r\nSUMMARY:薬\r\n"
+    "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT30M\r\nREPEAT:2\r\nDURATION:PT10M\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+
+// Two appointments with alarms at 14:15 and 14:45 (the second in the
+// tests of what a start shows after the first was closed).
+const char *const Meetings =
+    "BEGIN:VEVENT\r\nUID:meeting\r\nDTSTART:20090331T143000\r\nDTEND:20090331T153000\r\nSUMMARY:会議\r\n"
+    "LOCATION:会議室A\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:call\r\nDTSTART:20090331T150000\r\nDTEND:20090331T151500\r\nSUMMARY:電話\r\n"
+    "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+
+QApplication &App()
+{
+    static int argc = 1;
+    static char name[] = "reminders_tests";
+    static char *argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// A store of the test's own holding events.
+struct StoreWith {
+    TempDir dir;
+    std::string store = dir.File("pim.vol");
+    explicit StoreWith(const char *events)
+    {
+        setenv("MEBIRAKO_STORE", store.c_str(), 1);
+        WriteFile(dir.File("in.ics"), ::Calendar(events));
+        PimStore *s = OpenTestStore(store);
+        IcalReport report;
+        EXPECT_TRUE(IcalImportFile(s, dir.File("in.ics").c_str(), &report)) << report.error;
+        PimStoreClose(s);
+    }
+};
+
+// The program through the driver, with the commands "notices" (the mock's
+// notices, "title | body" a line) and "choose ID KEY" (the user's action).
+std::string Drive(const NotifyMock &mock, const char *now, const std::string &script)
+{
+    App();
+    setenv("MEBIRAKO_NOW", now, 1);
+    DriveRegisterCommand("notices", [&mock](const std::string &) {
+        std::string out;
+        for (const MockNotice &n : mock.Notices())
+            out += "notice " + std::to_string(n.id) + ": " + n.title + " | " + n.body + "\n";
+        return out;
+    });
+    DriveRegisterCommand("choose", [&mock](const std::string &rest) {
+        const size_t space = rest.find(' ');
+        mock.Choose((uint32_t)atoi(rest.c_str()), rest.substr(space + 1));
+        return std::string();
+    });
+    std::string output, errors;
+    const int code = DriveProgram(WinMain, ProgramResources(), script, &output, &errors);
+    EXPECT_EQ(code, 0) << errors;
+    return output;
+}
+
+size_t Count(const std::string &text, const std::string &part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
+// The kept text of the appointment uid.
+std::string KeptText(const std::string &store, const char *uid)
+{
+    PimStore *s = OpenTestStore(store);
+    PimAppointment a;
+    EXPECT_EQ(PimStoreGetByUid(s, uid, &a), PIM_OK);
+    PimStoreClose(s);
+    return a.ical;
+}
+
+}  // namespace
+
+TEST(AlarmList, EveryKindOfTriggerInTimeOrder)
+{
+    StoreWith calendar(Fixture);
+    std::string out, err;
+    ASSERT_EQ(RunTool(calendar.store, {"alarms", "2009-03-30T00:00", "2009-04-06T00:00"}, &out, &err), 0) << err;
+    EXPECT_EQ(out, "2009-03-30T07:55\t2009-03-30T08:00\t朝会\tseries\n"
+                   "2009-03-31T14:15\t2009-03-31T14:30\t会議\tsingle\n"
+                   "2009-04-01T09:00\t2009-04-01T10:00\t朝会(変更)\tseries\n"
+                   "2009-04-01T09:00\t2009-04-02\t誕生日\tallday\n"
+                   "2009-04-02T07:55\t2009-04-02T08:00\t朝会\tseries\n"
+                   "2009-04-03T07:55\t2009-04-03T08:00\t朝会\tseries\n"
+                   "2009-04-03T11:50\t2009-04-03T09:00\t試験\ttoend\n"
+                   "2009-04-03T17:30\t2009-04-03T18:00\t薬\trepeat\n"
+                   "2009-04-03T17:40\t2009-04-03T18:00\t薬\trepeat\n"
+                   "2009-04-03T17:50\t2009-04-03T18:00\t薬\trepeat\n"
+                   "2009-04-03T20:00\t2009-04-05T10:00\t発表\tabsolute\n");
+    // TO is not included.
+    ASSERT_EQ(RunTool(calendar.store, {"alarms", "2009-03-31T14:00", "2009-03-31T14:15"}, &out), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(RunTool(calendar.store, {"alarms", "2009-03-31"}, &out, &err), 2);
+}
+
+TEST(AlarmList, AddTakesAlarmsInMinutes)
+{
+    StoreWith calendar("");
+    std::string out, err;
+    ASSERT_EQ(RunTool(calendar.store, {"add", "--alarm", "10", "--alarm", "0", "--uid", "u1", "2009-03-31T14:30",
+                                       "2009-03-31T15:00", "会議"},
+                      &out, &err),
+              0)
+        << err;
+    ASSERT_EQ(RunTool(calendar.store, {"alarms", "2009-03-31T00:00", "2009-04-01T00:00"}, &out), 0);
+    EXPECT_EQ(out, "2009-03-31T14:20\t2009-03-31T14:30\t会議\tu1\n"
+                   "2009-03-31T14:30\t2009-03-31T14:30\t会議\tu1\n");
+    for (const char *bad : {"-5", "ten", "40321", ""}) {
+        EXPECT_EQ(RunTool(calendar.store, {"add", "--alarm", bad, "2009-03-31T14:30", "2009-03-31T15:00", "x"}, &out,
+                          &err),
+                  2)
+            << bad;
+        EXPECT_NE(err.find("--alarm takes minutes"), std::string::npos) << err;
+    }
+}
+
+TEST(ProgramReminders, NotificationWhenTheClockPassesTheAlarm)
+{
+    App();
+    StoreWith calendar(Meetings);
+    NotifyMock mock;
+    ASSERT_TRUE(mock.Ready());
+    const std::string out =
+        Drive(mock, "2009-03-31T14:00", "notices\nclock 2009-03-31T14:16\nwait 300\nnotices\n");
+    EXPECT_EQ(out, "notice 1: 会議 | 2009年3月31日(火) 14:30〜15:30\n会議室A\n");
+}
+
+TEST(ProgramReminders, SnoozeBringsTheAlarmBack)
+{
+    App();
+    StoreWith calendar(Meetings);
+    NotifyMock mock;
+    ASSERT_TRUE(mock.Ready());
+    const std::string out = Drive(mock, "2009-03-31T14:15",
+                                  "wait 300\nchoose 1 snooze-10\nwait 300\n"
+                                  "clock 2009-03-31T14:24\nwait 300\nnotices\n"
+                                  "clock 2009-03-31T14:26\nwait 300\nnotices\n");
+    // Not at 14:24; again ten minutes after the snooze (14:25).
+    EXPECT_EQ(out, "notice 1: 会議 | 2009年3月31日(火) 14:30〜15:30\n会議室A\n"
+                   "notice 1: 会議 | 2009年3月31日(火) 14:30〜15:30\n会議室A\n"
+                   "notice 2: 会議 | 2009年3月31日(火) 14:30〜15:30\n会議室A\n");
+    EXPECT_NE(EventProperty(KeptText(calendar.store, "meeting"), "X-MOZ-SNOOZE-TIME"), "");
+}
+
+TEST(ProgramReminders, ClosedAlarmIsAcknowledgedAndTheNextStartShowsOnlyTheOther)
+{
+    App();
+    StoreWith calendar(Meetings);
+    NotifyMock mock;
+    ASSERT_TRUE(mock.Ready());
+    Drive(mock, "2009-03-31T14:15", "wait 300\nchoose 1 dismiss\nwait 300\n");
+    const std::string text = KeptText(calendar.store, "meeting");
+    EXPECT_NE(text.find("\r\nACKNOWLEDGED:20090331T0515"), std::string::npos) << text;
+    EXPECT_NE(EventProperty(text, "X-MOZ-LASTACK"), "") << text;
+    // A new session (a runtime folder of its own, so nothing remembers what
+    // was shown): the closed alarm stays closed, the other one was missed.
+    const std::string next = mock.Folder() + "/next-session";
+    std::filesystem::create_directory(next);
+    setenv("XDG_RUNTIME_DIR", next.c_str(), 1);
+    const std::string out = Drive(mock, "2009-03-31T14:50", "wait 300\nnotices\n");
+    EXPECT_EQ(out, "notice 1: 会議 | 2009年3月31日(火) 14:30〜15:30\n会議室A\n"
+                   "notice 2: 電話 | 2009年3月31日(火) 15:00〜15:15\n");
+}
+
+TEST(ProgramReminders, AlarmsMissedAcrossAClockJumpAreShownOnceTogether)
+{
+    App();
+    StoreWith calendar(Meetings);
+    NotifyMock mock;
+    ASSERT_TRUE(mock.Ready());
+    const std::string out = Drive(mock, "2009-03-31T09:00", "clock 2009-03-31T16:00\nwait 500\nnotices\n");
+    EXPECT_EQ(out, "notice 1: 見逃した通知 (2件) | 2009年3月31日(火) 14:30〜15:30 会議\n"
+                   "2009年3月31日(火) 15:00〜15:15 電話\n");
+}
+
+TEST(ProgramReminders, ProgramAndRemindTogetherShowAnAlarmOnce)
+{
+    App();
+    StoreWith calendar(Meetings);
+    NotifyMock mock;
+    ASSERT_TRUE(mock.Ready());
+    // mebirako-remind first: it owns the alarms (its mark shows it has
+    // taken them over), then the program runs past the same alarm.
+    const pid_t remind = fork();
+    if (remind == 0) {
+        execl(MEBIRAKO_REMIND, MEBIRAKO_REMIND, "--now", "2009-03-31T14:14:58", (char *)nullptr);
+        _exit(127);
+    }
+    const std::string mark = std::string(getenv("XDG_RUNTIME_DIR")) + "/mebirako-alarms.mark";
+    for (int i = 0; i < 250 && !std::filesystem::exists(mark); i++)
+        QThread::msleep(20);
+    ASSERT_TRUE(std::filesystem::exists(mark));
+    const std::string out = Drive(mock, "2009-03-31T14:14:58", "wait 4000\nnotices\n");
+    kill(remind, SIGTERM);
+    int status = 0;
+    waitpid(remind, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Count(out, "notice "), 1u) << out;
+    EXPECT_EQ(Count(out, ": 会議 |"), 1u) << out;
+}
