@@ -145,6 +145,14 @@ BOOL RunViewCommand(const ViewPanel &view, UINT command)
         SendMessage(MainWindow, WM_CLOSE, 0, 0);
         return TRUE;
     }
+    if (command == IDM_REFRESH) {
+        // The store read again; the list keeps its selected row.
+        const int row = ListSelection(view.list);
+        RefreshMonth();
+        view.refresh();
+        RestoreListSelection(view.list, row);
+        return TRUE;
+    }
     if (command == view.prevButton || command == view.nextButton) {
         const MonthStepKind mode = view.noCursor ? StepKeepDayNoCursor : StepKeepDay;
         if (command == view.prevButton)
@@ -176,6 +184,10 @@ BOOL RunMonthCommand(HWND hwnd, WPARAM wParam)
         ShowWeekView(hwnd);
         return TRUE;
     }
+    // PageUp / PageDown and the wheel step months, as the buttons do.
+    UINT command = LOWORD(wParam);
+    if (command == IDM_PAGE_BACK || command == IDM_PAGE_FORWARD)
+        command = command == IDM_PAGE_BACK ? (UINT)IDC_PREV_MONTH : (UINT)IDC_NEXT_MONTH;
     const ViewPanel month = {hwnd, DayList, MainMenuBar, 0, 0, IDC_PREV_MONTH, IDC_NEXT_MONTH, RepaintMonth};
-    return RunViewCommand(month, LOWORD(wParam));
+    return RunViewCommand(month, command);
 }

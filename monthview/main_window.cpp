@@ -3,6 +3,7 @@
 #include "appointments/appt_lists.h"
 #include "calendar/month_model.h"
 #include "calendar/week_numbers.h"
+#include "appointments/session.h"
 #include "monthview/commands.h"
 #include "monthview/day_pane.h"
 #include "monthview/navigation.h"
@@ -311,6 +312,18 @@ int HitTestMainTap(HWND hwnd, int x, int y)
     return 1;
 }
 
+// Another program changed the calendar: the month (and the week view, when
+// it is shown) is read again, the list keeping its selected row.
+static void ShowStoreAsItIs(HWND hwnd)
+{
+    const int row = ListSelection(DayList);
+    RefreshMonth();
+    RestoreListSelection(DayList, row);
+    RepaintNow(hwnd);
+    if (WeekViewWindow)
+        SendMessage(WeekViewWindow, PIM_ITEM_CHANGED_REMOTE, 0, 0);
+}
+
 void ShowWeekView(HWND hwnd)
 {
     WCHAR title[StringBufferSize], weekClass[StringBufferSize];
@@ -351,6 +364,9 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
         return OnLButtonDown(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     case WM_COMMAND:
+        // A double click on a row opens it, as Right does.
+        if (LOWORD(wParam) == IDC_DAY_LIST && HIWORD(wParam) == LBN_DBLCLK)
+            return OnVKeyToItem(hwnd, MAKEWPARAM(VK_RIGHT, ListSelection(DayList)));
         if (RunMonthCommand(hwnd, wParam))
             return 0;
         break;
@@ -360,6 +376,13 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         return FALSE;
+    case WM_MOUSEWHEEL:
+        // Over the grid (the list scrolls itself): a month a notch.
+        StepByWheel(hwnd, GET_WHEEL_DELTA_WPARAM(wParam));
+        return 0;
+    case PIM_ITEM_CHANGED_REMOTE:
+        ShowStoreAsItIs(hwnd);
+        return 0;
     case WM_DESTROY:
         DestroyMenu(MainMenu);
         MainMenu = nullptr;
@@ -376,18 +399,14 @@ LRESULT DayListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDM_POP_COPY:
-        case IDM_POP_CUT:
-        case IDM_POP_EDIT:
-        case IDM_POP_DELETE:
-        case IDM_SEARCH:
+        if (IsViewWindowCommand(LOWORD(wParam)))
             SendMessage(GetParent(hwnd), msg, wParam, lParam);
-            break;
-        }
         break;
     case WM_LBUTTONDOWN: {
         CallWindowProc(DayListOwnProc, hwnd, msg, wParam, lParam);
+        // A click into the list works as Enter and the arrows do.
+        EnableItemCommands(MainMenuBar);
+        DrawMenuBar(MainMenuBar);
         const int sel = (int)SendMessage(hwnd, LB_GETCURSEL, 0, 0);
         const int count = (int)SendMessage(hwnd, LB_GETCOUNT, 0, 0);
         if (sel < 0 || sel >= count - 1)

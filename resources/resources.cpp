@@ -88,11 +88,22 @@ static const ResMenu Menus[] = {
     {IDM_APPT_POPUP, ApptPopup, COUNT(ApptPopup)},
 };
 
-// Ctrl+A and Ctrl+Q: no window handles their commands. Ctrl+F: 検索.
+// Ctrl+A and Ctrl+Q: no window handles their commands. Ctrl+F: 検索. The
+// rest are a desktop's keys for the menu's commands.
 static const ResAccel MainAccels[] = {
     {FVIRTKEY | FCONTROL | FNOINVERT, 'A', IDM_ACCEL_A},
     {FVIRTKEY | FCONTROL | FNOINVERT, 'Q', IDM_ACCEL_Q},
     {FVIRTKEY | FCONTROL | FNOINVERT, 'F', IDM_SEARCH},
+    {FVIRTKEY | FCONTROL | FNOINVERT, 'N', IDM_NEW},
+    {FVIRTKEY | FCONTROL | FNOINVERT, 'G', IDM_GO_DATE},
+    {FVIRTKEY | FCONTROL | FNOINVERT, 'C', IDM_COPY},
+    {FVIRTKEY | FCONTROL | FNOINVERT, 'X', IDM_CUT},
+    {FVIRTKEY | FCONTROL | FNOINVERT, 'V', IDM_PASTE},
+    {FVIRTKEY | FNOINVERT, 0x2E, IDM_DELETE},        // Delete
+    {FVIRTKEY | FNOINVERT, 0x24, IDM_GO_TODAY},      // Home
+    {FVIRTKEY | FNOINVERT, 0x21, IDM_PAGE_BACK},     // PageUp
+    {FVIRTKEY | FNOINVERT, 0x22, IDM_PAGE_FORWARD},  // PageDown
+    {FVIRTKEY | FNOINVERT, 0x74, IDM_REFRESH},       // F5
 };
 static const ResAccelTable Accels[] = {{IDA_MAIN, MainAccels, COUNT(MainAccels)}};
 

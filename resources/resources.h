@@ -49,6 +49,11 @@
 #define IDM_YEAR_OPEN 32842
 #define IDM_YEAR_PREV 32843
 #define IDM_YEAR_NEXT 32844
+// Desktop keys of both views: PageUp / PageDown and the wheel step a month
+// (a week in the week view); F5 reads the store again.
+#define IDM_PAGE_BACK 32850
+#define IDM_PAGE_FORWARD 32851
+#define IDM_REFRESH 32852
 
 // The whole table. Built once on first use (the pictures are drawn then);
 // it lives for the process. This function can't fail.

@@ -2,6 +2,7 @@
 
 #include "appointments/appt_commands.h"
 #include "appointments/appt_lists.h"
+#include "appointments/session.h"
 #include "calendar/month_model.h"
 #include "calendar/week_numbers.h"
 #include "monthview/commands.h"
@@ -378,6 +379,11 @@ static BOOL RunWeekCommand(HWND hwnd, WPARAM wParam)
     case IDM_MONTH_VIEW:
         ShowMonthView(hwnd);
         return TRUE;
+    case IDM_PAGE_BACK:
+    case IDM_PAGE_FORWARD:
+        // A week back or on, as Up and Down in the strip.
+        OnKeyDown(hwnd, LOWORD(wParam) == IDM_PAGE_BACK ? VK_UP : VK_DOWN);
+        return TRUE;
     }
     const ViewPanel week = {hwnd, WeekList, WeekMenuBar, 1, 1, IDC_WEEK_PREV, IDC_WEEK_NEXT, RefreshWeek};
     return RunViewCommand(week, LOWORD(wParam));
@@ -433,9 +439,24 @@ LRESULT WeekWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN:
         return OnLButtonDown(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     case WM_COMMAND:
+        // A double click on a row opens it, as Right does.
+        if (LOWORD(wParam) == IDC_WEEK_LIST && HIWORD(wParam) == LBN_DBLCLK)
+            return OnVKeyToItem(hwnd, MAKEWPARAM(VK_RIGHT, ListSelection(WeekList)));
         if (RunWeekCommand(hwnd, wParam))
             return 0;
         break;
+    case WM_MOUSEWHEEL:
+        // Over the strip (the list scrolls itself): a week a notch.
+        StepByWheel(hwnd, GET_WHEEL_DELTA_WPARAM(wParam));
+        return 0;
+    case PIM_ITEM_CHANGED_REMOTE: {
+        // The month view has read the store again; the week shows it.
+        const int row = ListSelection(WeekList);
+        RefreshWeek();
+        RestoreListSelection(WeekList, row);
+        RepaintNow(hwnd);
+        return 0;
+    }
     case WM_CLOSE:
         return OnClose(hwnd);
     case WM_DESTROY:
@@ -448,18 +469,14 @@ LRESULT WeekListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDM_POP_COPY:
-        case IDM_POP_CUT:
-        case IDM_POP_EDIT:
-        case IDM_POP_DELETE:
-        case IDM_SEARCH:
+        if (IsViewWindowCommand(LOWORD(wParam)))
             SendMessage(GetParent(hwnd), msg, wParam, lParam);
-            break;
-        }
         break;
     case WM_LBUTTONDOWN: {
         CallWindowProc(WeekListOwnProc, hwnd, msg, wParam, lParam);
+        // A click into the list works as Enter and the arrows do.
+        EnableItemCommands(WeekMenuBar);
+        DrawMenuBar(WeekMenuBar);
         const int sel = (int)SendMessage(hwnd, LB_GETCURSEL, 0, 0);
         const int count = (int)SendMessage(hwnd, LB_GETCOUNT, 0, 0);
         if (sel < 0 || sel >= count - 1)

@@ -5,6 +5,7 @@
 
 #include "platform/base/device_config.h"
 #include "platform/gdi/gdi_qt.h"
+#include "platform/pim/poom.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/layer_widget.h"
 #include "platform/ui/look.h"
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QSettings>
 #include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,8 @@
 #include <unistd.h>
 
 namespace {
+
+void CheckStoreChanges();
 
 class DeviceWindow : public QWidget {
 public:
@@ -77,6 +81,13 @@ protected:
 
     void resizeEvent(QResizeEvent *) override;
 
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::ActivationChange && isActiveWindow())
+            CheckStoreChanges();
+        QWidget::changeEvent(event);
+    }
+
     void closeEvent(QCloseEvent *event) override
     {
         // Closing the desktop window closes the program's windows the way the
@@ -91,6 +102,32 @@ protected:
 
 DeviceWindow *Screen = nullptr;
 QLocalServer *InstanceServer = nullptr;
+QTimer *StoreCheck = nullptr;
+
+// Looks at the store before each press of a button or key reaches the
+// program, so that a tap on a day never shows it as it was.
+class StoreCheckOnInput : public QObject {
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
+            CheckStoreChanges();
+        return false;
+    }
+};
+StoreCheckOnInput *InputCheck = nullptr;
+
+// Tells the program's window when another program changed the calendar
+// store: every second, whenever a window is activated and before input.
+// Never while a modal thing is open: the program may hold appointments
+// read before.
+void CheckStoreChanges()
+{
+    if (TopModal() != nullptr)
+        return;
+    if (HWND window = PoomTakeRemoteChange(); window && IsLiveWindow(window))
+        PostMessage(window, PIM_ITEM_CHANGED_REMOTE, 0, 0);
+}
 
 int VirtualKeyOf(const QKeyEvent *event)
 {
@@ -282,6 +319,7 @@ RECT WorkArea()
 
 void ActiveWindowChanged()
 {
+    CheckStoreChanges();
     HWND active = ActiveTopLevel();
     for (HWND w : AllWindows())
         if (w->kind == WindowKind::MenuBar && w->widget)
@@ -398,12 +436,23 @@ void ShowDeviceScreen()
     ScreenWidget();
     RestoreWindowState();
     Screen->show();
+    if (StoreCheck == nullptr) {
+        StoreCheck = new QTimer;
+        QObject::connect(StoreCheck, &QTimer::timeout, CheckStoreChanges);
+        StoreCheck->start(1000);
+        InputCheck = new StoreCheckOnInput;
+        QCoreApplication::instance()->installEventFilter(InputCheck);
+    }
 }
 
 void DestroyDeviceScreen()
 {
     if (Screen)
         SaveWindowState();
+    delete StoreCheck;
+    StoreCheck = nullptr;
+    delete InputCheck;  // leaves the application's filters
+    InputCheck = nullptr;
     delete InstanceServer;
     InstanceServer = nullptr;
     delete Screen;

@@ -214,6 +214,16 @@ private:
 
 class Application;
 
+// The logged-on application whose store's outside changes are told to a
+// window (PoomTakeRemoteChange), and where the store stood when last asked.
+struct RemoteWatch {
+    Application *app = nullptr;
+    HWND window = nullptr;
+    int64_t version = 0;
+    bool noted = false;
+};
+static RemoteWatch Watched;
+
 // The session state an object needs: the application (kept alive by each
 // object's reference) and, through it, the store.
 static PimStore *StoreOf(Application *app);
@@ -780,6 +790,7 @@ public:
 
     ~Application() override
     {
+        ForgetWatch();
         if (store && store != given)
             PimStoreClose(store);
     }
@@ -796,12 +807,25 @@ public:
         return S_OK;
     }
 
-    HRESULT Logon(HWND) override
+    // The store's changes by other programs are told to window.
+    void Watch(HWND window)
+    {
+        Watched = {this, window, 0, false};
+    }
+
+    void ForgetWatch()
+    {
+        if (Watched.app == this)
+            Watched = {};
+    }
+
+    HRESULT Logon(HWND window) override
     {
         if (store)
             return S_OK;
         if (given) {
             store = given;
+            Watch(window);
             return S_OK;
         }
         PimStatus status;
@@ -809,11 +833,14 @@ public:
         store = PimStoreOpen(nullptr, &status, &error);
         if (!store)
             SetLastError(PimStatusErrorCode(status));
+        else
+            Watch(window);
         return store ? S_OK : Failed(E_FAIL, error);
     }
 
     HRESULT Logoff() override
     {
+        ForgetWatch();
         if (store && store != given)
             PimStoreClose(store);
         store = nullptr;
@@ -960,4 +987,16 @@ HRESULT PoomCreateApplicationOnStore(PimStore *store, IPOutlookApp2 **out)
 PimStore *PoomStoreOf(IPOutlookApp2 *app)
 {
     return app ? static_cast<Application *>(app)->store : nullptr;
+}
+
+HWND PoomTakeRemoteChange(void)
+{
+    PimStore *store = Watched.app ? StoreOf(Watched.app) : nullptr;
+    int64_t version = 0;
+    if (store == nullptr || Watched.window == nullptr || PimStoreDataVersion(store, &version) != PIM_OK)
+        return nullptr;
+    const bool changed = Watched.noted && version != Watched.version;
+    Watched.version = version;
+    Watched.noted = true;
+    return changed ? Watched.window : nullptr;
 }

@@ -245,6 +245,14 @@ struct PoomScreenItem {
     PimEventFields fields;
 };
 
+// The window a logged-on application was given (Logon's) when the store
+// changed since the last call by another connection (another program);
+// NULL when nothing changed or no application is logged on. The first
+// call after Logon only notes where the store stands. Cheap enough to call
+// every second; the desktop layer then posts PIM_ITEM_CHANGED_REMOTE to it.
+HWND PoomTakeRemoteChange(void);
+#define PIM_ITEM_CHANGED_REMOTE (0x8000 + 0x107)  // WM_APP + 0x107
+
 // A screen: runs modally over owner (may be null) on the store and returns
 // S_OK, S_FALSE when discarded, or E_FAIL.
 typedef HRESULT (*PoomScreen)(HWND owner, PimStore *store, const PoomScreenItem &item);

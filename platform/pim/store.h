@@ -192,6 +192,11 @@ PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error);
 // Whether the store was opened to read only. This function can't fail.
 bool PimStoreReadOnly(PimStore *store);
 
+// A number that changes whenever another connection (another process, or
+// another PimStore of this one) commits a change to the store's file; this
+// connection's own changes leave it. Cheap: no table is read.
+PimStatus PimStoreDataVersion(PimStore *store, int64_t *version);
+
 // The platform's error code (ERROR_*) of a failure status, for
 // GetLastError; ERROR_SUCCESS for PIM_OK. This function can't fail.
 unsigned long PimStatusErrorCode(PimStatus status);

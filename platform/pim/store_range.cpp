@@ -116,6 +116,11 @@ static PimStatus DataVersion(PimStore *s, int64_t *version)
     return PIM_OK;
 }
 
+PimStatus PimStoreDataVersion(PimStore *store, int64_t *version)
+{
+    return DataVersion(store, version);
+}
+
 // The series a query over b has to look at: the store's cache, brought up
 // to date first, or (for a store of very many series) those read for b
 // alone into *scratch. Runs inside the query's read transaction, so the

@@ -455,3 +455,62 @@ TEST_F(Commands, AnotherProgramsChangeDuringTheEditIsNotOverwrittenUnasked)
     EXPECT_FALSE(Contains(r.output, "自分の変更")) << r.output;
     EXPECT_EQ(Month(2009, 3), Lines{"AX@03-10 14:30"});
 }
+
+// The day list's row 0 and 1 on the portrait screen at 192 DPI: the list's
+// top is at 432, its rows 28 high.
+const char *const Row0 = "100 447", *const Row1 = "100 475";
+
+TEST_F(Commands, AClickSelectsARowAndADoubleClickOpensIt)
+{
+    Add("A", At(2009, 3, 10, 14, 30), At(2009, 3, 10, 15, 30));
+    Add("B", At(2009, 3, 10, 16, 0), At(2009, 3, 10, 17, 0));
+    const DriveRun r = Drive(TapDay(10) + "tap " + Row1 + "\ndump\ndblclick " + Row0 + "\ndump\nanswer 1\n");
+    // The click took the row and the commands as Enter and Down do.
+    EXPECT_TRUE(Contains(r.output, "rows=3 selected=1")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "    コピー (32808)\n    カット (32801)\n")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "    編集 (32804)\n    削除 (32805)\n")) << r.output;
+    // The double click opened the first one's summary.
+    EXPECT_TRUE(Contains(r.output, "modal screen title=\"予定\"")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "\"A\"")) << r.output;
+}
+
+TEST_F(Commands, DesktopKeysRunTheMenusCommands)
+{
+    const struct {
+        const char *name;
+        std::string script;
+        Lines expected;
+    } cases[] = {
+        {"Ctrl+C, Ctrl+V", TapDay(10) + "tap " + Row0 + "\nkey Ctrl+C\n" + TapDay(12) + "key Ctrl+V\n",
+         {"A@03-10 14:30", "A@03-12 14:30"}},
+        {"Ctrl+X, Ctrl+V", TapDay(10) + "tap " + Row0 + "\nkey Ctrl+X\n" + TapDay(12) + "key Ctrl+V\n",
+         {"A@03-12 14:30"}},
+        {"Delete", TapDay(10) + "tap " + Row0 + "\nkey Delete\n", {}},
+        {"Ctrl+N", TapDay(11) + "key Ctrl+N\ntext N\nkey F1\n", {"A@03-10 14:30", "N@03-11 09:00"}},
+        {"Delete in the week view", "command 32785\n" + TapDay(10) + "key Enter\nkey Delete\n", {}},
+    };
+    for (const auto &c : cases) {
+        EmptyStore();
+        Add("A", At(2009, 3, 10, 14, 30), At(2009, 3, 10, 15, 30));
+        Drive(c.script);
+        EXPECT_EQ(Month(2009, 3), c.expected) << c.name;
+    }
+}
+
+TEST_F(Commands, TheViewsShowWhatAnotherProgramStored)
+{
+    // Another connection adds an appointment while the program runs: a tap
+    // on a day shows it, and so does the second's check without any input.
+    DriveRegisterCommand("add-elsewhere", [](const std::string &subject) {
+        Add(subject, At(2009, 3, 10, 8, 0), At(2009, 3, 10, 8, 30));
+        return std::string();
+    });
+    const DriveRun tapped = Drive(TapDay(10) + "add-elsewhere X\n" + TapDay(10) + "dump\n");
+    EXPECT_TRUE(Contains(tapped.output, "08:00 - 08:30 X")) << tapped.output;
+    EmptyStore();
+    const DriveRun waited = Drive(TapDay(10) + "add-elsewhere Y\nwait 1200\ndump\n");
+    EXPECT_TRUE(Contains(waited.output, "08:00 - 08:30 Y")) << waited.output;
+    EmptyStore();
+    const DriveRun week = Drive("command 32785\n" + TapDay(10) + "add-elsewhere Z\nwait 1200\ndump\n");
+    EXPECT_TRUE(Contains(week.output, "Z")) << week.output;
+}

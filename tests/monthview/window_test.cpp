@@ -164,3 +164,26 @@ TEST(MonthWindow, InfoBoxNotesOfTheSelectedDay)
     const std::string before = Drive("goto 1872 12 31\ndaynotes\n");
     EXPECT_TRUE(Contains(before, "\" \"旧")) << before;
 }
+
+// A desktop's keys and the wheel: PageDown / PageUp and the wheel over the
+// grid step months, Home goes to today, Ctrl+G asks for a date; the wheel
+// over the list leaves the month alone.
+TEST(MonthWindow, DesktopKeysAndTheWheel)
+{
+    const std::string overGrid = CellAt(2, 3), overList = "100 560";
+    const struct {
+        const char *keys;
+        const char *expect;
+    } cases[] = {
+        {"key PageDown\n", "2009-04-10 sel=12\n"},
+        {"key PageUp\nkey PageUp\n", "2009-01-10 sel=13\n"},
+        {"key PageDown\nkey Home\n", "2009-03-31 sel=30\n"},
+        {"key Ctrl+G\nkey 2\nkey 0\nkey 1\nkey 0\nkey 0\nkey 5\nkey 0\nkey 5\nkey Enter\n", "2010-05-05 sel=10\n"},
+        {"key F5\n", "2009-03-10 sel=9\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Drive(std::string("goto 2009 3 10\n") + c.keys + "month\n"), c.expect) << c.keys;
+    EXPECT_EQ(Drive("goto 2009 3 10\nwheel -120 " + overGrid + "\nmonth\nwheel 240 " + overGrid + "\nmonth\n" +
+                    "wheel -120 " + overList + "\nmonth\n"),
+              "2009-04-10 sel=12\n2009-02-10 sel=9\n2009-02-10 sel=9\n");
+}
