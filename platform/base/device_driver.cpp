@@ -28,8 +28,13 @@ bool NoRemote(HWND)
     return false;
 }
 
-const DeviceDriver NoDevice = {NoScreenWidget, ConfiguredWorkArea, Nothing, Nothing,
-                               NoRegistration, NoOtherInstance,    NoRemote};
+LRESULT NoSend(HWND, UINT, LPARAM)
+{
+    return 0;
+}
+
+const DeviceDriver NoDevice = {NoScreenWidget, ConfiguredWorkArea, Nothing,  Nothing,
+                               NoRegistration, NoOtherInstance,    NoRemote, NoSend};
 const DeviceDriver *Installed = nullptr;
 
 }  // namespace

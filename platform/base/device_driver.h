@@ -24,12 +24,16 @@ struct DeviceDriver {
     // now find it by class and title.
     void (*registerInstance)(HWND hwnd);
     // Another running instance with a top-level window of this class and
-    // title, as a handle only SetForegroundWindow understands; NULL when
+    // title, as a handle only SetForegroundWindow and SendMessage understand; NULL when
     // there is none.
     HWND (*findOtherInstance)(const std::wstring &className, const std::wstring &title);
     // Asks another instance (a handle findOtherInstance gave) to come to
     // the front; false when remote is not such a handle or it did not answer.
     bool (*raiseOtherInstance)(HWND remote);
+    // SendMessage to such a handle: WM_COPYDATA goes over, its data copied,
+    // and gives TRUE once the other instance has taken it; anything else
+    // (and any other handle) gives 0.
+    LRESULT (*sendToOtherInstance)(HWND remote, UINT msg, LPARAM lParam);
 };
 
 // Makes driver the device (NULL: none). The table must live until it is

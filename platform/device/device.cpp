@@ -19,6 +19,7 @@
 #include <QLocalSocket>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QTimer>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
@@ -236,13 +237,42 @@ std::string InstanceSocketName(const std::wstring &className, const std::wstring
     return dir + "/" + name;
 }
 
-// A handle that stands for a window of another process; only
-// SetForegroundWindow understands it.
+// A handle that stands for a window of another process; SetForegroundWindow
+// and SendMessage of WM_COPYDATA understand it.
 struct RemoteWindow {
     HWND__ record;
     std::string socket;
 };
 RemoteWindow Remote;
+
+// The window the instance server stands for: where data that another
+// start sends goes.
+HWND InstanceWindow = nullptr;
+
+// The longest request line: a WM_COPYDATA of 64 KiB in base64.
+const qint64 MaxRequestBytes = 100 * 1024;
+const DWORD MaxCopyDataBytes = 64 * 1024;
+
+// "KIND BASE64" of a copydata request: delivered to InstanceWindow as
+// WM_COPYDATA once the socket's handler has returned, since the window's
+// answer may open a modal box. Returns false for a malformed request.
+bool DeliverCopyData(const QByteArray &request)
+{
+    const qsizetype space = request.indexOf(' ');
+    bool numeric = false;
+    const qulonglong kind = request.left(space).toULongLong(&numeric);
+    const QByteArray bytes = QByteArray::fromBase64(request.mid(space + 1));
+    if (space <= 0 || !numeric || bytes.size() > (qsizetype)MaxCopyDataBytes)
+        return false;
+    QTimer::singleShot(0, [kind, bytes] {
+        if (!IsLiveWindow(InstanceWindow))
+            return;
+        QByteArray copy = bytes;
+        COPYDATASTRUCT data = {(uintptr_t)kind, (DWORD)copy.size(), copy.data()};
+        SendMessage(InstanceWindow, WM_COPYDATA, 0, (LPARAM)&data);
+    });
+    return true;
+}
 
 // Where the window's size, place and shape are kept between runs.
 QString WindowStatePath()
@@ -340,14 +370,24 @@ void Raise()
     Screen->activateWindow();
 }
 
-// Answers another instance's "raise" on the instance socket.
+// Answers another instance's requests on the instance socket, one line a
+// connection: "raise", or "copydata KIND BASE64" (answered "ok" once taken).
 void ServeInstanceSocket()
 {
     QObject::connect(InstanceServer, &QLocalServer::newConnection, [] {
         while (QLocalSocket *client = InstanceServer->nextPendingConnection()) {
             QObject::connect(client, &QLocalSocket::readyRead, client, [client] {
-                if (client->readAll().startsWith("raise"))
+                if (!client->canReadLine()) {
+                    if (client->bytesAvailable() > MaxRequestBytes)
+                        client->disconnectFromServer();
+                    return;
+                }
+                const QByteArray request = client->readLine(MaxRequestBytes + 1).trimmed();
+                if (request == "raise")
                     Raise();
+                else if (request.startsWith("copydata ") && DeliverCopyData(request.mid(9)))
+                    client->write("ok\n");
+                client->flush();
                 client->disconnectFromServer();
             });
             QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
@@ -380,6 +420,7 @@ void RegisterInstance(HWND hwnd)
             return;
         }
     }
+    InstanceWindow = hwnd;
     ServeInstanceSocket();
 }
 
@@ -425,8 +466,26 @@ bool RaiseOtherInstance(HWND remote)
     return true;
 }
 
-const DeviceDriver ScreenDevice = {ScreenWidget,     WorkArea,         ActiveWindowChanged, Raise,
-                                   RegisterInstance, FindOtherInstance, RaiseOtherInstance};
+LRESULT SendToOtherInstance(HWND remote, UINT msg, LPARAM lParam)
+{
+    const COPYDATASTRUCT *data = (const COPYDATASTRUCT *)lParam;
+    if (remote != &Remote.record || msg != WM_COPYDATA || data == nullptr || data->cbData > MaxCopyDataBytes ||
+        (data->cbData > 0 && data->lpData == nullptr))
+        return 0;
+    QLocalSocket socket;
+    if (!ReachInstance(&socket, Remote.socket, 2000))
+        return 0;
+    socket.write("copydata " + QByteArray::number((qulonglong)data->dwData) + ' ' +
+                 QByteArray((const char *)data->lpData, (qsizetype)data->cbData).toBase64() + '\n');
+    // The answer comes as soon as the data is taken, before it is handled.
+    const bool taken = socket.waitForBytesWritten(2000) && socket.waitForReadyRead(2000) &&
+                       socket.readLine().startsWith("ok");
+    socket.disconnectFromServer();
+    return taken ? TRUE : 0;
+}
+
+const DeviceDriver ScreenDevice = {ScreenWidget,     WorkArea,          ActiveWindowChanged, Raise,
+                                   RegisterInstance, FindOtherInstance, RaiseOtherInstance,  SendToOtherInstance};
 
 }  // namespace
 
@@ -447,6 +506,7 @@ void ShowDeviceScreen()
 
 void DestroyDeviceScreen()
 {
+    InstanceWindow = nullptr;
     if (Screen)
         SaveWindowState();
     delete StoreCheck;

@@ -104,7 +104,9 @@ void RunIdle()
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (!IsLiveWindow(hwnd) || hwnd->proc == nullptr)
+    if (!IsLiveWindow(hwnd))
+        return Device().sendToOtherInstance(hwnd, msg, lParam);  // 0 unless another instance's
+    if (hwnd->proc == nullptr)
         return 0;
     return hwnd->proc(hwnd, msg, wParam, lParam);
 }
