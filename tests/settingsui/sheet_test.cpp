@@ -10,6 +10,7 @@
 #include "platform/device/device.h"
 #include "platform/pim/store.h"
 #include "resources/resources.h"
+#include "resources/version.h"
 #include "settings/settings.h"
 #include "shell/app.h"
 #include "shell/drive_commands.h"
@@ -132,7 +133,7 @@ TEST_F(SheetTest, OpensOnTheBehaviourPageWithTheDefaults)
     EXPECT_TRUE(Contains(r.output, "id=1032 title=\"20\""));
     EXPECT_TRUE(Contains(r.output, "id=1073 title=\"文字色\""));
     EXPECT_TRUE(Contains(r.output, "menubar owner=\"設定\" left=\"OK\" right=\"キャンセル\" shown"));
-    EXPECT_TRUE(Contains(r.output, "title=\"Mebirako Version 1.04\""));
+    EXPECT_TRUE(Contains(r.output, "title=\"Mebirako Version " MEBIRAKO_VERSION "\"")) << "the project's one version";
 }
 
 // 六曜をセルに表示 on the 動作 page: off by default, saved in the options
