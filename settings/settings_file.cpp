@@ -86,6 +86,7 @@ static const OptionKey OptionKeys[] = {
     {L"ButsumetsuFg", &AppSettings.ButsumetsuFg, nullptr},
     {L"AlarmDefault", nullptr, &AppSettings.AlarmDefault},
     {L"AlarmAllDay", nullptr, &AppSettings.AlarmAllDay},
+    {L"WeekNumbers", nullptr, &AppSettings.WeekNumbers},
 };
 #define OPTION_KEY_COUNT (sizeof OptionKeys / sizeof OptionKeys[0])
 

@@ -91,12 +91,13 @@ const char DefaultFile[] =
     "    TaianFg =\"220,20,60\"\r\n"
     "    ButsumetsuFg =\"25,25,112\"\r\n"
     "    AlarmDefault =\"0\"\r\n"
-    "    AlarmAllDay =\"1\" />\r\n"
+    "    AlarmAllDay =\"1\"\r\n"
+    "    WeekNumbers =\"0\" />\r\n"
     "</mebirako>\r\n";
 
 // The first files had 41 lines; the options element follows their 40th
 // (the face name) and adds its own.
-const size_t FirstFileLines = 41, FileLines = FirstFileLines + 6;
+const size_t FirstFileLines = 41, FileLines = FirstFileLines + 7;
 
 // Splits the file into its lines, each without its CR LF; fails the test
 // for a line end without both.
@@ -227,6 +228,7 @@ TEST_F(SettingsFileTest, EveryWrittenRecordReadsBack)
     AppSettings.RokuyoInCells = 1;
     AppSettings.AlarmDefault = 4;
     AppSettings.AlarmAllDay = 0;
+    AppSettings.WeekNumbers = 2;
     const Snapshot written = Take();
     ASSERT_EQ(1, WriteSettingsFile());
     ReadSettingsFile();
