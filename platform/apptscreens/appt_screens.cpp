@@ -197,8 +197,13 @@ bool LoadTarget(PimStore *store, const ApptScreenTarget &target, Loaded *out)
 
 QLabel *Heading(const QString &text)
 {
+    // A caption nearly as large as the value under it (a style sheet's font
+    // would be the desktop's, not the device's scaled one).
     auto *label = new QLabel(text);
-    label->setStyleSheet(QStringLiteral("color: #244a86; font-weight: bold;"));
+    label->setFont(LookFont(8, true));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x24, 0x4A, 0x86));
+    label->setPalette(palette);
     return label;
 }
 
