@@ -105,6 +105,12 @@ std::wstring DescribeRecurrence(const std::string &rrule, PimTime start)
 {
     if (rrule.empty())
         return L"なし";
+    // Several rules (one a line) are shown as written.
+    if (rrule.find('\n') != std::string::npos) {
+        std::string shown = rrule;
+        std::replace(shown.begin(), shown.end(), '\n', ' ');
+        return Widen(shown);
+    }
     auto parts = PimRuleParts(rrule);
     const int interval = parts.count("INTERVAL") ? atoi(parts["INTERVAL"].c_str()) : 1;
     const std::string freq = parts["FREQ"];
@@ -351,7 +357,8 @@ void SetRuleWidgets(EditorForm &form, const std::string &rule, PimTime start)
 {
     auto parts = PimRuleParts(rule);
     const std::string freq = parts["FREQ"];
-    const bool plain = parts.count("BYSETPOS") == 0 && parts.count("BYWEEKNO") == 0 && parts.count("BYYEARDAY") == 0;
+    const bool plain = parts.count("BYSETPOS") == 0 && parts.count("BYWEEKNO") == 0 && parts.count("BYYEARDAY") == 0 &&
+                       rule.find('\n') == std::string::npos;
     int kind = rule.empty() ? RepeatNone
                : !plain     ? RepeatCustom
                : freq == "DAILY"   ? RepeatDaily

@@ -518,21 +518,29 @@ icaltimezone *ResolveZone(ParseContext &ctx, const std::string &tzid, const Bloc
     std::string name;
     icaltimezone *zone = PimBuiltinZone(tzid, &name);
     std::string why;
+    int line = LineOfProperty(ctx, block, property, "");
     if (!zone) {
         name.clear();
         auto file = ctx.fileZones.find(tzid);
         if (file != ctx.fileZones.end()) {
             const Block &def = ctx.blocks[file->second];
             zone = PimZoneFromText(BlockText(*ctx.lines, def), &why);
-            if (zone)
+            if (zone) {
                 ctx.owned.push_back(zone);
-            else
+            } else {
+                // The fault is the definition's: its rule, or its beginning.
+                line = (*ctx.lines)[def.first].number;
+                for (size_t k = def.first; k <= def.last; k++)
+                    if (IcalLineName((*ctx.lines)[k].text) == "RRULE") {
+                        line = (*ctx.lines)[k].number;
+                        break;
+                    }
                 why = " (" + why + ")";
+            }
         }
     }
     if (!zone)
-        Warn(ctx.report, LineOfProperty(ctx, block, property, ""),
-             "unknown time zone \"" + tzid + "\"" + why + ": its times are taken as local time");
+        Warn(ctx.report, line, "unknown time zone \"" + tzid + "\"" + why + ": its times are taken as local time");
     ctx.zones[tzid] = zone;
     ctx.zoneNames[tzid] = name;
     *ianaName = name;
@@ -737,6 +745,7 @@ struct RawEvent {
     bool isOverride = false;
     bool cancelled = false;
     bool recurrenceIdIsDate = false;
+    PimTime recurrenceIdDay = 0;  // the date RECURRENCE-ID is written with
     PimTime recurrenceId = 0;
     int sequence = 0;
     int line = 0;
@@ -938,6 +947,7 @@ bool ReadEvent(ParseContext &ctx, const Block &block, icalcomponent *comp, RawEv
         ev->isOverride = true;
         icaltimetype t = icalproperty_get_recurrenceid(rid);
         ev->recurrenceIdIsDate = t.is_date != 0;
+        ev->recurrenceIdDay = PimTimeFromCivil(t.year, (unsigned)t.month, (unsigned)t.day);
         if (!LocalTime(ctx, block, rid, t, frame, &ev->recurrenceId))
             return false;
         PimAppointment probe;
@@ -950,11 +960,14 @@ bool ReadEvent(ParseContext &ctx, const Block &block, icalcomponent *comp, RawEv
             Warn(ctx.report, ev->line, "RANGE=THISANDFUTURE is read as a change of this occurrence only");
         return true;
     }
-    if (rrule) {
-        if (icalcomponent_get_next_property(comp, ICAL_RRULE_PROPERTY))
-            Warn(ctx.report, ev->line, "more than one RRULE: only the first is used");
-        if (!ReadRule(ctx, block, rrule, &a.rrule))
+    // Several RRULEs: the union of their occurrences (one rule a line).
+    for (icalproperty *p = rrule ? icalcomponent_get_first_property(comp, ICAL_RRULE_PROPERTY) : nullptr; p;
+         p = icalcomponent_get_next_property(comp, ICAL_RRULE_PROPERTY)) {
+        std::string one;
+        if (!ReadRule(ctx, block, p, &one))
             return false;
+        if (!one.empty())
+            a.rrule += (a.rrule.empty() ? "" : "\n") + one;
     }
     if (icalcomponent_get_first_property(comp, ICAL_EXRULE_PROPERTY))
         Warn(ctx.report, ev->line, "EXRULE is not supported and was ignored");
@@ -1023,6 +1036,10 @@ bool MatchOccurrence(const PimAppointment &series, const RawEvent &ov, const Ser
         return ov.recurrenceId == series.start;
     PimTime from = ov.recurrenceId;
     PimTime to = ov.recurrenceIdIsDate && !series.allDay ? from + 86400 : from + 1;
+    // A series of dates names its occurrences by date, whatever form the
+    // RECURRENCE-ID takes (a UTC time too).
+    if (series.allDay && !ov.recurrenceIdIsDate)
+        from = ov.recurrenceIdDay, to = from + 86400;
     if (cache.complete) {
         auto it = std::lower_bound(cache.starts.begin(), cache.starts.end(), from);
         if (it == cache.starts.end() || *it >= to)
@@ -1035,6 +1052,21 @@ bool MatchOccurrence(const PimAppointment &series, const RawEvent &ov, const Ser
         return false;
     *start = starts.front();
     return true;
+}
+
+// Kept text without its own lines of property name.
+std::string WithoutProperty(const std::string &text, const char *name)
+{
+    std::string out;
+    int depth = 0;
+    for (const std::string &line : IcalTextLines(text)) {
+        const std::string n = IcalLineName(line);
+        depth += n == "BEGIN" ? 1 : n == "END" ? -1 : 0;
+        if (depth == 1 && n == name)
+            continue;
+        out += line + "\r\n";
+    }
+    return out;
 }
 
 // Matches overrides with their series and builds the final list.
@@ -1060,8 +1092,9 @@ void Assemble(ParseContext &ctx, std::vector<RawEvent> &raw, IcalCalendar *out)
         auto it = ov.isOverride ? master.find(ov.appt.uid) : master.end();
         if (it == master.end())
             continue;
-        auto span = spans.emplace(it->second, std::make_pair(ov.recurrenceId, ov.recurrenceId)).first;
-        span->second.first = std::min(span->second.first, ov.recurrenceId);
+        const PimTime earliest = std::min(ov.recurrenceId, ov.recurrenceIdDay);
+        auto span = spans.emplace(it->second, std::make_pair(earliest, ov.recurrenceId)).first;
+        span->second.first = std::min(span->second.first, earliest);
         span->second.second = std::max(span->second.second, ov.recurrenceId);
     }
     std::map<size_t, SeriesStarts> expanded;
@@ -1096,6 +1129,8 @@ void Assemble(ParseContext &ctx, std::vector<RawEvent> &raw, IcalCalendar *out)
                     m.appt.uid = uid;
                     if (!m.appt.created)
                         m.appt.created = created;
+                    // Its text stands for the event, as an event of its own.
+                    m.appt.ical = WithoutProperty(m.appt.ical, "RECURRENCE-ID");
                 }
                 continue;
             }

@@ -272,7 +272,10 @@ bool PatchSeries(Lines &lines, const PimAppointment *before, const PimAppointmen
     bool changed = false;
     IcalTimeForm form = FormAfter(lines, after.allDay, IcalLocalForm());
     if (!before || before->rrule != after.rrule) {
-        SetProperty(lines, "RRULE", after.rrule.empty() ? Lines{} : Lines{"RRULE:" + after.rrule});
+        Lines rules;
+        for (const std::string &rule : IcalTextLines(after.rrule))
+            rules.push_back("RRULE:" + rule);
+        SetProperty(lines, "RRULE", rules);
         changed = true;
     }
     if (!before || Sorted(before->exdates) != Sorted(after.exdates) || Sorted(before->exdays) != Sorted(after.exdays)) {

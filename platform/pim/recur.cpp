@@ -87,7 +87,32 @@ static bool RuleIsNative(const icalrecurrencetype &rt, const PimRule &rule)
     return true;
 }
 
+static bool ParseOneRule(const std::string &text, PimRule *rule, std::string *error);
+
 bool PimParseRule(const std::string &text, PimRule *rule, std::string *error)
+{
+    const size_t newline = text.find('\n');
+    if (newline == std::string::npos)
+        return ParseOneRule(text, rule, error);
+    // Several rules, one a line: the first leads, the others join it.
+    if (!ParseOneRule(text.substr(0, newline), rule, error))
+        return false;
+    size_t at = newline + 1;
+    while (at <= text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        PimRule extra;
+        if (!ParseOneRule(text.substr(at, end - at), &extra, error))
+            return false;
+        rule->more.push_back(std::move(extra));
+        at = end + 1;
+    }
+    rule->text = text;
+    return true;
+}
+
+static bool ParseOneRule(const std::string &text, PimRule *rule, std::string *error)
 {
     if (text.empty() || text.size() > 4000) {
         if (error)

@@ -43,6 +43,10 @@ struct PimRule {
     std::vector<int> bysetpos;
     bool repeatedByDay = false;  // a BYDAY entry named twice
     bool native = false;  // the small expander handles it
+    // The further rules of a series with several RRULEs (text: one rule a
+    // line): its occurrences are the union of all, each rule counting its
+    // own COUNT.
+    std::vector<PimRule> more;
 };
 
 // Parses an RRULE value. Returns false with a reason in *error (may be null).
@@ -85,6 +89,7 @@ struct PimSeriesPlan {
     PimTime clockStart = 0;             // the first start on the series' clock
     PimTime until = PIM_TIME_MAX;       // UNTIL on that clock
     PimTime last = PIM_TIME_MAX;        // the rule's last start on that clock (PIM_TIME_MAX: endless)
+    std::vector<PimSeriesPlan> more;    // the plans of rule->more, in order
 };
 
 // Prepares the plan of a series: rule may be null when only RDATEs make

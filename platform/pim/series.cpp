@@ -59,8 +59,36 @@ bool PimPrepareSeries(const PimRule *rule, const std::string &tzid, PimTime loca
         plan->rule = rule;
         plan->until = PimRuleUntil(*rule, plan->zone ? ZoneFromUtc : LocalFromUtc, plan->zone);
         plan->last = last != PIM_TIME_MAX ? last : PimRuleLastStart(*rule, plan->clockStart, plan->until);
+        for (const PimRule &extra : rule->more) {
+            PimSeriesPlan p = *plan;
+            p.more.clear();
+            p.rule = &extra;
+            p.until = PimRuleUntil(extra, plan->zone ? ZoneFromUtc : LocalFromUtc, plan->zone);
+            p.last = PimRuleLastStart(extra, plan->clockStart, p.until);
+            plan->more.push_back(p);
+        }
     }
     return true;
+}
+
+// The local starts of one rule of a plan in [from, to), appended.
+static void RuleStarts(const PimSeriesPlan &plan, PimTime from, PimTime to, std::vector<PimTime> *out, size_t limit)
+{
+    if (!plan.zone) {
+        PimRuleExpand(*plan.rule, plan.clockStart, plan.until, plan.last, from, to, out, limit);
+        return;
+    }
+    // Summer-time changes move a zone's clock against local time by hours
+    // at most; a day's margin each side, then an exact filter.
+    const PimTime clockFrom = ToClock(plan, from) - 86400;
+    const PimTime clockTo = ToClock(plan, to) + 86400;
+    std::vector<PimTime> clock;
+    PimRuleExpand(*plan.rule, plan.clockStart, plan.until, plan.last, clockFrom, clockTo, &clock, limit);
+    for (PimTime c : clock) {
+        const PimTime t = ToLocal(plan, c);
+        if (t >= from && t < to)
+            out->push_back(t);
+    }
 }
 
 // Whether a local start is removed by an EXDATE or an exday.
@@ -77,27 +105,17 @@ void PimSeriesStarts(const PimSeriesPlan &plan, PimTime localStart, const std::v
     if (from >= to)
         return;
     const size_t first = out->size();
-    if (plan.rule && !plan.zone) {
-        PimRuleExpand(*plan.rule, plan.clockStart, plan.until, plan.last, from, to, out, limit);
-    } else if (plan.rule) {
-        // Summer-time changes move a zone's clock against local time by
-        // hours at most; a day's margin each side, then an exact filter.
-        const PimTime clockFrom = ToClock(plan, from) - 86400;
-        const PimTime clockTo = ToClock(plan, to) + 86400;
-        std::vector<PimTime> clock;
-        PimRuleExpand(*plan.rule, plan.clockStart, plan.until, plan.last, clockFrom, clockTo, &clock, limit);
-        for (PimTime c : clock) {
-            const PimTime t = ToLocal(plan, c);
-            if (t >= from && t < to)
-                out->push_back(t);
-        }
+    if (plan.rule) {
+        RuleStarts(plan, from, to, out, limit);
+        for (const PimSeriesPlan &extra : plan.more)
+            RuleStarts(extra, from, to, out, limit);
     } else if (localStart >= from && localStart < to) {
         out->push_back(localStart);  // a series of RDATEs starts with its start
     }
     for (PimTime r : rdates)
         if (r >= from && r < to)
             out->push_back(r);
-    if (!rdates.empty() || plan.zone) {
+    if (!rdates.empty() || plan.zone || !plan.more.empty()) {
         std::sort(out->begin() + (long)first, out->end());
         out->erase(std::unique(out->begin() + (long)first, out->end()), out->end());
     }
@@ -116,6 +134,11 @@ PimTime PimSeriesLastStart(const PimSeriesPlan &plan, PimTime localStart, const 
         if (plan.last == PIM_TIME_MAX)
             return PIM_TIME_MAX;
         last = std::max(last, ToLocal(plan, plan.last));
+        for (const PimSeriesPlan &extra : plan.more) {
+            if (extra.last == PIM_TIME_MAX)
+                return PIM_TIME_MAX;
+            last = std::max(last, ToLocal(extra, extra.last));
+        }
     }
     for (PimTime r : rdates)
         last = std::max(last, r);

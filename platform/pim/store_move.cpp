@@ -47,7 +47,23 @@ void MoveDay(const PimAppointment &before, PimTime day, PimTime delta, std::vect
     out->push_back(PimDayStart(day + (before.start - PimDayStart(before.start)) + delta));
 }
 
-// The rule of a series moved by delta (days: whole days crossed): UNTIL in
+// Each rule of a series' text (one a line) as change makes it.
+template <typename F>
+std::string EachRule(const std::string &rrule, F change)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < rrule.size()) {
+        size_t end = rrule.find('\n', at);
+        if (end == std::string::npos)
+            end = rrule.size();
+        out += (out.empty() ? "" : "\n") + change(rrule.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+// One rule of a series moved by delta (days: whole days crossed): UNTIL in
 // its own form, plain weekdays and days of the month along.
 std::string MovedRule(const std::string &rrule, PimTime delta, int64_t days)
 {
@@ -135,7 +151,7 @@ void PimShiftSeries(PimAppointment *a, PimTime delta)
         if (!o.cancelled)
             o.start += delta, o.end += delta;
     }
-    a->rrule = MovedRule(a->rrule, delta, days);
+    a->rrule = EachRule(a->rrule, [&](const std::string &rule) { return MovedRule(rule, delta, days); });
     a->start += delta;
     a->end += delta;
 }
@@ -143,16 +159,10 @@ void PimShiftSeries(PimAppointment *a, PimTime delta)
 bool PimSplitSeries(PimAppointment *series, PimTime at, PimAppointment *following, std::string *error)
 {
     std::string why;
-    std::vector<PimTime> starts;
-    if (!series->IsSeries() || at <= series->start) {
+    if (!series->IsSeries() || at <= series->start)
         why = "the occurrence is not one after the first of a series";
-    } else if (!series->rrule.empty()) {
-        // COUNT counts the rule's own occurrences.
-        PimAppointment rule = Bare(*series);
-        rule.rdates.clear();
-        if (!PimExpandSeries(rule, series->start, at, &starts, &why))
-            why = "the series' rule cannot be expanded here (" + why + ")";
-    }
+    else if (!series->rrule.empty() && !PimRuleValid(series->rrule, &why))
+        why = "the series' rule cannot be expanded here (" + why + ")";
     if (!why.empty()) {
         if (error)
             *error = why;
@@ -167,14 +177,24 @@ bool PimSplitSeries(PimAppointment *series, PimTime at, PimAppointment *followin
         o.ical.clear();
     following->start = at;
     following->end = at + (series->end - series->start);
-    const std::map<std::string, std::string> parts = PimRuleParts(series->rrule);
-    auto count = parts.find("COUNT");
-    if (count != parts.end())
-        following->rrule = PimRuleWithPart(series->rrule, "COUNT",
-                                           std::to_string(std::max(1L, atol(count->second.c_str()) - (long)starts.size())));
+    // Each rule's COUNT counts its own occurrences: the following series
+    // has what is left of them.
+    following->rrule = EachRule(series->rrule, [&](const std::string &rule) {
+        const std::string count = PimRuleParts(rule)["COUNT"];
+        if (count.empty())
+            return rule;
+        PimAppointment one = Bare(*series);
+        one.rdates.clear();
+        one.rrule = rule;
+        std::vector<PimTime> before;
+        PimExpandSeries(one, series->start, at, &before, nullptr);
+        return PimRuleWithPart(rule, "COUNT", std::to_string(std::max(1L, atol(count.c_str()) - (long)before.size())));
+    });
     KeepSide(following, at, false);
-    if (!series->rrule.empty())
-        series->rrule = PimRuleWithPart(PimRuleWithPart(series->rrule, "COUNT", ""), "UNTIL", UntilBefore(*series, at));
+    const std::string until = UntilBefore(*series, at);
+    series->rrule = EachRule(series->rrule, [&](const std::string &rule) {
+        return PimRuleWithPart(PimRuleWithPart(rule, "COUNT", ""), "UNTIL", until);
+    });
     KeepSide(series, at, true);
     return true;
 }

@@ -124,6 +124,45 @@ TEST(IcalImport, ReadsWhatRealCalendarsWrite)
          Calendar("BEGIN:VEVENT\nUID:a\nDTSTART;TZID=Mars/Olympus_Mons:20240310T090000\nSUMMARY:m\nEND:VEVENT"),
          {"2024-03-10T09:00 2024-03-10T09:00 0 m"},
          "unknown time zone \"Mars/Olympus_Mons\""},
+        {"empty values and names no standard knows",
+         Calendar("BEGIN:VEVENT\nUID:a\nDTSTART:20240310T090000\nSUMMARY:e\nDESCRIPTION:\nLOCATION:\nURL:\nCLASS:\n"
+                  "CATEGORIES:\nSUBCALENDAR-ID:7\nEND:VEVENT"),
+         {"2024-03-10T09:00 2024-03-10T09:00 0 e"},
+         nullptr},
+        {"two RRULEs give the union of their occurrences",
+         Calendar("BEGIN:VEVENT\nUID:a\nDTSTART:20240301T100000\nRRULE:FREQ=WEEKLY;COUNT=2\n"
+                  "RRULE:FREQ=MONTHLY;BYMONTHDAY=20;COUNT=2\nSUMMARY:u\nEND:VEVENT"),
+         {"2024-03-01T10:00 2024-03-01T10:00 0 u", "2024-03-08T10:00 2024-03-08T10:00 0 u",
+          "2024-03-20T10:00 2024-03-20T10:00 0 u"},
+         nullptr},
+        {"RECURRENCE-ID in UTC names the date of a series of dates",
+         Calendar("BEGIN:VEVENT\nUID:a\nDTSTART;VALUE=DATE:20240301\nRRULE:FREQ=DAILY;COUNT=3\nSUMMARY:d\nEND:VEVENT\n"
+                  "BEGIN:VEVENT\nUID:a\nRECURRENCE-ID:20240302T000000Z\nDTSTART;VALUE=DATE:20240305\n"
+                  "SUMMARY:moved\nEND:VEVENT"),
+         {"2024-03-01T00:00 2024-03-02T00:00 1 d", "2024-03-03T00:00 2024-03-04T00:00 1 d",
+          "2024-03-05T00:00 2024-03-06T00:00 1 moved"},
+         nullptr},
+        {"a TZID with an escaped comma is the zone the file defines",
+         Calendar("BEGIN:VTIMEZONE\nTZID:Kuala Lumpur\\, Singapore\nBEGIN:STANDARD\nDTSTART:16010101T000000\n"
+                  "TZOFFSETFROM:+0800\nTZOFFSETTO:+0800\nEND:STANDARD\nEND:VTIMEZONE\nBEGIN:VEVENT\nUID:a\n"
+                  "DTSTART;TZID=\"Kuala Lumpur, Singapore\":20240310T090000\nSUMMARY:kl\nEND:VEVENT"),
+         {"2024-03-10T10:00 2024-03-10T10:00 0 kl"},
+         nullptr},
+        {"a zone only the file defines, summer time included, for every occurrence",
+         Calendar("BEGIN:VTIMEZONE\nTZID:Sydney office\nBEGIN:STANDARD\nDTSTART:19700315T030000\n"
+                  "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=3SU\nTZOFFSETFROM:+1100\nTZOFFSETTO:+1000\nEND:STANDARD\n"
+                  "BEGIN:DAYLIGHT\nDTSTART:19701004T020000\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=1SU\n"
+                  "TZOFFSETFROM:+1000\nTZOFFSETTO:+1100\nEND:DAYLIGHT\nEND:VTIMEZONE\nBEGIN:VEVENT\nUID:a\n"
+                  "DTSTART;TZID=Sydney office:20240305T090000\nRRULE:FREQ=WEEKLY;COUNT=4\nSUMMARY:s\nEND:VEVENT"),
+         {"2024-03-05T07:00 2024-03-05T07:00 0 s", "2024-03-12T07:00 2024-03-12T07:00 0 s",
+          "2024-03-19T08:00 2024-03-19T08:00 0 s", "2024-03-26T08:00 2024-03-26T08:00 0 s"},
+         nullptr},
+        {"a zone whose rules recur hourly is refused at once, at its rule",
+         Calendar("BEGIN:VTIMEZONE\nTZID:Busy\nBEGIN:STANDARD\nDTSTART:19700101T000000\nRRULE:FREQ=HOURLY\n"
+                  "TZOFFSETFROM:+0100\nTZOFFSETTO:+0200\nEND:STANDARD\nEND:VTIMEZONE\nBEGIN:VEVENT\nUID:a\n"
+                  "DTSTART;TZID=Busy:20240310T090000\nSUMMARY:b\nEND:VEVENT"),
+         {"2024-03-10T09:00 2024-03-10T09:00 0 b"},
+         "8: unknown time zone \"Busy\" (the VTIMEZONE's rules recur more often than daily)"},
         {"alarms, to-dos and unknown properties are passed over",
          Calendar("BEGIN:VTODO\nUID:t\nSUMMARY:todo\nEND:VTODO\nBEGIN:VEVENT\nUID:a\nX-WR-THING:1\n"
                   "DTSTART:20240310T090000\nSUMMARY:e\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15M\nEND:VALARM\n"
