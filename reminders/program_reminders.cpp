@@ -29,7 +29,10 @@ static void OpenAppointment(const DueAlarm &alarm)
         target.id = alarm.id;
         target.occurrence = alarm.recurring;
         target.recurrenceId = alarm.recurrenceId;
-        ShowAppointmentSummary(Owner, RemindersStore(), target);
+        PimStore *store = RemindersStorePath() ? PimStoreOpen(RemindersStorePath(), nullptr, nullptr) : nullptr;
+        if (store)
+            ShowAppointmentSummary(Owner, store, target);
+        PimStoreClose(store);
     });
 }
 

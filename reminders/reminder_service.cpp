@@ -9,8 +9,11 @@
 
 namespace {
 
+// The store is opened for each reading and answer and closed again, so that
+// a process that waits for alarms keeps none of it in memory.
 struct Service {
-    PimStore *store = nullptr;
+    bool started = false;
+    std::string path;  // the store's file
     ReminderHooks hooks;
     AlarmPlan plan;
     bool owning = false;
@@ -33,8 +36,11 @@ void Show(const std::vector<DueAlarm> &alarms)
 void Rebuild()
 {
     std::vector<AlarmEvent> events;
-    if (ReadAlarmEvents(S.store, &events) != PIM_OK)
-        fprintf(stderr, "mebirako: cannot read the alarms: %s\n", PimStoreError(S.store));
+    std::string error;
+    PimStore *store = PimStoreOpen(S.path.c_str(), nullptr, &error);
+    if (store == nullptr || ReadAlarmEvents(store, &events) != PIM_OK)
+        fprintf(stderr, "mebirako: cannot read the alarms: %s\n", store ? PimStoreError(store) : error.c_str());
+    PimStoreClose(store);
     S.plan.Build(std::move(events));
 }
 
@@ -120,12 +126,14 @@ int64_t ReminderNow(void)
 bool StartReminders(const ReminderHooks &hooks, std::string *error)
 {
     StopReminders();
-    PimStatus status;
-    S.store = PimStoreOpen(nullptr, &status, error);
-    if (S.store == nullptr)
+    PimStore *store = PimStoreOpen(nullptr, nullptr, error);
+    if (store == nullptr)
         return false;
+    S.path = PimStorePath(store);
+    PimStoreClose(store);
+    S.started = true;
     S.hooks = hooks;
-    DesktopWatchStore(PimStorePath(S.store), Replan);
+    DesktopWatchStore(S.path, Replan);
     DesktopOnClockJump(ClockJumped);
     if (DesktopTryOwnAlarms())
         TakeOver();
@@ -136,19 +144,18 @@ bool StartReminders(const ReminderHooks &hooks, std::string *error)
 
 void StopReminders(void)
 {
-    if (S.store == nullptr)
+    if (!S.started)
         return;
     DesktopCancelWake();
     DesktopOnClockJump(nullptr);
     DesktopWatchStore("", nullptr);
     DesktopReleaseAlarms();
-    PimStoreClose(S.store);
     S = Service();
 }
 
-PimStore *RemindersStore(void)
+const char *RemindersStorePath(void)
 {
-    return S.store;
+    return S.started ? S.path.c_str() : nullptr;
 }
 
 bool RemindersOwned(void)
@@ -163,7 +170,7 @@ void RemindersStoreChanged(void)
 
 void ReminderAnswer(const std::vector<DueAlarm> &alarms, DesktopNoticeAction action)
 {
-    if (S.store == nullptr || alarms.empty())
+    if (!S.started || alarms.empty())
         return;
     if (action == NoticeOpen) {
         if (S.hooks.open)
@@ -172,12 +179,16 @@ void ReminderAnswer(const std::vector<DueAlarm> &alarms, DesktopNoticeAction act
     }
     const int64_t now = ReminderNow();
     const int minutes = action == NoticeSnooze5 ? 5 : action == NoticeSnooze10 ? 10 : 15;
+    std::string error;
+    PimStore *store = PimStoreOpen(S.path.c_str(), nullptr, &error);
     for (const DueAlarm &a : alarms) {
-        const PimStatus st = action == NoticeDismiss ? AcknowledgeAlarm(S.store, a, now)
-                                                     : SnoozeAlarm(S.store, a, now + minutes * 60, now);
+        const PimStatus st = store == nullptr           ? PIM_ERROR
+                             : action == NoticeDismiss ? AcknowledgeAlarm(store, a, now)
+                                                       : SnoozeAlarm(store, a, now + minutes * 60, now);
         if (st != PIM_OK)
             fprintf(stderr, "mebirako: cannot keep the answer to \"%s\": %s\n", a.subject.c_str(),
-                    PimStoreError(S.store));
+                    store ? PimStoreError(store) : error.c_str());
     }
+    PimStoreClose(store);
     Replan();
 }

@@ -41,8 +41,8 @@ bool RemindersOwned(void);
 // (a store that cannot be written is reported on stderr).
 void ReminderAnswer(const std::vector<DueAlarm> &alarms, DesktopNoticeAction action);
 
-// The store the reminders keep open (null when stopped).
-PimStore *RemindersStore(void);
+// The store the reminders read (null when stopped).
+const char *RemindersStorePath(void);
 
 // The device clock now as a UTC instant. This function can't fail.
 int64_t ReminderNow(void);

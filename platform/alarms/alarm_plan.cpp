@@ -35,10 +35,9 @@ void AlarmPlan::Build(std::vector<AlarmEvent> events)
     reachAfter_.assign(events_.size(), 0);
     for (size_t i = 0; i < events_.size(); i++) {
         const AlarmEvent &e = events_[i];
-        const PimAppointment &s = e.series;
-        const PimTime length = s.end - s.start;
-        if (!s.IsSeries()) {
-            AddFixed(i, e.alarms, s.start, s.end, s.start, e.lastAck);
+        const PimTime length = e.end - e.start;
+        if (!e.series) {
+            AddFixed(i, e.alarms, e.start, e.end, e.start, e.lastAck);
         } else {
             series_.push_back(i);
             std::vector<AlarmRule> absolute;
@@ -51,7 +50,7 @@ void AlarmPlan::Build(std::vector<AlarmEvent> events)
                     absolute.push_back(rule);
             }
             // An absolute trigger fires once for the whole series.
-            AddFixed(i, absolute, s.start, s.end, s.start, e.lastAck);
+            AddFixed(i, absolute, e.start, e.end, e.start, e.lastAck);
             for (const AlarmChanged &c : e.changed)
                 if (!c.cancelled)
                     AddFixed(i, c.alarms, c.start, c.end, c.recurrenceId, e.lastAck);
@@ -80,12 +79,12 @@ DueAlarm AlarmPlan::Due(size_t event, int64_t at, PimTime start, PimTime end, Pi
     d.subject = e.subject;
     d.location = e.location;
     for (const AlarmChanged &c : e.changed)
-        if (c.recurrenceId == recurrenceId && e.series.IsSeries())
+        if (c.recurrenceId == recurrenceId && e.series)
             d.subject = c.subject, d.location = c.location;
     d.start = start;
     d.end = end;
     d.recurrenceId = recurrenceId;
-    d.recurring = e.series.IsSeries();
+    d.recurring = e.series != nullptr;
     d.allDay = e.allDay;
     d.snoozed = snoozed;
     return d;
@@ -95,7 +94,7 @@ DueAlarm AlarmPlan::Due(size_t event, int64_t at, PimTime start, PimTime end, Pi
 void AlarmPlan::SeriesBetween(size_t event, int64_t lo, int64_t hi, std::vector<DueAlarm> *out) const
 {
     const AlarmEvent &e = events_[event];
-    const PimAppointment &s = e.series;
+    const PimAppointment &s = *e.series;
     // A start lies within the alarms' reach of the window; a day each side
     // covers any zone offset between local and UTC.
     const PimTime from = PimUtcToLocal(lo) - reachAfter_[event] - 86400;

@@ -9,6 +9,7 @@
 #include "platform/alarms/alarm_rules.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,10 @@ struct AlarmEvent {
     int64_t id = 0;
     std::string uid, subject, location;
     bool allDay = false;
-    PimAppointment series;  // the rule, dates and zone of a series (start and end too)
+    PimTime start = 0, end = 0;  // the (first) occurrence
+    // A series' rule, dates and zone (start and end as above); null for a
+    // single appointment, which is most of them.
+    std::shared_ptr<const PimAppointment> series;
     std::vector<AlarmRule> alarms;
     int64_t lastAck = 0;  // X-MOZ-LASTACK: every alarm up to this instant is acknowledged
     std::vector<AlarmSnooze> snoozes;

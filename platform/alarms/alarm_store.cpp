@@ -1,6 +1,7 @@
 #include "platform/alarms/alarm_store.h"
 
 #include <cctype>
+#include <malloc.h>
 #include <cstdlib>
 #include <cstring>
 
@@ -98,9 +99,14 @@ bool AlarmEventOf(const PimAppointment &a, AlarmEvent *out)
     ParseIcalUtc(EventProperty(a.ical, LastAck), &e.lastAck);
     e.snoozes = SnoozesOf(a);
     // The series' record without its texts: the plan keeps many of these.
-    e.series.start = a.start, e.series.end = a.end, e.series.allDay = a.allDay;
-    e.series.rrule = a.rrule, e.series.tzid = a.tzid;
-    e.series.exdates = a.exdates, e.series.exdays = a.exdays, e.series.rdates = a.rdates;
+    e.start = a.start, e.end = a.end;
+    if (a.IsSeries()) {
+        auto series = std::make_shared<PimAppointment>();
+        series->start = a.start, series->end = a.end, series->allDay = a.allDay;
+        series->rrule = a.rrule, series->tzid = a.tzid;
+        series->exdates = a.exdates, series->exdays = a.exdays, series->rdates = a.rdates;
+        e.series = std::move(series);
+    }
     *out = std::move(e);
     return true;
 }
@@ -117,6 +123,10 @@ PimStatus ReadAlarmEvents(PimStore *store, std::vector<AlarmEvent> *out)
         if (AlarmEventOf(a, &e))
             out->push_back(std::move(e));
     }
+    // The records and their texts are many times what the plan keeps; a
+    // process that waits for alarms gives their memory back.
+    all = std::vector<PimAppointment>();
+    malloc_trim(0);
     return PIM_OK;
 }
 

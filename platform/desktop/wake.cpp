@@ -266,8 +266,9 @@ bool DesktopWatchStore(const std::string &path, std::function<void()> changed)
     Store.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (Store.fd < 0)
         return false;
-    if (inotify_add_watch(Store.fd, folder.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE) <
-        0) {
+    // Writes and a file put in place; not the log made and removed as a
+    // reader opens and closes the store (the watcher's own readings).
+    if (inotify_add_watch(Store.fd, folder.c_str(), IN_MODIFY | IN_MOVED_TO) < 0) {
         StopStoreWatch();
         return false;
     }

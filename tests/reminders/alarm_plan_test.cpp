@@ -24,14 +24,22 @@ AlarmRule Before(int64_t minutes)
     return r;
 }
 
+// The event as a series of rule, less the exdates.
+void Recurring(AlarmEvent *e, const char *rule, std::vector<PimTime> exdates = {})
+{
+    auto series = std::make_shared<PimAppointment>();
+    series->start = e->start, series->end = e->end, series->rrule = rule, series->exdates = std::move(exdates);
+    e->series = series;
+}
+
 AlarmEvent Event(int64_t id, const char *subject, PimTime start, PimTime end, std::vector<AlarmRule> alarms)
 {
     AlarmEvent e;
     e.id = id;
     e.uid = "uid-" + std::to_string(id);
     e.subject = subject;
-    e.series.start = start;
-    e.series.end = end;
+    e.start = start;
+    e.end = end;
     e.alarms = std::move(alarms);
     return e;
 }
@@ -147,8 +155,7 @@ TEST(AlarmPlanTest, AlarmsBetweenTwoTimes)
     // A daily series: one day removed, one moved with an alarm of its own,
     // one moved with none.
     AlarmEvent series = Event(6, "daily", T(2009, 3, 30, 8), T(2009, 3, 30, 9), {Before(5)});
-    series.series.rrule = "FREQ=DAILY;COUNT=6";
-    series.series.exdates = {T(2009, 3, 31, 8)};
+    Recurring(&series, "FREQ=DAILY;COUNT=6", {T(2009, 3, 31, 8)});
     AlarmChanged moved;
     moved.recurrenceId = T(2009, 4, 1, 8);
     moved.start = T(2009, 4, 1, 10);
@@ -191,7 +198,7 @@ TEST(AlarmPlanTest, AcknowledgedAndSnoozed)
     // A weekly series acknowledged up to its second week (X-MOZ-LASTACK),
     // its second occurrence snoozed to 10:05.
     AlarmEvent weekly = Event(2, "weekly", T(2009, 3, 23, 10), T(2009, 3, 23, 11), {Before(10)});
-    weekly.series.rrule = "FREQ=WEEKLY";
+    Recurring(&weekly, "FREQ=WEEKLY");
     weekly.lastAck = T(2009, 3, 30, 9, 55);
     weekly.snoozes = {{T(2009, 3, 30, 10), T(2009, 3, 30, 10, 5)}};
     events.push_back(weekly);
@@ -209,7 +216,7 @@ TEST(AlarmPlanTest, NextAlarm)
     events.push_back(Event(1, "first", T(2009, 3, 31, 14, 30), T(2009, 3, 31, 15), {Before(15)}));
     events.push_back(Event(2, "same time", T(2009, 3, 31, 14, 45), T(2009, 3, 31, 15), {Before(30)}));
     AlarmEvent yearly = Event(3, "yearly", T(2000, 7, 1, 12), T(2000, 7, 1, 13), {Before(24 * 60)});
-    yearly.series.rrule = "FREQ=YEARLY";
+    Recurring(&yearly, "FREQ=YEARLY");
     events.push_back(yearly);
     AlarmPlan plan;
     plan.Build(events);

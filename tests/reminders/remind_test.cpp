@@ -1,9 +1,12 @@
 // Reminders the way a user meets them: the tool's alarm list, and the real
 // program (through the driver) and mebirako-remind showing alarms on a mock
 // notification service of a session bus of the test's own.
+#include "platform/apptscreens/alarm_choice.h"
 #include "platform/device/device.h"
 #include "platform/pim/alarm_text.h"
 #include "resources/resources.h"
+#include "settings/settings.h"
+#include "settings/settings_file.h"
 #include "shell/app.h"
 #include "tests/common/notify_mock.h"
 #include "tests/ical/ical_test_util.h"
@@ -53,8 +56,10 @@ QApplication &App()
     static char name[] = "reminders_tests";
     static char *argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static QApplication app(argc, argv);
-    return app;
+    // Kept to the end of the process: destroyed among the statics at exit
+    // it would outlive the input devices the driver's keys made.
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
 }
 
 // A store of the test's own holding events.
@@ -241,4 +246,72 @@ TEST(ProgramReminders, ProgramAndRemindTogetherShowAnAlarmOnce)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(Count(out, "notice "), 1u) << out;
     EXPECT_EQ(Count(out, ": 会議 |"), 1u) << out;
+}
+
+TEST(Editor, NewAppointmentTakesTheDefaultOfTheSettings)
+{
+    App();
+    StoreWith calendar("");
+    NotifyMock mock;
+    ASSERT_TRUE(mock.Ready());
+    ResetSettingsToDefaults();
+    AppSettings.AlarmDefault = 4;  // 15分前
+    ASSERT_EQ(WriteSettingsFile(), 1);
+    // 新規追加 on the selected day (31 March, from the hour on), then OK.
+    Drive(mock, "2009-03-31T08:00", "command 32803\ntext 会議\nkey F1\nwait 100\n");
+    std::string out;
+    ASSERT_EQ(RunTool(calendar.store, {"alarms", "2009-03-31T00:00", "2009-04-01T00:00"}, &out), 0);
+    EXPECT_NE(out.find("2009-03-31T07:45\t2009-03-31T08:00\t会議\t"), std::string::npos) << out;
+    ResetSettingsToDefaults();
+    ASSERT_EQ(WriteSettingsFile(), 1);
+}
+
+TEST(Editor, AlarmsNoChoiceShowsAreKeptThroughAnEdit)
+{
+    App();
+    // Two alarms, one of them repeating: その他.
+    StoreWith calendar("BEGIN:VEVENT\r\nUID:two\r\nDTSTART:20090331T143000\r\nDTEND:20090331T153000\r\nSUMMARY:会議\r\n"
+                       "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nREPEAT:1\r\nDURATION:PT5M\r\nEND:VALARM\r\n"
+                       "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER;RELATED=END:PT0S\r\nEND:VALARM\r\nEND:VEVENT\r\n");
+    NotifyMock mock;
+    ASSERT_TRUE(mock.Ready());
+    const std::string before = KeptText(calendar.store, "two");
+    EXPECT_EQ(AlarmChoiceOfText(before, false), -1);
+    EXPECT_EQ(DescribeAlarms(before, false), L"その他 (2件)");
+    // The day's appointment selected, 編集, a word more in the subject, OK.
+    Drive(mock, "2009-03-31T08:00", "key Enter\ncommand 32804\ntext 定例\nkey F1\nwait 100\n");
+    const std::string after = KeptText(calendar.store, "two");
+    EXPECT_NE(after.find("SUMMARY:"), std::string::npos);
+    EXPECT_NE(after.find("定例"), std::string::npos) << after;
+    EXPECT_NE(after.find("TRIGGER:-PT15M\r\nREPEAT:1\r\nDURATION:PT5M\r\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("TRIGGER;RELATED=END:PT0S\r\n"), std::string::npos) << after;
+}
+
+TEST(Editor, ChoicesReadAndWrittenAsOneAlarm)
+{
+    const std::string event = "BEGIN:VEVENT\r\nUID:x\r\nDTSTART:20090331T143000\r\nSUMMARY:x\r\nEND:VEVENT\r\n";
+    const struct {
+        int choice;
+        bool allDay;
+        const char *trigger;  // "" for none
+        const wchar_t *label;
+    } cases[] = {
+        {0, false, "", L"なし"},
+        {1, false, "TRIGGER;RELATED=START:PT0S", L"開始時刻"},
+        {6, false, "TRIGGER;RELATED=START:-PT1H", L"1時間前"},
+        {8, false, "TRIGGER;RELATED=START:-P1D", L"1日前"},
+        {10, false, "TRIGGER;RELATED=START:-P1W", L"1週間前"},
+        {ALARM_CHOICE_DAY_BEFORE, true, "TRIGGER;RELATED=START:-PT15H", L"前日 9:00"},
+    };
+    for (const auto &c : cases) {
+        const std::string text = ApplyAlarmChoice(ApplyAlarmChoice(event, 3), c.choice);
+        EXPECT_EQ(text.find("BEGIN:VALARM") != std::string::npos, c.choice != 0) << c.choice;
+        if (*c.trigger) {
+            EXPECT_NE(text.find(std::string("\r\n") + c.trigger + "\r\n"), std::string::npos) << text;
+        }
+        EXPECT_EQ(AlarmChoiceOfText(text, c.allDay), c.choice) << text;
+        EXPECT_EQ(DescribeAlarms(text, c.allDay), c.label) << c.choice;
+    }
+    // 前日 9:00 is an all-day appointment's; a timed one reads it as その他.
+    EXPECT_EQ(AlarmChoiceOfText(ApplyAlarmChoice(event, ALARM_CHOICE_DAY_BEFORE), false), -1);
 }
