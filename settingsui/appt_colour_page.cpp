@@ -144,9 +144,9 @@ static void ChangeEntryColour(HWND page)
 {
     const LRESULT selected = SendDlgItemMessage(page, IDC_APPT_LIST, LB_GETCURSEL, 0, 0);
     if (void *entry = ShownEntryAt(selected)) {
-        COLORREF *colour = WorkingSettings.BaseColKbn == COLOUR_BY_CATEGORY ? &((WorkingCategory *)entry)->colour
-                                                                           : &((WorkingRule *)entry)->colour;
-        PickColour(page, colour);
+        const bool byCategory = WorkingSettings.BaseColKbn == COLOUR_BY_CATEGORY;
+        COLORREF *colour = byCategory ? &((WorkingCategory *)entry)->colour : &((WorkingRule *)entry)->colour;
+        PickColour(page, colour, byCategory ? ((WorkingCategory *)entry)->name : ((WorkingRule *)entry)->name);
     }
     FillApptList(page);
     RefreshPage(page);
@@ -219,7 +219,7 @@ BOOL ApptColourPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
             ChangeEntryColour(page);
             return TRUE;
         case IDC_DEFAULT_CHANGE:
-            PickColour(page, &WorkingSettings.YoteiDefFg);
+            PickColour(page, &WorkingSettings.YoteiDefFg, L"未設定時の色");
             PaintColourSwatch(DefaultSwatch, WorkingSettings.YoteiDefFg);
             RefreshPage(page);
             return TRUE;

@@ -8,23 +8,26 @@
 #include "settingsui/pages.h"
 #include "settingsui/working_copy.h"
 
+#include <string>
+
 // ---- Background colours ----------------------------------------------------
 
 struct BackgroundColour {
     COLORREF WorkingCopy::*working;
     COLORREF Settings::*live;
     int swatchY;  // logical pixels; every swatch sits at x = 140
+    const WCHAR *name;  // the picker's title
 };
 
 // In the order of the page: swatch 1047 + i, button 1033 + i.
 static const BackgroundColour BackgroundColours[7] = {
-    {&WorkingCopy::BaseBg, &Settings::BaseBg, 7},
-    {&WorkingCopy::WeekBgTop, &Settings::WeekBgTop, 47},
-    {&WorkingCopy::WeekBgBtm, &Settings::WeekBgBtm, 67},
-    {&WorkingCopy::DayBgTop, &Settings::DayBgTop, 101},
-    {&WorkingCopy::DayBgBtm, &Settings::DayBgBtm, 121},
-    {&WorkingCopy::TodayBgTop, &Settings::TodayBgTop, 152},
-    {&WorkingCopy::TodayBgBtm, &Settings::TodayBgBtm, 172},
+    {&WorkingCopy::BaseBg, &Settings::BaseBg, 7, L"全体背景"},
+    {&WorkingCopy::WeekBgTop, &Settings::WeekBgTop, 47, L"曜日見出し背景 TOP側"},
+    {&WorkingCopy::WeekBgBtm, &Settings::WeekBgBtm, 67, L"曜日見出し背景 Bottom側"},
+    {&WorkingCopy::DayBgTop, &Settings::DayBgTop, 101, L"日の背景 TOP側"},
+    {&WorkingCopy::DayBgBtm, &Settings::DayBgBtm, 121, L"日の背景 Bottom側"},
+    {&WorkingCopy::TodayBgTop, &Settings::TodayBgTop, 152, L"今日の背景 TOP側"},
+    {&WorkingCopy::TodayBgBtm, &Settings::TodayBgBtm, 172, L"今日の背景 Bottom側"},
 };
 
 // The page's swatch bitmaps, from its opening until an apply or the close.
@@ -87,7 +90,7 @@ BOOL BackgroundPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         const int i = LOWORD(wParam) - IDC_BG_CHANGE_FIRST;
         if (i < 0 || i >= 7)
             return FALSE;
-        PickColour(page, &(WorkingSettings.*BackgroundColours[i].working));
+        PickColour(page, &(WorkingSettings.*BackgroundColours[i].working), BackgroundColours[i].name);
         PaintBackgroundSwatches();
         RefreshPage(page);
         return TRUE;
@@ -146,6 +149,19 @@ static void DrawTextColourEntry(HDC dc, const RECT *row, uintptr_t data)
     DrawRowText(dc, row, 0, 180, item->label);
 }
 
+// The picker's title for a text colour: the entry's label, an indented day
+// name under the heading it stands under ("日付文字色 火曜日").
+static std::wstring TextColourTitle(int index)
+{
+    std::wstring label = TextColourItems[index].label;
+    const size_t start = label.find_first_not_of(L'　');
+    if (start == 0 || start == std::wstring::npos)
+        return label;
+    std::wstring heading = TextColourItems[index < 11 ? 0 : 11].label;
+    heading = heading.substr(0, heading.find(L'　'));
+    return heading + L" " + label.substr(start);
+}
+
 static void ChangeTextColour(HWND page)
 {
     const LRESULT selected = SendDlgItemMessage(page, IDC_TEXT_LIST, LB_GETCURSEL, 0, 0);
@@ -153,7 +169,7 @@ static void ChangeTextColour(HWND page)
         const TextColourItem *item =
             (const TextColourItem *)SendDlgItemMessage(page, IDC_TEXT_LIST, LB_GETITEMDATA, (WPARAM)selected, 0);
         if (item && (LRESULT)(intptr_t)item != LB_ERR)
-            PickColour(page, &(WorkingSettings.*TextColourWorking[item->index]));
+            PickColour(page, &(WorkingSettings.*TextColourWorking[item->index]), TextColourTitle(item->index).c_str());
     }
     FillTextColourList(page);
     RefreshPage(page);

@@ -15,14 +15,16 @@ static struct {
     BYTE red, green, blue;
     int hue, saturation, lightness;
     COLORREF *colour;  // the caller's
+    LPCWSTR title;     // the caller's: the colour's name
     HBITMAP swatch, hueStrip, saturationBar, lightnessBar;
 } PickerState;
 
 // Widest values of the six boxes: three digits each.
 #define PICKER_DIGITS 3
 
-intptr_t PickColour(HWND owner, COLORREF *colour)
+intptr_t PickColour(HWND owner, COLORREF *colour, LPCWSTR title)
 {
+    PickerState.title = title;
     return DialogBoxParam((HINSTANCE)GetWindowLong(owner, GWL_HINSTANCE), MAKEINTRESOURCE(IDD_COLOUR_PICKER), owner,
                           ColourPickerDialog, (LPARAM)colour);
 }
@@ -159,6 +161,8 @@ static void Open(HWND dialog, COLORREF *colour)
     SHINITDLGINFO info = {SHIDIM_FLAGS, dialog,
                           SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN | SHIDIF_EMPTYMENU};
     SHInitDialog(&info);
+    if (PickerState.title && *PickerState.title)
+        SetWindowText(dialog, PickerState.title);
     PickerState.colour = colour;
     const COLORREF c = colour ? *colour : 0;
     PickerState.red = GetRValue(c);

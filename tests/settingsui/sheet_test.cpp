@@ -357,3 +357,18 @@ TEST_F(SheetTest, OpeningAndCancellingManyTimesLeavesNoWindowsBehind)
 }
 
 }  // namespace
+
+TEST_F(SheetTest, ThePickerIsTitledWithTheColourItChanges)
+{
+    const struct {
+        std::string opening;
+        const char *title;
+    } cases[] = {
+        {std::string("answer 1001\n") + BaseBgChange, "全体背景"},
+        {"answer 1002\ntap 100 290\ntap 240 452\n", "日付文字色 土曜日"},
+    };
+    for (const auto &c : cases) {
+        const DriveRun r = Drive(std::string(OpenSheet) + c.opening + "dump\n" + PickerOk + Cancel);
+        EXPECT_TRUE(Contains(r.output, std::string("modal dialog caption=\"") + c.title + "\"")) << r.output;
+    }
+}
