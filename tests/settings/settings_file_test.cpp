@@ -39,6 +39,14 @@ Snapshot Defaults()
     return Take();
 }
 
+// Expects the record as read to be the defaults. The record is taken before
+// Defaults() resets it: in one call's arguments the order is the compiler's.
+void ExpectDefaults()
+{
+    const Snapshot read = Take();
+    ExpectSame(read, Defaults());
+}
+
 // A settings file whose root holds body.
 std::string FileWith(const std::string &body)
 {
@@ -154,7 +162,7 @@ TEST_F(SettingsFileTest, NoFileKeepsDefaultsAndCreatesNothing)
 {
     AppSettings.FSHead = 99;
     ReadSettingsFile();
-    ExpectSame(Take(), Defaults());
+    ExpectDefaults();
     EXPECT_TRUE(DirectoryEntries().empty());
 }
 
@@ -185,7 +193,7 @@ TEST_F(SettingsFileTest, FirstFilesLinesStayAndTheirFilesReadTheNewKeysDefaults)
     AppSettings.TaianFg = RGB(1, 2, 3);
     WriteConfig(first);
     ReadSettingsFile();
-    ExpectSame(Take(), Defaults());
+    ExpectDefaults();
 
     // The new keys read like the old ones; an unknown key is passed over.
     static const struct {
@@ -212,7 +220,7 @@ TEST_F(SettingsFileTest, EveryWrittenRecordReadsBack)
     // characters that need references and with Japanese.
     ASSERT_EQ(1, WriteSettingsFile());
     ReadSettingsFile();
-    ExpectSame(Take(), Defaults());
+    ExpectDefaults();
 
     COLORREF *colours = &AppSettings.BaseBg;
     for (int i = 0; i < 21; i++)
@@ -341,13 +349,17 @@ TEST_F(SettingsFileTest, UnreadableDocumentsLeaveTheDefaults)
         "<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><mebirako><mode FSHead=\"12\"/></mebirako>",
         "<mebirako/>",
         "",
-        std::string("<mebirako><mode FSHead=\"12\"/></mebirako>\0", 42),
     };
+    const Snapshot defaults = Defaults();
     for (const std::string &file : files) {
         WriteConfig(file);
         ReadSettingsFile();
-        ExpectSame(Take(), Defaults());
+        ExpectSame(Take(), defaults);
     }
+    // The parser ends a document at a NUL byte: what came before it counts.
+    WriteConfig(std::string("<mebirako><mode FSHead=\"12\"/></mebirako>\0", 42));
+    ReadSettingsFile();
+    EXPECT_EQ(AppSettings.FSHead, 12);
 }
 
 TEST_F(SettingsFileTest, FaceNameDecodedAsCodePage932)
