@@ -27,6 +27,7 @@ ScreenState *StateOf(HWND hwnd)
 
 LRESULT ScreenWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    hwnd = WindowRecord(hwnd);
     ScreenState *state = StateOf(hwnd);
     switch (msg) {
     case WM_COMMAND:
@@ -62,9 +63,9 @@ HWND PimScreenCreate(HWND owner, const wchar_t *title, const wchar_t *left, int 
     wc.lpszClassName = L"pim_screen";
     wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
     RegisterClass(&wc);  // refused, harmlessly, once registered
-    HWND screen = CreateWindowEx(0, L"pim_screen", title, WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+    HWND screen = WindowRecord(CreateWindowEx(0, L"pim_screen", title, WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                  CW_USEDEFAULT, IsLiveWindow(owner) ? TopLevelOf(owner) : nullptr, nullptr, nullptr,
-                                 nullptr);
+                                 nullptr));
     if (screen == nullptr)
         return nullptr;
     auto *state = new ScreenState;

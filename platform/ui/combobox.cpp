@@ -222,7 +222,7 @@ void Paint(HWND hwnd, const Combo *c)
     HDC dc = BeginPaint(hwnd, &ps);
     RECT r;
     GetClientRect(hwnd, &r);
-    const bool focused = GetFocus() == hwnd;
+    const bool focused = WindowRecord(GetFocus()) == hwnd;
     FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
     if (!(hwnd->style & WS_BORDER))
         FrameRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
@@ -291,6 +291,7 @@ static bool DropListKey(HWND hwnd, WPARAM key)
 
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    hwnd = WindowRecord(hwnd);
     Combo *c = ControlState<Combo>(hwnd);
     if (c == nullptr)
         return 0;

@@ -14,7 +14,7 @@ namespace {
 void NotifyParent(HWND hwnd, WORD code)
 {
     if (hwnd->parent)
-        SendMessage(hwnd->parent, WM_COMMAND, MAKEWPARAM(hwnd->id, code), (LPARAM)hwnd);
+        SendMessage(hwnd->parent, WM_COMMAND, MAKEWPARAM(hwnd->id, code), (LPARAM)HandleOf(hwnd));
 }
 
 // Paints the client area white, or with the colour the parent chooses.
@@ -41,8 +41,8 @@ static void DrawOwnerButton(HWND hwnd, HDC dc)
     dis.CtlID = (UINT)hwnd->id;
     dis.itemAction = ODA_DRAWENTIRE;
     dis.itemState = (hwnd->pressed ? ODS_SELECTED : 0) | (hwnd->enabled ? 0 : ODS_DISABLED) |
-                    (GetFocus() == hwnd ? ODS_FOCUS : 0);
-    dis.hwndItem = hwnd;
+                    (WindowRecord(GetFocus()) == hwnd ? ODS_FOCUS : 0);
+    dis.hwndItem = HandleOf(hwnd);
     dis.hDC = dc;
     GetClientRect(hwnd, &dis.rcItem);
     if (hwnd->parent)
@@ -84,6 +84,7 @@ static void DrawPlainButton(HWND hwnd, HDC dc)
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    hwnd = WindowRecord(hwnd);
     const DWORD type = hwnd->style & BS_TYPEMASK;
     switch (msg) {
     case WM_PAINT: {
@@ -160,6 +161,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    hwnd = WindowRecord(hwnd);
     switch (msg) {
     case WM_PAINT: {
         if ((hwnd->style & 0x1F) == SS_BITMAP) {
@@ -178,7 +180,7 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
         {
-            HBRUSH brush = hwnd->parent ? (HBRUSH)SendMessage(hwnd->parent, WM_CTLCOLORSTATIC, (WPARAM)dc, (LPARAM)hwnd)
+            HBRUSH brush = hwnd->parent ? (HBRUSH)SendMessage(hwnd->parent, WM_CTLCOLORSTATIC, (WPARAM)dc, (LPARAM)HandleOf(hwnd))
                                         : nullptr;
             EraseClient(hwnd, dc, brush);
             HGDIOBJ oldFont = SelectObject(dc, ControlFont(hwnd));
@@ -293,7 +295,7 @@ static void PaintListBox(HWND hwnd)
             dis.itemID = (UINT)i;
             dis.itemAction = ODA_DRAWENTIRE;
             dis.itemState = selected ? ODS_SELECTED : 0;
-            dis.hwndItem = hwnd;
+            dis.hwndItem = HandleOf(hwnd);
             dis.hDC = dc;
             dis.rcItem = item;
             dis.itemData = hwnd->rows[i].data;
@@ -336,6 +338,7 @@ static void ListBoxKey(HWND hwnd, WPARAM key)
 
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    hwnd = WindowRecord(hwnd);
     const int count = (int)hwnd->rows.size();
     switch (msg) {
     case WM_CREATE:
@@ -366,7 +369,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN: {
         if ((hwnd->style & LBS_WANTKEYBOARDINPUT) && hwnd->parent) {
             const LRESULT r = SendMessage(hwnd->parent, WM_VKEYTOITEM,
-                                          MAKEWPARAM(wParam, std::max(0, hwnd->selected)), (LPARAM)hwnd);
+                                          MAKEWPARAM(wParam, std::max(0, hwnd->selected)), (LPARAM)HandleOf(hwnd));
             if (r == -2)
                 return 0;
             if (r >= 0) {

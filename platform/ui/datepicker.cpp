@@ -37,7 +37,7 @@ static void NormaliseDate(HWND hwnd)
 static void NotifyChange(HWND hwnd)
 {
     if (hwnd->parent)
-        SendMessage(hwnd->parent, WM_COMMAND, MAKEWPARAM(hwnd->id, 0), (LPARAM)hwnd);
+        SendMessage(hwnd->parent, WM_COMMAND, MAKEWPARAM(hwnd->id, 0), (LPARAM)HandleOf(hwnd));
 }
 
 // Puts the digits typed into the picked field, as far as the date allows
@@ -122,7 +122,7 @@ static void PaintDatePicker(HWND hwnd)
     HGDIOBJ oldFont = SelectObject(dc, hwnd->font ? hwnd->font : (HFONT)GetStockObject(SYSTEM_FONT));
     SetBkMode(dc, TRANSPARENT);
     const RECT picked = FieldRect(hwnd, hwnd->field);
-    if (GetFocus() == hwnd)
+    if (WindowRecord(GetFocus()) == hwnd)
         FillRect(dc, &picked, GetSysColorBrush(COLOR_HIGHLIGHT));
     WCHAR parts[3][8];
     swprintf(parts[0], 8, L"%04d", hwnd->date.wYear);
@@ -132,7 +132,7 @@ static void PaintDatePicker(HWND hwnd)
         swprintf(parts[hwnd->field], 8, L"%ls", hwnd->typed.c_str());
     for (int f = 0; f < 3; f++) {
         RECT fr = FieldRect(hwnd, f);
-        SetTextColor(dc, GetSysColor(f == hwnd->field && GetFocus() == hwnd ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        SetTextColor(dc, GetSysColor(f == hwnd->field && WindowRecord(GetFocus()) == hwnd ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         DrawText(dc, parts[f], -1, &fr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         if (f < 2) {
             RECT slash = {fr.right, 0, FieldRect(hwnd, f + 1).left, r.bottom};
@@ -166,6 +166,7 @@ static void PaintDatePicker(HWND hwnd)
 
 LRESULT DatePickerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    hwnd = WindowRecord(hwnd);
     switch (msg) {
     case WM_CREATE:
         GetLocalTime(&hwnd->date);

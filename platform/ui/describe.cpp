@@ -89,7 +89,7 @@ static void DescribeWindow(HWND hwnd, const std::string &indent, std::string &ou
     out += hwnd->visible ? " visible" : " hidden";
     if (!hwnd->enabled)
         out += " disabled";
-    if (GetFocus() == hwnd)
+    if (WindowRecord(GetFocus()) == hwnd)
         out += " focus";
     if (hwnd == ActiveTopLevel())
         out += " active";

@@ -41,6 +41,7 @@ static RECT DialogUnitsToPixels(int unitX, int unitY, int x, int y, int cx, int 
 
 BOOL MapDialogRect(HWND dialog, RECT *rect)
 {
+    dialog = WindowRecord(dialog);
     if (!IsLiveWindow(dialog) || dialog->kind != WindowKind::Dialog || rect == nullptr)
         return FALSE;
     *rect = DialogUnitsToPixels(dialog->unitX, dialog->unitY, rect->left, rect->top, rect->right - rect->left,
@@ -53,9 +54,9 @@ static void CreateDialogItems(HWND dialog, const ResDialog *t, HINSTANCE instanc
     for (int i = 0; i < t->count; i++) {
         const ResDialogItem &item = t->items[i];
         const RECT r = DialogUnitsToPixels(dialog->unitX, dialog->unitY, item.x, item.y, item.cx, item.cy);
-        HWND control = CreateWindowEx(item.exStyle, item.className, item.text ? item.text : L"",
+        HWND control = WindowRecord(CreateWindowEx(item.exStyle, item.className, item.text ? item.text : L"",
                                       item.style | WS_CHILD, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                                      dialog, (HMENU)(intptr_t)(int)item.id, instance, nullptr);
+                                      dialog, (HMENU)(intptr_t)(int)item.id, instance, nullptr));
         if (control)
             SendMessage(control, WM_SETFONT, (WPARAM)dialog->font, FALSE);
     }
@@ -94,8 +95,8 @@ static HWND MakeDialog(HINSTANCE instance, LPCWSTR name, HWND parent, DLGPROC pr
         x = work.left + (work.right - work.left - width) / 2;
         y = work.top + (work.bottom - work.top - height) / 2;
     }
-    HWND dialog = CreateWindowEx(0, L"#32770", t->caption ? t->caption : L"", style, x, y, width, height, parent,
-                                 nullptr, instance, nullptr);
+    HWND dialog = WindowRecord(CreateWindowEx(0, L"#32770", t->caption ? t->caption : L"", style, x, y, width, height, parent,
+                                 nullptr, instance, nullptr));
     if (dialog == nullptr) {
         DeleteObject(font);
         return nullptr;
@@ -114,14 +115,16 @@ static HWND MakeDialog(HINSTANCE instance, LPCWSTR name, HWND parent, DLGPROC pr
 
 HWND CreateDialogParam(HINSTANCE instance, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param)
 {
+    parent = WindowRecord(parent);
     HWND dialog = MakeDialog(instance, name, parent, proc, param);
     if (dialog && (FindResDialog(instance, (UINT)(uintptr_t)name)->style & WS_VISIBLE))
         ShowWindow(dialog, SW_SHOW);
-    return dialog;
+    return HandleOf(dialog);
 }
 
 intptr_t DialogBoxParam(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param)
 {
+    owner = WindowRecord(owner);
     HWND ownerTop = IsLiveWindow(owner) ? TopLevelOf(owner) : nullptr;
     HWND dialog = MakeDialog(instance, name, ownerTop, proc, param);
     if (dialog == nullptr)
@@ -129,12 +132,12 @@ intptr_t DialogBoxParam(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC pr
     if (ownerTop)
         EnableWindow(ownerTop, FALSE);
     ShowWindow(dialog, SW_SHOW);
-    if (GetFocus() == nullptr || TopLevelOf(GetFocus()) != dialog)
+    if (WindowRecord(GetFocus()) == nullptr || TopLevelOf(WindowRecord(GetFocus())) != dialog)
         SetFocus(FirstTabStop(dialog) ? FirstTabStop(dialog) : dialog);
 
     ModalAnswerer answerer;
     answerer.answer = [dialog](int id) {
-        if (!IsLiveWindow(dialog) || (id != IDCANCEL && GetDlgItem(dialog, id) == nullptr))
+        if (!IsLiveWindow(dialog) || (id != IDCANCEL && WindowRecord(GetDlgItem(dialog, id)) == nullptr))
             return false;
         SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dialog, id));
         return true;
@@ -161,6 +164,7 @@ intptr_t DialogBoxParam(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC pr
 
 BOOL EndDialog(HWND dialog, intptr_t result)
 {
+    dialog = WindowRecord(dialog);
     if (!IsLiveWindow(dialog) || dialog->kind != WindowKind::Dialog)
         return FALSE;
     dialog->dialogResult = result;
@@ -179,9 +183,10 @@ static int DefaultButton(HWND dialog)
 
 LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    hwnd = WindowRecord(hwnd);
     if (hwnd->dialogProc) {
         hwnd->msgResult = 0;
-        const BOOL handled = hwnd->dialogProc(hwnd, msg, wParam, lParam);
+        const BOOL handled = hwnd->dialogProc(HandleOf(hwnd), msg, wParam, lParam);
         if (handled) {
             // These messages answer with the procedure's own result; the
             // rest with what it put in DWL_MSGRESULT.
@@ -219,21 +224,25 @@ LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    dialog = WindowRecord(dialog);
     return SendMessage(GetDlgItem(dialog, id), msg, wParam, lParam);
 }
 
 BOOL SetDlgItemText(HWND dialog, int id, LPCWSTR text)
 {
+    dialog = WindowRecord(dialog);
     return SetWindowText(GetDlgItem(dialog, id), text);
 }
 
 UINT GetDlgItemText(HWND dialog, int id, LPWSTR buffer, int size)
 {
+    dialog = WindowRecord(dialog);
     return (UINT)GetWindowText(GetDlgItem(dialog, id), buffer, size);
 }
 
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned)
 {
+    dialog = WindowRecord(dialog);
     WCHAR text[16];
     if (isSigned)
         swprintf(text, 16, L"%d", (int)value);
@@ -244,6 +253,7 @@ BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned)
 
 UINT GetDlgItemInt(HWND dialog, int id, BOOL *translated, BOOL isSigned)
 {
+    dialog = WindowRecord(dialog);
     WCHAR text[32];
     const UINT n = GetDlgItemText(dialog, id, text, 32);
     WCHAR *end = nullptr;
@@ -256,7 +266,8 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL *translated, BOOL isSigned)
 
 BOOL CheckDlgButton(HWND dialog, int id, UINT check)
 {
-    HWND button = GetDlgItem(dialog, id);
+    dialog = WindowRecord(dialog);
+    HWND button = WindowRecord(GetDlgItem(dialog, id));
     if (button == nullptr)
         return FALSE;
     SendMessage(button, BM_SETCHECK, check, 0);
@@ -265,11 +276,15 @@ BOOL CheckDlgButton(HWND dialog, int id, UINT check)
 
 UINT IsDlgButtonChecked(HWND dialog, int id)
 {
+    dialog = WindowRecord(dialog);
     return (UINT)SendDlgItemMessage(dialog, id, BM_GETCHECK, 0, 0);
 }
 
 BOOL CheckRadioButton(HWND dialog, int first, int last, int check)
 {
+    dialog = WindowRecord(dialog);
+    if (!IsLiveWindow(dialog))
+        return FALSE;
     for (int id = first; id <= last; id++)
         CheckDlgButton(dialog, id, id == check ? BST_CHECKED : BST_UNCHECKED);
     return TRUE;

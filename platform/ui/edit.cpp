@@ -24,7 +24,7 @@ void Paint(HWND hwnd, const Edit *e)
     const int pad = ControlScale(2);
     SIZE size = {};
     GetTextExtentPoint32(dc, hwnd->text.c_str(), (int)hwnd->text.size(), &size);
-    const bool focused = GetFocus() == hwnd;
+    const bool focused = WindowRecord(GetFocus()) == hwnd;
     RECT text = {r.left + pad, r.top, r.right - pad, r.bottom};
     const UINT align = (hwnd->style & 3) == ES_RIGHT ? DT_RIGHT : (hwnd->style & 3) == ES_CENTER ? DT_CENTER : DT_LEFT;
     int textLeft = text.left;
@@ -104,6 +104,7 @@ void Char(HWND hwnd, Edit *e, wchar_t c)
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    hwnd = WindowRecord(hwnd);
     Edit *e = ControlState<Edit>(hwnd);
     if (e == nullptr)
         return 0;

@@ -31,6 +31,7 @@ struct ListRow {
 };
 
 struct HWND__ {
+    uint32_t slot = 0;  // its place in the handle table (see HandleOf)
     WindowClass *cls = nullptr;
     WNDPROC proc = nullptr;
     WindowKind kind = WindowKind::Plain;
@@ -108,8 +109,22 @@ int ScrollBarWidth(HWND hwnd);
 // The client area in the window's own pixels.
 RECT ClientArea(HWND hwnd);
 
-// All live windows in creation order.
+// Handles. The program holds a window by its handle: the index of a slot
+// of the handle table and the slot's generation, which a destroyed window
+// moves on, so that a destroyed window's handle never names a window made
+// later; every entry point refuses it. Inside the layer a window is its
+// record; the functions below take either.
+
+// The handle of a window record (NULL for NULL). This function can't fail.
+HWND HandleOf(HWND record);
+// The record of a live window from its handle or its record; NULL for NULL;
+// for a destroyed window's handle (or anything else) a record of no window,
+// which IsLiveWindow refuses. This function can't fail.
+HWND WindowRecord(HWND handle);
+
+// All live windows (records) in creation order.
 const std::vector<HWND> &AllWindows();
+// Whether handle (or record) names a live window.
 bool IsLiveWindow(HWND hwnd);
 HWND TopLevelOf(HWND hwnd);
 bool IsShownOnScreen(HWND hwnd);
@@ -161,6 +176,8 @@ std::string DescribeMenu(HMENU menu, const std::string &indent);
 bool ControlKeyDown();
 void SetControlKeyDown(bool down);
 void ResetQueue();
+// Forgets the messages posted to window record (it is being destroyed).
+void DropPostedMessages(HWND record);
 
 // A tap-and-hold the driver asked for, or a right click: the next
 // SHRecognizeGesture returns the context-menu gesture at once.

@@ -407,6 +407,7 @@ static UINT RunPopup(HMENU menu, int x, int y)
 
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, void *)
 {
+    owner = WindowRecord(owner);
     if (menu == nullptr)
         return FALSE;
     const UINT command = RunPopup(menu, x, y);
@@ -419,6 +420,7 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, void *)
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT *)
 {
+    owner = WindowRecord(owner);
     return TrackPopupMenuEx(menu, flags, x, y, owner, nullptr);
 }
 
@@ -434,14 +436,14 @@ BOOL SHCreateMenuBar(SHMENUBARINFO *info)
     else if (!(info->dwFlags & SHCMBF_EMPTYBAR))
         menu = LoadMenu(info->hInstRes, MAKEINTRESOURCE(info->nToolBarId));
     const int h = DeviceMenuBarHeight();
-    HWND bar = CreateWindowEx(0, L"menu_worker", L"", WS_POPUP, 0, DeviceScreenHeight() - h, DeviceScreenWidth(), h,
-                              info->hwndParent, nullptr, info->hInstRes, nullptr);
+    HWND bar = WindowRecord(CreateWindowEx(0, L"menu_worker", L"", WS_POPUP, 0, DeviceScreenHeight() - h, DeviceScreenWidth(), h,
+                              info->hwndParent, nullptr, info->hInstRes, nullptr));
     if (bar == nullptr)
         return FALSE;
     bar->menu = menu;
     for (int i = 0; i < 2 && menu && i < (int)menu->items.size(); i++)
         bar->softKeyText[i] = menu->items[i].text;
-    info->hwndMB = bar;
+    info->hwndMB = HandleOf(bar);
     if (!(info->dwFlags & SHCMBF_HIDDEN))
         ShowWindow(bar, SW_SHOWNA);
     DeviceActiveWindowChanged();
@@ -450,6 +452,7 @@ BOOL SHCreateMenuBar(SHMENUBARINFO *info)
 
 HWND MenuBarOf(HWND topLevel)
 {
+    topLevel = WindowRecord(topLevel);
     for (HWND w : AllWindows())
         if (w->kind == WindowKind::MenuBar && w->owner == topLevel && w->visible)
             return w;
@@ -458,16 +461,18 @@ HWND MenuBarOf(HWND topLevel)
 
 HWND SHFindMenuBar(HWND window)
 {
+    window = WindowRecord(window);
     if (!IsLiveWindow(window))
         return nullptr;
     for (HWND w : AllWindows())
         if (w->kind == WindowKind::MenuBar && w->owner == window)
-            return w;
+            return HandleOf(w);
     return nullptr;
 }
 
 BOOL DrawMenuBar(HWND menuBar)
 {
+    menuBar = WindowRecord(menuBar);
     if (!IsLiveWindow(menuBar))
         return FALSE;
     RefreshWidget(menuBar);
@@ -496,6 +501,7 @@ void PressSoftKey(int index)
 
 LRESULT MenuBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    hwnd = WindowRecord(hwnd);
     switch (msg) {
     case SHCMBM_GETSUBMENU:
         // lParam names the pop-up by its position: 1 is the right soft key.

@@ -209,6 +209,7 @@ static void EnableOwner(HWND top)
 
 int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 {
+    owner = WindowRecord(owner);
     HWND disabled = DisableOwner(owner);
     MessageBoxWidget box(text ? text : L"", caption ? caption : L"エラー", type);
     const int result = RunBox(box);
@@ -218,6 +219,7 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 
 int ChoiceBox(HWND owner, LPCWSTR caption, LPCWSTR text, const std::vector<std::pair<int, const wchar_t *>> &buttons)
 {
+    owner = WindowRecord(owner);
     HWND disabled = DisableOwner(owner);
     MessageBoxWidget box(text ? text : L"", caption ? caption : L"", 0, &buttons);
     const int result = RunBox(box);

@@ -57,7 +57,7 @@ bool MakePage(HWND hwnd, Sheet *s, int i)
     if (s->windows[i])
         return true;
     const PROPSHEETPAGE &p = s->pages[i];
-    HWND page = CreateDialogParam(p.hInstance, p.pszTemplate, hwnd, p.pfnDlgProc, (LPARAM)&s->pages[i]);
+    HWND page = WindowRecord(CreateDialogParam(p.hInstance, p.pszTemplate, hwnd, p.pfnDlgProc, (LPARAM)&s->pages[i]));
     if (page == nullptr)
         return false;
     s->windows[i] = page;
@@ -208,6 +208,7 @@ std::string DescribeSheet(HWND hwnd, const Sheet *s)
 
 LRESULT PropSheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    hwnd = WindowRecord(hwnd);
     Sheet *s = SheetOf(hwnd);
     switch (msg) {
     case WM_PAINT:
@@ -276,10 +277,10 @@ intptr_t PropertySheet(const PROPSHEETHEADER *header)
 
     // The sheet fills the work area whether or not PSH_MAXIMIZE asks: the
     // handheld has no room for anything smaller.
-    HWND ownerTop = IsLiveWindow(header->hwndParent) ? TopLevelOf(header->hwndParent) : nullptr;
-    HWND sheet = CreateWindowEx(0, PROPSHEET_CLASS, header->pszCaption ? header->pszCaption : L"", WS_POPUP,
+    HWND ownerTop = IsLiveWindow(header->hwndParent) ? TopLevelOf(WindowRecord(header->hwndParent)) : nullptr;
+    HWND sheet = WindowRecord(CreateWindowEx(0, PROPSHEET_CLASS, header->pszCaption ? header->pszCaption : L"", WS_POPUP,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, ownerTop, nullptr,
-                                header->hInstance, nullptr);
+                                header->hInstance, nullptr));
     if (sheet == nullptr)
         return -1;
     sheet->controlData = &s;
@@ -299,7 +300,7 @@ intptr_t PropertySheet(const PROPSHEETHEADER *header)
     if (callback)
         callback(sheet, PSCB_INITIALIZED, 0);
     // A sheet with a menu bar of its own ends where the bar begins.
-    if (IsLiveWindow(sheet) && SHFindMenuBar(sheet)) {
+    if (IsLiveWindow(sheet) && WindowRecord(SHFindMenuBar(sheet))) {
         const RECT work = DeviceWorkArea();
         MoveWindow(sheet, work.left, work.top, work.right - work.left,
                    DeviceScreenHeight() - DeviceMenuBarHeight() - work.top, TRUE);

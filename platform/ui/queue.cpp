@@ -49,12 +49,14 @@ HWND FirstInvalidWindow()
     return nullptr;
 }
 
-// Takes the next message, or makes WM_PAINT when the queue is empty.
+// Takes the next message, or makes WM_PAINT when the queue is empty. The
+// queue holds records; the program gets the window's handle.
 bool NextMessage(MSG *msg, HWND hwnd, UINT first, UINT last, bool remove)
 {
     for (auto it = Queue.begin(); it != Queue.end(); ++it)
         if (Matches(*it, hwnd, first, last)) {
             *msg = *it;
+            msg->hwnd = HandleOf(it->hwnd);
             if (remove)
                 Queue.erase(it);
             return true;
@@ -67,13 +69,19 @@ bool NextMessage(MSG *msg, HWND hwnd, UINT first, UINT last, bool remove)
     }
     if (HWND w = FirstInvalidWindow(); w && (hwnd == nullptr || hwnd == w) &&
                                        Matches(MakeMessage(w, WM_PAINT, 0, 0), hwnd, first, last)) {
-        *msg = MakeMessage(w, WM_PAINT, 0, 0);
+        *msg = MakeMessage(HandleOf(w), WM_PAINT, 0, 0);
         return true;
     }
     return false;
 }
 
 }  // namespace
+
+void DropPostedMessages(HWND record)
+{
+    Queue.erase(std::remove_if(Queue.begin(), Queue.end(), [record](const MSG &m) { return m.hwnd == record; }),
+                Queue.end());
+}
 
 bool DriverActive()
 {
@@ -106,13 +114,15 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (!IsLiveWindow(hwnd))
         return Device().sendToOtherInstance(hwnd, msg, lParam);  // 0 unless another instance's
+    hwnd = WindowRecord(hwnd);
     if (hwnd->proc == nullptr)
         return 0;
-    return hwnd->proc(hwnd, msg, wParam, lParam);
+    return hwnd->proc(HandleOf(hwnd), msg, wParam, lParam);
 }
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    hwnd = WindowRecord(hwnd);
     if (hwnd && !IsLiveWindow(hwnd))
         return FALSE;
     Queue.push_back(MakeMessage(hwnd, msg, wParam, lParam));
@@ -127,6 +137,9 @@ void PostQuitMessage(int exitCode)
 
 BOOL GetMessage(MSG *msg, HWND hwnd, UINT first, UINT last)
 {
+    hwnd = WindowRecord(hwnd);
+    if (hwnd && !IsLiveWindow(hwnd))
+        return FALSE;  // a destroyed window's messages never come
     while (!NextMessage(msg, hwnd, first, last, true))
         RunIdle();
     return msg->message != WM_QUIT;
@@ -134,6 +147,9 @@ BOOL GetMessage(MSG *msg, HWND hwnd, UINT first, UINT last)
 
 BOOL PeekMessage(MSG *msg, HWND hwnd, UINT first, UINT last, UINT remove)
 {
+    hwnd = WindowRecord(hwnd);
+    if (hwnd && !IsLiveWindow(hwnd))
+        return FALSE;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return NextMessage(msg, hwnd, first, last, (remove & PM_REMOVE) != 0);
 }
@@ -204,6 +220,7 @@ void SetControlKeyDown(bool down)
 
 int TranslateAccelerator(HWND hwnd, HACCEL accel, const MSG *msg)
 {
+    hwnd = WindowRecord(hwnd);
     if (accel == nullptr || msg == nullptr || msg->message != WM_KEYDOWN || !IsLiveWindow(hwnd))
         return 0;
     const bool control = ControlKeyDown();
@@ -221,6 +238,7 @@ int TranslateAccelerator(HWND hwnd, HACCEL accel, const MSG *msg)
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT *ps)
 {
+    hwnd = WindowRecord(hwnd);
     if (!IsLiveWindow(hwnd) || ps == nullptr)
         return nullptr;
     *ps = {};
@@ -236,6 +254,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT *ps)
 
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT *ps)
 {
+    hwnd = WindowRecord(hwnd);
     if (ps && ps->hdc)
         DeleteDC(ps->hdc);
     if (IsLiveWindow(hwnd))
@@ -245,6 +264,7 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT *ps)
 
 HDC GetDC(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     if (hwnd == nullptr)
         return GdiCreateScreenDC();
     if (!IsLiveWindow(hwnd))
@@ -255,6 +275,7 @@ HDC GetDC(HWND hwnd)
 
 int ReleaseDC(HWND hwnd, HDC dc)
 {
+    hwnd = WindowRecord(hwnd);
     if (dc == nullptr)
         return 0;
     DeleteDC(dc);
@@ -265,6 +286,7 @@ int ReleaseDC(HWND hwnd, HDC dc)
 
 BOOL InvalidateRect(HWND hwnd, const RECT *, BOOL erase)
 {
+    hwnd = WindowRecord(hwnd);
     if (hwnd == nullptr) {
         for (HWND w : AllWindows())
             InvalidateRect(w, nullptr, erase);
@@ -280,6 +302,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT *, BOOL erase)
 
 BOOL ValidateRect(HWND hwnd, const RECT *)
 {
+    hwnd = WindowRecord(hwnd);
     if (!IsLiveWindow(hwnd))
         return FALSE;
     hwnd->invalid = false;
@@ -289,6 +312,7 @@ BOOL ValidateRect(HWND hwnd, const RECT *)
 
 BOOL UpdateWindow(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     if (!IsLiveWindow(hwnd))
         return FALSE;
     // Paints the window and its children now, without the queue.
@@ -304,6 +328,7 @@ BOOL UpdateWindow(HWND hwnd)
 
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    hwnd = WindowRecord(hwnd);
     if (!IsLiveWindow(hwnd))
         return 0;
     switch (msg) {
@@ -368,6 +393,7 @@ HWND ActiveTopLevel()
 // created visible one that remains.
 void ActivateTopLevel(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     if (hwnd == nullptr) {
         const auto &all = AllWindows();
         for (auto it = all.rbegin(); it != all.rend(); ++it)
@@ -381,22 +407,22 @@ void ActivateTopLevel(HWND hwnd)
         return;
     Active = hwnd;
     if (old && !old->destroying)
-        SendMessage(old, WM_ACTIVATE, WA_INACTIVE, (LPARAM)hwnd);
+        SendMessage(old, WM_ACTIVATE, WA_INACTIVE, (LPARAM)HandleOf(hwnd));
     if (hwnd) {
         hwnd->widget->raise();
-        SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, (LPARAM)old);
+        SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, (LPARAM)HandleOf(old));
     }
     DeviceActiveWindowChanged();
 }
 
 HWND GetActiveWindow(void)
 {
-    return ActiveTopLevel();
+    return HandleOf(ActiveTopLevel());
 }
 
 HWND GetForegroundWindow(void)
 {
-    return ActiveTopLevel();
+    return HandleOf(ActiveTopLevel());
 }
 
 // ---- Input -------------------------------------------------------------
@@ -405,6 +431,7 @@ static bool TakesPointer(HWND hwnd);
 
 void PostMouseInput(HWND hwnd, UINT message, int x, int y)
 {
+    hwnd = WindowRecord(hwnd);
     if (message == WM_LBUTTONDOWN)
         PressCount++;
     if (!IsLiveWindow(hwnd))
@@ -439,6 +466,7 @@ static bool TakesPointer(HWND hwnd)
 
 void PostWheelInput(HWND hwnd, int delta, int screenX, int screenY)
 {
+    hwnd = WindowRecord(hwnd);
     if (!IsLiveWindow(hwnd) || !TakesPointer(hwnd))
         return;
     PostMessage(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)delta), MAKELPARAM(screenX, screenY));
@@ -446,7 +474,7 @@ void PostWheelInput(HWND hwnd, int delta, int screenX, int screenY)
 
 void PostKeyInput(int virtualKey, const std::wstring &text)
 {
-    HWND target = GetFocus();
+    HWND target = WindowRecord(GetFocus());
     if (!IsLiveWindow(target) || !IsShownOnScreen(target))
         target = ActiveTopLevel();
     // A window disabled behind a modal one hears no keys.

@@ -32,7 +32,7 @@ DWORD SHRecognizeGesture(SHRGINFO *info)
             if (msg.message == WM_LBUTTONUP)
                 return 0;
             const int dx = GET_X_LPARAM(msg.lParam) - info->ptDown.x, dy = GET_Y_LPARAM(msg.lParam) - info->ptDown.y;
-            if (msg.hwnd != info->hwndClient || abs(dx) > HoldTolerance() || abs(dy) > HoldTolerance())
+            if (WindowRecord(msg.hwnd) != WindowRecord(info->hwndClient) || abs(dx) > HoldTolerance() || abs(dy) > HoldTolerance())
                 return 0;
             PeekMessage(&msg, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE);
         }
@@ -64,10 +64,11 @@ BOOL SHInitExtraControls(void)
 
 BOOL SHInitDialog(SHINITDLGINFO *info)
 {
-    if (info == nullptr || !IsLiveWindow(info->hDlg))
+    HWND dialog = info ? WindowRecord(info->hDlg) : nullptr;
+    if (!IsLiveWindow(dialog))
         return FALSE;
     // A page of a property sheet is sized by its sheet.
-    if (!info->hDlg->parent && (info->dwFlags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_FULLSCREENNOMENUBAR))) {
+    if (!dialog->parent && (info->dwFlags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_FULLSCREENNOMENUBAR))) {
         const RECT work = DeviceWorkArea();
         MoveWindow(info->hDlg, work.left, work.top, work.right - work.left, work.bottom - work.top, TRUE);
     }

@@ -60,7 +60,7 @@ void SetPos(HWND hwnd, Trackbar *t, int pos)
 void Report(HWND hwnd, Trackbar *t, int code)
 {
     if (hwnd->parent)
-        SendMessage(hwnd->parent, WM_HSCROLL, MAKEWPARAM(code, t->pos), (LPARAM)hwnd);
+        SendMessage(hwnd->parent, WM_HSCROLL, MAKEWPARAM(code, t->pos), (LPARAM)HandleOf(hwnd));
 }
 
 void Paint(HWND hwnd, Trackbar *t)
@@ -78,7 +78,7 @@ void Paint(HWND hwnd, Trackbar *t)
     const int x = XOfPos(hwnd, t);
     const int inset = std::min<int>(ControlScale(2), (r.bottom - r.top) / 4);
     RECT thumb = {x - ThumbWidth() / 2, r.top + inset, x - ThumbWidth() / 2 + ThumbWidth(), r.bottom - inset};
-    FillRect(dc, &thumb, GetSysColorBrush(GetFocus() == hwnd ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+    FillRect(dc, &thumb, GetSysColorBrush(WindowRecord(GetFocus()) == hwnd ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
     DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT);
     EndPaint(hwnd, &ps);
 }
@@ -124,6 +124,7 @@ void Key(HWND hwnd, Trackbar *t, WPARAM key)
 
 LRESULT TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    hwnd = WindowRecord(hwnd);
     Trackbar *t = ControlState<Trackbar>(hwnd);
     if (t == nullptr)
         return 0;

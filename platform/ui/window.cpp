@@ -13,6 +13,44 @@ std::vector<std::unique_ptr<WindowClass>> Classes;
 std::vector<HWND> Windows;
 HWND FocusWindow = nullptr;
 
+// The handle table: a slot holds the record of a live window (or none) and
+// its generation, which moves on each time a window leaves it. A handle is
+// HandleTag | generation << 24 | index << 2: never a valid address, so that
+// a record pointer and a handle cannot be mistaken for each other, and with
+// its lowest bits free (SetForegroundWindow's flag).
+struct HandleSlot {
+    HWND record = nullptr;
+    uint32_t generation = 1;
+};
+std::vector<HandleSlot> Slots;
+std::vector<uint32_t> FreeSlots;
+constexpr uintptr_t HandleTag = (uintptr_t)1 << 62;
+constexpr uint32_t SlotLimit = 1u << 22;
+
+// Gives record a slot. False when every slot is taken.
+bool TakeSlot(HWND record)
+{
+    if (FreeSlots.empty()) {
+        if (Slots.size() >= SlotLimit)
+            return false;
+        Slots.emplace_back();
+        FreeSlots.push_back((uint32_t)Slots.size() - 1);
+    }
+    record->slot = FreeSlots.back();
+    FreeSlots.pop_back();
+    Slots[record->slot].record = record;
+    return true;
+}
+
+// Empties record's slot: every handle of it is stale from now on.
+void ReleaseSlot(HWND record)
+{
+    HandleSlot &s = Slots[record->slot];
+    s.record = nullptr;
+    s.generation = s.generation == UINT32_MAX ? 1 : s.generation + 1;
+    FreeSlots.push_back(record->slot);
+}
+
 WindowClass *FindClass(LPCWSTR name)
 {
     if (name == nullptr)
@@ -65,13 +103,45 @@ const std::vector<HWND> &AllWindows()
     return Windows;
 }
 
+// What a stale handle decodes to: a record of no live window (never in
+// Windows), so that every check of liveness refuses it while NULL keeps its
+// own meaning (no window) where a function gives it one.
+HWND__ StaleWindow;
+
+HWND HandleOf(HWND record)
+{
+    if (record == nullptr)
+        return nullptr;
+    if (record == &StaleWindow)
+        return (HWND)HandleTag;  // generation 0: no slot ever has it
+    return (HWND)(HandleTag | (uintptr_t)Slots[record->slot].generation << 24 | (uintptr_t)record->slot << 2);
+}
+
+HWND WindowRecord(HWND handle)
+{
+    const uintptr_t v = (uintptr_t)handle;
+    if (v & HandleTag) {
+        const uint32_t index = (uint32_t)((v >> 2) & (SlotLimit - 1));
+        const uint32_t generation = (uint32_t)(v >> 24);
+        if ((v & 3) != 0 || index >= Slots.size() || Slots[index].generation != generation ||
+            Slots[index].record == nullptr)
+            return &StaleWindow;
+        return Slots[index].record;
+    }
+    if (handle == nullptr)
+        return nullptr;
+    return std::find(Windows.begin(), Windows.end(), handle) != Windows.end() ? handle : &StaleWindow;
+}
+
 bool IsLiveWindow(HWND hwnd)
 {
-    return hwnd != nullptr && std::find(Windows.begin(), Windows.end(), hwnd) != Windows.end();
+    const HWND record = WindowRecord(hwnd);
+    return record != nullptr && record != &StaleWindow;
 }
 
 HWND TopLevelOf(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     while (hwnd && hwnd->parent)
         hwnd = hwnd->parent;
     return hwnd;
@@ -79,6 +149,7 @@ HWND TopLevelOf(HWND hwnd)
 
 bool IsShownOnScreen(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     for (; hwnd; hwnd = hwnd->parent)
         if (!hwnd->visible)
             return false;
@@ -87,11 +158,13 @@ bool IsShownOnScreen(HWND hwnd)
 
 int BorderWidth(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     return (hwnd->style & (WS_BORDER | WS_DLGFRAME)) || (hwnd->exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) ? 1 : 0;
 }
 
 int ScrollBarWidth(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     if (!(hwnd->style & WS_VSCROLL))
         return 0;
     // A list shows its scroll bar only while its rows do not fit.
@@ -105,11 +178,13 @@ int ScrollBarWidth(HWND hwnd)
 
 int CaptionHeight(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     return (hwnd->style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
 }
 
 RECT ClientArea(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     const int b = BorderWidth(hwnd);
     RECT r = {b, b + CaptionHeight(hwnd), hwnd->rect.right - hwnd->rect.left - b - ScrollBarWidth(hwnd),
               hwnd->rect.bottom - hwnd->rect.top - b};
@@ -136,6 +211,7 @@ static void PlaceWidget(HWND hwnd)
 
 void ResizeBacking(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     const RECT c = ClientArea(hwnd);
     const int w = std::max<int>(1, c.right - c.left), h = std::max<int>(1, c.bottom - c.top);
     if (hwnd->backing.width() != w || hwnd->backing.height() != h) {
@@ -149,6 +225,7 @@ void ResizeBacking(HWND hwnd)
 
 void RefreshWidget(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     if (hwnd->widget)
         hwnd->widget->update();
 }
@@ -182,6 +259,7 @@ BOOL UnregisterClass(LPCWSTR className, HINSTANCE)
 HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y,
                     int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, void *param)
 {
+    parent = WindowRecord(parent);
     RegisterBuiltInClasses();
     WindowClass *cls = FindClassNoCase(className);
     if (cls == nullptr || (parent && !IsLiveWindow(parent)))
@@ -191,6 +269,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style
         return nullptr;
 
     HWND hwnd = new HWND__;
+    if (!TakeSlot(hwnd)) {
+        delete hwnd;
+        return nullptr;
+    }
     hwnd->cls = cls;
     hwnd->proc = cls->proc;
     hwnd->kind = KindOfClass(cls);
@@ -239,7 +321,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style
         Device().registerInstance(hwnd);
     if (style & WS_VISIBLE)
         ShowWindow(hwnd, SW_SHOW);
-    return hwnd;
+    return HandleOf(hwnd);
 }
 
 static void DetachFromParent(HWND hwnd)
@@ -252,6 +334,7 @@ static void DetachFromParent(HWND hwnd)
 
 BOOL DestroyWindow(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     if (!IsLiveWindow(hwnd) || hwnd->destroying)
         return FALSE;
     hwnd->destroying = true;
@@ -274,6 +357,8 @@ BOOL DestroyWindow(HWND hwnd)
         hwnd->freeControlData(hwnd->controlData);
     DetachFromParent(hwnd);
     Windows.erase(std::remove(Windows.begin(), Windows.end(), hwnd), Windows.end());
+    DropPostedMessages(hwnd);
+    ReleaseSlot(hwnd);
     if (hwnd->widget) {
         hwnd->widget->detach();
         hwnd->widget->hide();
@@ -288,11 +373,13 @@ BOOL DestroyWindow(HWND hwnd)
 
 BOOL IsWindow(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     return IsLiveWindow(hwnd);
 }
 
 BOOL ShowWindow(HWND hwnd, int command)
 {
+    hwnd = WindowRecord(hwnd);
     if (!IsLiveWindow(hwnd))
         return FALSE;
     const bool was = hwnd->visible;
@@ -324,11 +411,13 @@ BOOL ShowWindow(HWND hwnd, int command)
 
 BOOL IsWindowVisible(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     return IsLiveWindow(hwnd) && IsShownOnScreen(hwnd);
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable)
 {
+    hwnd = WindowRecord(hwnd);
     if (!IsLiveWindow(hwnd))
         return FALSE;
     const bool was = !hwnd->enabled;
@@ -344,11 +433,13 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
 
 BOOL IsWindowEnabled(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     return IsLiveWindow(hwnd) && hwnd->enabled;
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
 {
+    hwnd = WindowRecord(hwnd);
     if (!IsLiveWindow(hwnd))
         return FALSE;
     const bool resized = width != hwnd->rect.right - hwnd->rect.left ||
@@ -368,6 +459,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
 
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT flags)
 {
+    hwnd = WindowRecord(hwnd);
     if (!IsLiveWindow(hwnd))
         return FALSE;
     if (flags & SWP_NOMOVE) {
@@ -400,6 +492,7 @@ static POINT WindowOrigin(HWND hwnd)
 
 BOOL GetWindowRect(HWND hwnd, RECT *rect)
 {
+    hwnd = WindowRecord(hwnd);
     if (!IsLiveWindow(hwnd) || rect == nullptr)
         return FALSE;
     const POINT o = WindowOrigin(hwnd);
@@ -409,6 +502,7 @@ BOOL GetWindowRect(HWND hwnd, RECT *rect)
 
 BOOL GetClientRect(HWND hwnd, RECT *rect)
 {
+    hwnd = WindowRecord(hwnd);
     if (!IsLiveWindow(hwnd) || rect == nullptr)
         return FALSE;
     const RECT c = ClientArea(hwnd);
@@ -418,6 +512,7 @@ BOOL GetClientRect(HWND hwnd, RECT *rect)
 
 BOOL ClientToScreen(HWND hwnd, POINT *pt)
 {
+    hwnd = WindowRecord(hwnd);
     if (!IsLiveWindow(hwnd) || pt == nullptr)
         return FALSE;
     const POINT o = WindowOrigin(hwnd);
@@ -429,6 +524,7 @@ BOOL ClientToScreen(HWND hwnd, POINT *pt)
 
 BOOL ScreenToClient(HWND hwnd, POINT *pt)
 {
+    hwnd = WindowRecord(hwnd);
     if (!IsLiveWindow(hwnd) || pt == nullptr)
         return FALSE;
     const POINT o = WindowOrigin(hwnd);
@@ -440,11 +536,13 @@ BOOL ScreenToClient(HWND hwnd, POINT *pt)
 
 BOOL SetWindowText(HWND hwnd, LPCWSTR text)
 {
+    hwnd = WindowRecord(hwnd);
     return IsLiveWindow(hwnd) && SendMessage(hwnd, WM_SETTEXT, 0, (LPARAM)text);
 }
 
 int GetWindowText(HWND hwnd, LPWSTR buffer, int size)
 {
+    hwnd = WindowRecord(hwnd);
     if (!IsLiveWindow(hwnd) || buffer == nullptr || size <= 0)
         return 0;
     return (int)SendMessage(hwnd, WM_GETTEXT, size, (LPARAM)buffer);
@@ -452,11 +550,13 @@ int GetWindowText(HWND hwnd, LPWSTR buffer, int size)
 
 int GetWindowTextLength(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     return IsLiveWindow(hwnd) ? (int)SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0) : 0;
 }
 
 intptr_t GetWindowLong(HWND hwnd, int index)
 {
+    hwnd = WindowRecord(hwnd);
     if (!IsLiveWindow(hwnd))
         return 0;
     if (hwnd->kind == WindowKind::Dialog) {
@@ -486,6 +586,7 @@ intptr_t GetWindowLong(HWND hwnd, int index)
 
 intptr_t SetWindowLong(HWND hwnd, int index, intptr_t value)
 {
+    hwnd = WindowRecord(hwnd);
     if (!IsLiveWindow(hwnd))
         return 0;
     const intptr_t old = GetWindowLong(hwnd, index);
@@ -520,49 +621,54 @@ intptr_t SetWindowLong(HWND hwnd, int index, intptr_t value)
 
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+    hwnd = WindowRecord(hwnd);
+    return proc && IsLiveWindow(hwnd) ? proc(HandleOf(hwnd), msg, wParam, lParam) : 0;
 }
 
 HWND GetParent(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     if (!IsLiveWindow(hwnd))
         return nullptr;
-    return hwnd->parent ? hwnd->parent : hwnd->owner;
+    return HandleOf(hwnd->parent ? hwnd->parent : hwnd->owner);
 }
 
 HWND GetDlgItem(HWND dialog, int id)
 {
+    dialog = WindowRecord(dialog);
     if (!IsLiveWindow(dialog))
         return nullptr;
     for (HWND c : dialog->children)
         if (c->id == id)
-            return c;
+            return HandleOf(c);
     return nullptr;
 }
 
 int GetDlgCtrlID(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     return IsLiveWindow(hwnd) ? hwnd->id : 0;
 }
 
 HWND SetFocus(HWND hwnd)
 {
+    hwnd = WindowRecord(hwnd);
     HWND old = FocusWindow;
     if (hwnd && !IsLiveWindow(hwnd))
         return nullptr;
     if (old == hwnd)
-        return old;
+        return HandleOf(old);
     FocusWindow = hwnd;
     if (old && IsLiveWindow(old))
-        SendMessage(old, WM_KILLFOCUS, (WPARAM)hwnd, 0);
+        SendMessage(old, WM_KILLFOCUS, (WPARAM)HandleOf(hwnd), 0);
     if (hwnd && IsLiveWindow(hwnd))
-        SendMessage(hwnd, WM_SETFOCUS, (WPARAM)old, 0);
-    return old;
+        SendMessage(hwnd, WM_SETFOCUS, (WPARAM)HandleOf(old), 0);
+    return HandleOf(old);
 }
 
 HWND GetFocus(void)
 {
-    return FocusWindow;
+    return HandleOf(FocusWindow);
 }
 
 int GetSystemMetrics(int index)
@@ -609,7 +715,7 @@ HWND FindWindow(LPCWSTR className, LPCWSTR title)
     for (HWND w : AllWindows())
         if (!w->parent && w->kind != WindowKind::MenuBar && (!className || w->cls->name == className) &&
             (!title || w->text == title))
-            return w;
+            return HandleOf(w);
     if (className && title)
         return Device().findOtherInstance(className, title);
     return nullptr;
