@@ -315,3 +315,17 @@ TEST(Editor, ChoicesReadAndWrittenAsOneAlarm)
     // 前日 9:00 is an all-day appointment's; a timed one reads it as その他.
     EXPECT_EQ(AlarmChoiceOfText(ApplyAlarmChoice(event, ALARM_CHOICE_DAY_BEFORE), false), -1);
 }
+
+TEST(Editor, TheSummaryShowsTheOccurrencesAlarm)
+{
+    App();
+    StoreWith calendar("BEGIN:VEVENT\r\nUID:weekly\r\nDTSTART:20090331T143000\r\nDTEND:20090331T153000\r\n"
+                       "RRULE:FREQ=WEEKLY;COUNT=2\r\nSUMMARY:定例\r\n"
+                       "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\nEND:VEVENT\r\n");
+    NotifyMock mock;
+    ASSERT_TRUE(mock.Ready());
+    // An occurrence's 編集 opens its summary.
+    const std::string out = Drive(mock, "2009-03-31T08:00", "key Enter\ncommand 32804\ndump\nanswer 1\n");
+    EXPECT_NE(out.find("label \"通知\""), std::string::npos) << out;
+    EXPECT_NE(out.find("label \"10分前\""), std::string::npos) << out;
+}
