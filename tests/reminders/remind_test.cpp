@@ -56,11 +56,22 @@ QApplication &App()
     static char name[] = "reminders_tests";
     static char *argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Kept to the end of the process: destroyed among the statics at exit
-    // it would outlive the input devices the driver's keys made.
+    // Not a static object: destroyed among the statics at exit it would
+    // outlive the input devices the driver's keys made.
     static QApplication *app = new QApplication(argc, argv);
     return *app;
 }
+
+// The application ends after the last test, before the statics go: its
+// threads (the bus, the painter's pool) stop and each thread's font cache
+// is freed while Qt's thread storage still knows how to free it. Left to
+// the process's exit, a thread that ended after that storage was gone
+// would leave its font engines behind for the leak checker.
+class ApplicationEnd : public testing::Environment {
+public:
+    void TearDown() override { delete QCoreApplication::instance(); }
+};
+testing::Environment *const Ending = testing::AddGlobalTestEnvironment(new ApplicationEnd);
 
 // A store of the test's own holding events.
 struct StoreWith {
