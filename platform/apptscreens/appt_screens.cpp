@@ -425,6 +425,16 @@ std::string RuleFromWidgets(const EditorForm &form, PimTime start)
     return rule;
 }
 
+// A date field over the store's range of dates, 1601-01-01 to 9999-12-31
+// (Qt's own begins in 1752 and would move earlier dates silently).
+QDateEdit *DateField(const QDate &date)
+{
+    auto *field = new QDateEdit;
+    field->setDateRange(QDate(1601, 1, 1), QDate(9999, 12, 31));
+    field->setDate(date);
+    return field;
+}
+
 // The start or end fields as one wall-clock moment (zone-free arithmetic).
 QDateTime Moment(const QDateEdit *date, const QTimeEdit *time)
 {
@@ -514,10 +524,10 @@ void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, Pi
     const PimEventFields &f = loaded.shown;
     form.subject = new QLineEdit(FromUtf8(f.subject));
     form.location = new QLineEdit(FromUtf8(f.location));
-    form.startDate = new QDateEdit(DateOf(f.start));
+    form.startDate = DateField(DateOf(f.start));
     form.startTime = new QTimeEdit(TimeOf(f.start));
     const PimTime shownEnd = f.allDay && f.end > f.start ? f.end - 86400 : f.end;
-    form.endDate = new QDateEdit(DateOf(shownEnd));
+    form.endDate = DateField(DateOf(shownEnd));
     form.endTime = new QTimeEdit(TimeOf(f.end));
     for (QDateEdit *e : {form.startDate, form.endDate})
         e->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
@@ -530,7 +540,7 @@ void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, Pi
     form.interval = new QSpinBox;
     form.interval->setRange(1, 99);
     form.ending = Combo({L"終了日なし", L"終了日を指定", L"回数を指定"});
-    form.untilDate = new QDateEdit(DateOf(f.start).addMonths(1));
+    form.untilDate = DateField(DateOf(f.start).addMonths(1));
     form.untilDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     form.count = new QSpinBox;
     form.count->setRange(1, 999);

@@ -869,11 +869,11 @@ bool ReadExtraDates(ParseContext &ctx, const Block &block, icalcomponent *comp, 
     return true;
 }
 
-// True when every time of the record lies in the years the writer can
-// write, with a day to spare for a zone's offset either way.
+// True when every time of the record lies in the years every door takes,
+// with a day to spare for a zone's offset either way.
 bool TimesInRange(const PimAppointment &a)
 {
-    const PimTime lo = PimTimeFromCivil(ICAL_MIN_YEAR, 1, 2), hi = PimTimeFromCivil(ICAL_MAX_YEAR, 12, 30);
+    const PimTime lo = PimTimeFromCivil(ICAL_MIN_YEAR, 1, 1) - 86400, hi = PimTimeFromCivil(ICAL_MAX_YEAR + 1, 1, 1) + 86400;
     auto in = [&](PimTime t) { return t >= lo && t <= hi; };
     if (!in(a.start) || !in(a.end))
         return false;

@@ -290,6 +290,12 @@ struct PimBounds {
 // with its first start and end, recurring still true. *out is replaced.
 PimStatus PimStoreQuery(PimStore *store, const PimBounds &bounds, bool expand, std::vector<PimOccurrence> *out);
 
+// Whether the last range query left occurrences out: a series with more
+// than PIM_EXPAND_LIMIT occurrences in the range (a rule repeating every
+// second) gives PIM_DAY_LIMIT of them a day. This function can't fail.
+#define PIM_DAY_LIMIT 1000
+bool PimStoreQueryWasCut(PimStore *store);
+
 // The expanded occurrences touching [rangeStart, rangeEnd): those with
 // start < rangeEnd and end > rangeStart, and instants (start == end) with
 // rangeStart <= start < rangeEnd. In start order, then id. (What the

@@ -101,6 +101,7 @@ struct PimStore {
     sqlite3 *db = nullptr;
     std::string path;
     std::string error;
+    bool queryCut = false;  // the last range query left occurrences out (PimStoreQueryWasCut)
     bool readOnly = false;  // opened to read: the file or its folder is not ours to write
     int depth = 0;  // open transaction levels
     uint64_t generation = 0;  // counts transaction steps of this connection

@@ -151,6 +151,20 @@ static PimStatus SeriesFor(PimStore *s, const PimBounds &b, std::vector<SeriesEn
     return PIM_OK;
 }
 
+// A series with more occurrences in the range than one query takes (a rule
+// repeating every second): PIM_DAY_LIMIT of them a day instead of the first
+// ones only, so that no day stays empty, and the query says it cut.
+static void SpreadOverDays(PimStore *s, const PimSeriesPlan &plan, const SeriesEntry &e, PimTime from,
+                           PimTime toIncl, std::vector<PimTime> *starts)
+{
+    s->queryCut = true;
+    starts->clear();
+    for (PimTime day = PimDayStart(from); day <= toIncl && starts->size() < PIM_EXPAND_LIMIT; day += 86400) {
+        const PimTime lo = std::max(from, day), hi = std::min(SatAdd(toIncl, 1), day + 86400);
+        PimSeriesStarts(plan, e.fields.start, e.exdates, e.exdays, e.rdates, lo, hi, starts, PIM_DAY_LIMIT);
+    }
+}
+
 // The starts of the series' unchanged occurrences within bounds, each with
 // its series (in the store's cache or its scratch array, valid until the
 // next query); changed occurrences come from the overrides query.
@@ -196,6 +210,8 @@ static PimStatus QuerySeries(PimStore *s, const PimBounds &b, std::vector<Series
         starts.clear();
         PimSeriesStarts(plan, e.fields.start, e.exdates, e.exdays, e.rdates, from, SatAdd(toIncl, 1), &starts,
                         PIM_EXPAND_LIMIT);
+        if (starts.size() >= PIM_EXPAND_LIMIT)
+            SpreadOverDays(s, plan, e, from, toIncl, &starts);
         for (PimTime t : starts) {
             if (!changed.empty() && std::binary_search(changed.begin(), changed.end(), std::make_pair(e.id, t)))
                 continue;
@@ -362,8 +378,14 @@ static void PutInOrder(PimStore *s, std::vector<PimOccurrence> *rows, const std:
     keys.clear();
 }
 
+bool PimStoreQueryWasCut(PimStore *s)
+{
+    return s->queryCut;
+}
+
 PimStatus PimStoreQuery(PimStore *s, const PimBounds &bounds, bool expand, std::vector<PimOccurrence> *out)
 {
+    s->queryCut = false;
     if (bounds.startLo > bounds.startHi || bounds.endLo > bounds.endHi) {
         out->clear();
         return PIM_OK;

@@ -356,3 +356,40 @@ TEST(IcalKeep, WholeCalendarObjectsByUid)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IcalKeep, EveryDoorTakesTheYears1601To9999)
+{
+    struct DateCase {
+        const char *start, *end, *month, *listed;
+    };
+    const DateCase cases[] = {
+        {"1601-01-01", "1601-01-01", "1601-01", "1601-01-01T00:00\t1601-01-02T00:00\t1\tfirst"},
+        {"1752-09-13T10:00", "1752-09-13T11:00", "1752-09", "1752-09-13T10:00\t1752-09-13T11:00\t0\tbefore 1752"},
+        {"3001-01-01", "3001-01-01", "3001-01", "3001-01-01T00:00\t3001-01-02T00:00\t1\t3001"},
+        {"9999-12-31T22:00", "9999-12-31T23:00", "9999-12", "9999-12-31T22:00\t9999-12-31T23:00\t0\tlast"},
+    };
+    TempDir dir;
+    const std::string store = dir.File("pim.vol"), copy = dir.File("copy.vol"), file = dir.File("all.ics");
+    for (const DateCase &c : cases) {
+        const std::string subject = std::string(c.listed).substr(std::string(c.listed).rfind('\t') + 1);
+        ASSERT_EQ(RunTool(store, {"add", c.start, c.end, subject}), 0) << c.start;
+    }
+    // Out through export, in through import, the same.
+    ASSERT_EQ(RunTool(store, {"export", file}), 0);
+    std::string err;
+    ASSERT_EQ(RunTool(copy, {"import", file}, nullptr, &err), 0) << err;
+    EXPECT_EQ(err, "");
+    for (const DateCase &c : cases) {
+        SCOPED_TRACE(c.start);
+        std::string listed;
+        ASSERT_EQ(RunTool(copy, {"list", "--tsv", c.month}, &listed), 0);
+        EXPECT_NE(listed.find(c.listed), std::string::npos) << listed;
+    }
+    // Past the range, refused where it comes in.
+    EXPECT_EQ(RunTool(store, {"add", "1600-12-31", "1600-12-31", "x"}), 2);
+    EXPECT_EQ(RunTool(store, {"add", "10000-01-01", "10000-01-01", "x"}), 2);
+}
+
+}  // namespace

@@ -126,6 +126,27 @@ TEST(PimTool, ImportSaysWhichLineItSkippedAndExitsByWhatItImported)
     }
 }
 
+TEST(PimTool, ListOfARunawayRuleShowsEveryDayAndSaysItCut)
+{
+    TempDir dir;
+    const std::string store = dir.File("pim.vol"), file = dir.File("in.ics");
+    WriteFile(file, Calendar("BEGIN:VEVENT\nUID:tick\nDTSTART:20080301T000000\nRRULE:FREQ=SECONDLY\nSUMMARY:tick\n"
+                             "END:VEVENT\nBEGIN:VEVENT\nUID:one\nDTSTART:20080315T120000\nSUMMARY:one\nEND:VEVENT"));
+    ASSERT_EQ(RunTool(store, {"import", file}), 0);
+    std::string out, err;
+    ASSERT_EQ(RunTool(store, {"list", "--tsv", "2008-03"}, &out, &err), 0);
+    for (int day = 1; day <= 31; day++) {
+        char date[16];
+        snprintf(date, sizeof date, "2008-03-%02dT", day);
+        EXPECT_NE(out.find(date), std::string::npos) << "an empty day: " << date;
+    }
+    EXPECT_NE(out.find("\tone\t"), std::string::npos);
+    EXPECT_NE(err.find("more occurrences than can be listed"), std::string::npos) << err;
+    // A month it does not cut says nothing of the kind.
+    ASSERT_EQ(RunTool(store, {"list", "2008-02"}, &out, &err), 0);
+    EXPECT_EQ(err, "");
+}
+
 TEST(PimTool, BadArgumentsAreRefusedClearly)
 {
     TempDir dir;

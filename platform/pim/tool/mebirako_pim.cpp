@@ -301,6 +301,7 @@ static int CommandList(int argc, char **argv)
     std::vector<PimOccurrence> items;
     std::map<int64_t, std::string> calendars;
     PimStatus st = PimStoreQueryOverlap(store, from, to, &items);
+    const bool cut = PimStoreQueryWasCut(store);
     if (st == PIM_OK && tsv)
         st = CalendarNames(store, &calendars);
     std::string error = PimStoreError(store);
@@ -309,6 +310,10 @@ static int CommandList(int argc, char **argv)
         return Error(EXIT_FAILED, "cannot read the store: " + error);
     for (const PimOccurrence &o : items)
         tsv ? PrintTsv(o, calendars[o.id]) : PrintReadable(o);
+    // A runaway rule shows what fits, never silently.
+    if (cut)
+        fprintf(stderr, "mebirako-pim: %s: more occurrences than can be listed; at most %d a day of a series are shown\n",
+                argv[0], PIM_DAY_LIMIT);
     return fflush(stdout) == 0 ? 0 : Error(EXIT_FAILED, "cannot write to stdout");
 }
 
