@@ -54,6 +54,7 @@ static const ResMenuItem MainMenu[] = {
     {MF_STRING | MF_END, IDM_GO_DATE, L"指定日へ"},
     {MF_STRING, IDM_YEAR_VIEW, L"年表示"},
     {MF_STRING, IDM_SEARCH, L"検索"},
+    {MF_STRING, IDM_PRINT, L"印刷"},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, IDM_SETTINGS, L"設定"},
     {MF_SEPARATOR, 0, nullptr},

@@ -49,6 +49,7 @@
 #define IDM_YEAR_OPEN 32842
 #define IDM_YEAR_PREV 32843
 #define IDM_YEAR_NEXT 32844
+#define IDM_PRINT 32845
 // Desktop keys of both views: PageUp / PageDown and the wheel step a month
 // (a week in the week view); F5 reads the store again.
 #define IDM_PAGE_BACK 32850

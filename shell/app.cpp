@@ -15,6 +15,7 @@
 #include "platform/apptscreens/appt_screens.h"
 #include "platform/base/kernel.h"
 #include "platform/base/resource.h"
+#include "print/print_menu.h"
 #include "reminders/program_reminders.h"
 #include "resources/resources.h"
 #include "screen/scaling.h"
@@ -75,6 +76,7 @@ BOOL InitInstance(HINSTANCE instance, int show, LPCWSTR file)
     SHInitExtraControls();
     InstallFindCommand();
     InstallYearViewCommand();
+    InstallPrintCommand();
     WCHAR title[StringBufferSize], mainClass[StringBufferSize], weekClass[StringBufferSize];
     LoadString(instance, IDS_APP_TITLE, title, StringBufferSize);
     LoadString(instance, IDS_MAIN_CLASS, mainClass, StringBufferSize);

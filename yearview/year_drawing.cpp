@@ -209,7 +209,7 @@ void DrawYearMonths(HDC dc, const YearLayout &l, const YearMarks *marks, YearDay
 {
     SetBkMode(dc, TRANSPARENT);
     // Two digits fit the cell's width, the number and its dot its height.
-    HFONT small = PixelFont(face, std::min(l.cellHeight - DotHeight(l) - 1, l.cellWidth * 9 / 10), false);
+    HFONT small = PixelFont(face, std::min(l.cellHeight - DotHeight(l) - 1, l.cellWidth * 7 / 10), false);
     for (int month = 1; month <= 12; month++) {
         DrawTitle(dc, l, month, face);
         DrawWeekdayLine(dc, l, month, small);

@@ -17,6 +17,7 @@
 #include <cwchar>
 
 HWND YearWindow;
+void (*YearPrintHook)(HWND window, const SYSTEMTIME *day);
 
 static HWND YearMenuBar;
 static HMENU YearMenu;
@@ -111,6 +112,7 @@ static void CreateYearMenuBar(HWND hwnd)
     HMENU popup = CreatePopupMenu();
     AppendMenu(popup, MF_STRING, IDM_YEAR_PREV, L"前年");
     AppendMenu(popup, MF_STRING, IDM_YEAR_NEXT, L"翌年");
+    AppendMenu(popup, MF_STRING, IDM_PRINT, L"印刷");
     AppendMenu(YearMenu, MF_STRING, IDM_YEAR_OPEN, L"月表示");
     AppendMenu(YearMenu, MF_POPUP, (uintptr_t)popup, L"メニュー");
     SHMENUBARINFO info = {};
@@ -166,6 +168,10 @@ static BOOL RunYearCommand(HWND hwnd, WPARAM wParam)
         return TRUE;
     case IDM_YEAR_NEXT:
         StepYear(hwnd, 1);
+        return TRUE;
+    case IDM_PRINT:
+        if (YearPrintHook)
+            YearPrintHook(hwnd, &Selected);
         return TRUE;
     }
     return FALSE;

@@ -10,6 +10,10 @@
 // The year view while it is open, else NULL.
 extern HWND YearWindow;
 
+// Prints the year of day (印刷 of the year view's menu); set by the printing
+// folder above, null until then (the item then does nothing).
+extern void (*YearPrintHook)(HWND window, const SYSTEMTIME *day);
+
 // Opens the year view on the month view's selected day (today when none)
 // and hides from, the view it was opened from; the month view comes back
 // when the year view closes. Nothing happens when the window cannot be

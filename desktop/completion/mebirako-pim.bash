@@ -11,7 +11,7 @@ _mebirako_pim_files()
 _mebirako_pim()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local commands="import export list add move delete categories account subscribe sync backup restore search alarms help"
+    local commands="import export list add move delete categories account subscribe sync backup restore search alarms print help"
     COMPREPLY=()
     if [[ $COMP_CWORD -eq 1 ]]; then
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
@@ -30,6 +30,19 @@ _mebirako_pim()
         ;;
     list | search)
         COMPREPLY=($(compgen -W "--tsv" -- "$cur"))
+        ;;
+    print)
+        case $prev in
+        -o)
+            _mebirako_pim_files "$cur"
+            return
+            ;;
+        --paper)
+            COMPREPLY=($(compgen -W "a4 a3 b4 letter" -- "$cur"))
+            return
+            ;;
+        esac
+        COMPREPLY=($(compgen -W "--week --year --paper --portrait -o" -- "$cur"))
         ;;
     add)
         case $prev in

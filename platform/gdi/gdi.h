@@ -206,11 +206,13 @@ HGDIOBJ GetStockObject(int index);
 #define LOGPIXELSX 88
 #define LOGPIXELSY 90
 #define DT_RASDISPLAY 1
+#define DT_RASPRINTER 2
 
-// One capability of a context. Every context of this layer describes the
-// device's screen: LOGPIXELSX/Y = DeviceDpi(), HORZRES/VERTRES = the
-// screen's size, BITSPIXEL 32, PLANES 1. 0 for an unknown index or an
-// invalid context.
+// One capability of a context. Every context of this layer but a printer's
+// describes the device's screen: LOGPIXELSX/Y = DeviceDpi(), HORZRES/VERTRES
+// = the screen's size, BITSPIXEL 32, PLANES 1. A printer context gives
+// TECHNOLOGY DT_RASPRINTER, its page's pixels and its resolution. 0 for an
+// unknown index or an invalid context.
 int GetDeviceCaps(HDC dc, int index);
 
 #define COLOR_SCROLLBAR 0
@@ -716,3 +718,38 @@ BOOL ImageList_GetIconSize(HIMAGELIST list, int *width, int *height);
 HIMAGELIST ImageList_LoadImageW(HINSTANCE instance, LPCWSTR name, int width, int grow,
                                 COLORREF mask, UINT type, UINT flags);
 #define ImageList_LoadImage ImageList_LoadImageW
+
+// ---- Printing ------------------------------------------------------------------
+
+// A printer context draws pages: StartDoc, then StartPage ... EndPage for
+// each page, then EndDoc; DeleteDC frees it. Its coordinates are device
+// pixels of the printable page (GetDeviceCaps: HORZRES, VERTRES, and
+// LOGPIXELSX/Y for its resolution). Fills, lines and text are drawn (text
+// stays text, its font embedded in a PDF); bitmaps and shapes are not.
+struct DOCINFOW {
+    int cbSize;
+    LPCWSTR lpszDocName;
+    LPCWSTR lpszOutput;
+    LPCWSTR lpszDatatype;
+    DWORD fwType;
+};
+typedef DOCINFOW DOCINFO;
+
+// Each returns a positive number on success, 0 (SP_ERROR) on failure:
+// a context that is no printer's, pages out of order, or a device that
+// cannot be written (EndDoc then reports it).
+int StartDocW(HDC dc, const DOCINFOW *info);
+int StartPage(HDC dc);
+int EndPage(HDC dc);
+int EndDoc(HDC dc);
+#define StartDoc StartDocW
+#define SP_ERROR 0
+
+// Paper of printed pages (JIS B4 for B4).
+enum GdiPaper { GDI_PAPER_A4, GDI_PAPER_A3, GDI_PAPER_B4, GDI_PAPER_LETTER };
+
+// A printer context writing a PDF file at path (UTF-8) at 300 dots an
+// inch, on paper in landscape or portrait. The file is written by EndDoc.
+// NULL when memory runs out.
+HDC GdiCreatePdfDC(const char *path, int paper, BOOL landscape);
+

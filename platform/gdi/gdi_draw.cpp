@@ -54,6 +54,14 @@ static QRect DeviceRect(HDC dc, const RECT *r)
 
 void GdiFillColour(HDC dc, QRect r, COLORREF colour)
 {
+    if (dc->type == DcPrinter) {
+        r = r.intersected(GdiDrawable(dc));
+        if (dc->job->painter && !r.isEmpty()) {
+            dc->job->painter->setClipping(false);  // r lies within the drawable already
+            dc->job->painter->fillRect(r, GdiQColor(colour));
+        }
+        return;
+    }
     QImage *image = GdiTarget(dc);
     r = r.intersected(GdiDrawable(dc));
     if (image == nullptr || r.isEmpty())
@@ -220,6 +228,14 @@ static void PenDot(HDC dc, QImage &image, const QRect &can, int x, int y, QRgb r
 static void DeviceLine(HDC dc, int x0, int y0, int x1, int y1)
 {
     HPEN pen = dc->pen;
+    if (dc->type == DcPrinter) {
+        if (dc->job->painter && pen->style != PS_NULL) {
+            dc->job->painter->setClipRect(GdiDrawable(dc));
+            dc->job->painter->setPen(QPen(GdiQColor(pen->colour), qMax(1, pen->width)));
+            dc->job->painter->drawLine(x0, y0, x1, y1);
+        }
+        return;
+    }
     QImage *image = GdiTarget(dc);
     if (image == nullptr || pen->style == PS_NULL)
         return;

@@ -7,6 +7,30 @@
 
 #include "platform/gdi/gdi.h"
 
+class QPainter;
+class QPagedPaintDevice;
+
+// The pages a printer context draws: a painter on a paged device (a PDF
+// file or the desktop's printer) at a resolution of its own.
+struct GdiPrintJob {
+    QPagedPaintDevice *device = nullptr;  // owned when ownsDevice
+    bool ownsDevice = false;
+    QPainter *painter = nullptr;          // open between the first StartPage and EndDoc
+    int dpi = 0;
+    QSize page;                           // device pixels of the printable page
+    int pages = 0;                        // pages started
+    bool failed = false;
+};
+
+// Makes the process's Qt GUI application when there is none yet (fonts
+// and PDF pages need one). This function can't fail.
+void GdiEnsureGui(void);
+
+// A printer context over job (taken over: freed with the context). NULL
+// when memory runs out (the job is freed).
+HDC GdiNewPrinterDC(GdiPrintJob *job);
+void GdiFreePrintJob(GdiPrintJob *job);
+
 enum GdiKind {
     GdiPen = 1,
     GdiBrush,
@@ -69,7 +93,7 @@ struct HRGN__ {
     QRect rect;
 };
 
-enum { DcMemory, DcImage, DcScreen };
+enum { DcMemory, DcImage, DcScreen, DcPrinter };
 struct HDC__ {
     GdiHeader h;
     int type;
@@ -90,6 +114,7 @@ struct HDC__ {
     QRect clip;      // device coordinates, when clipped
     bool capturing;  // GdiBeginTextCapture: keep the text drawn
     QString captured;
+    GdiPrintJob *job;  // DcPrinter: the pages being made
 };
 
 struct HICON__ {

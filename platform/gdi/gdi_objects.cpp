@@ -483,6 +483,17 @@ HDC GdiCreateImageDC(QImage *image)
     return dc;
 }
 
+HDC GdiNewPrinterDC(GdiPrintJob *job)
+{
+    HDC dc = NewDc(DcPrinter);
+    if (dc == nullptr) {
+        GdiFreePrintJob(job);
+        return nullptr;
+    }
+    dc->job = job;
+    return dc;
+}
+
 HDC GdiCreateScreenDC(void)
 {
     HDC dc = NewDc(DcScreen);
@@ -505,6 +516,8 @@ BOOL DeleteDC(HDC dc)
         if (dc->bitmap->dc == dc)
             dc->bitmap->dc = nullptr;
     }
+    if (dc->type == DcPrinter)
+        GdiFreePrintJob(dc->job);
     FreeRecord(dc);
     return TRUE;
 }
@@ -514,12 +527,17 @@ QImage *GdiTarget(HDC dc)
     switch (dc->type) {
     case DcImage: return dc->image;
     case DcScreen: return &dc->own;
+    case DcPrinter: return nullptr;
     default: return dc->bitmap != nullptr ? GdiBitmapView(dc->bitmap) : nullptr;
     }
 }
 
 QRect GdiDrawable(HDC dc)
 {
+    if (dc->type == DcPrinter) {
+        const QRect page(QPoint(0, 0), dc->job->page);
+        return dc->clipped ? page.intersected(dc->clip) : page;
+    }
     const QImage *image = GdiTarget(dc);
     if (image == nullptr)
         return QRect();
@@ -665,6 +683,16 @@ int GetDeviceCaps(HDC dc, int index)
 {
     if (!GdiIsLive(dc, GdiDc))
         return 0;
+    if (dc->type == DcPrinter) {
+        switch (index) {
+        case TECHNOLOGY: return DT_RASPRINTER;
+        case HORZRES: return dc->job->page.width();
+        case VERTRES: return dc->job->page.height();
+        case LOGPIXELSX:
+        case LOGPIXELSY: return dc->job->dpi;
+        default: return 0;
+        }
+    }
     switch (index) {
     case TECHNOLOGY: return DT_RASDISPLAY;
     case HORZRES: return DeviceScreenWidth();

@@ -10,6 +10,8 @@
 
 #include "platform/gdi/gdi.h"
 
+class QPagedPaintDevice;
+
 #include <string>
 
 // A context that draws on image, a window's backing image (any 32-bit
@@ -60,3 +62,9 @@ QImage GdiIconImage(HICON icon);
 // stops keeping. Nothing for an invalid handle.
 void GdiBeginTextCapture(HDC dc);
 std::wstring GdiEndTextCapture(HDC dc);
+
+// A printer context drawing on device (a QPrinter of the desktop's print
+// dialog), which it deletes with itself when owns. NULL when memory runs
+// out (an owned device is deleted).
+HDC GdiCreatePrinterDC(QPagedPaintDevice *device, bool owns);
+

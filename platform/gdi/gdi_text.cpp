@@ -20,7 +20,7 @@
 // it themselves; a test that only draws finds none, so one is made here, on
 // the offscreen platform when there is no display. This function can't fail
 // (Qt aborts when no platform can start).
-static void EnsureGui(void)
+void GdiEnsureGui(void)
 {
     if (QCoreApplication::instance() != nullptr)
         return;
@@ -131,7 +131,7 @@ static QFont CachedFont(const LOGFONTW &lf, int dpi)
 
 QFont GdiFontOf(HFONT font)
 {
-    EnsureGui();
+    GdiEnsureGui();
     // Height 0 follows the device's DPI, which tests may change.
     const int dpi = DeviceDpi();
     if (font->qfontDpi != dpi) {
@@ -197,12 +197,38 @@ BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE *size)
 
 // ---- Drawing text ------------------------------------------------------------
 
+// DrawRun on a printer's page: through its painter, so that the text stays
+// text (the page's font embedded).
+static void DrawPrinterRun(HDC dc, int x, int y, const QString &s, const QRect &clip, const INT *widths)
+{
+    QPainter *p = dc->job->painter;
+    if (p == nullptr || s.isEmpty() || clip.isEmpty())
+        return;
+    const QFont f = GdiFontOf(dc->font);
+    p->setFont(f);
+    p->setPen(GdiQColor(dc->text));
+    p->setClipRect(clip);
+    const int baseline = y + QFontMetrics(f).ascent();
+    if (widths == nullptr) {
+        p->drawText(QPoint(x, baseline), s);
+        return;
+    }
+    for (int i = 0; i < s.size(); i++) {
+        p->drawText(QPoint(x, baseline), QString(s[i]));
+        x += widths[i];
+    }
+}
+
 // Draws s with its cell's top-left at device (x, y), clipped to clip (device
 // pixels), each character advanced by widths when given.
 static void DrawRun(HDC dc, int x, int y, const QString &s, const QRect &clip, const INT *widths)
 {
     if (dc->capturing && !s.isEmpty())
         dc->captured += (dc->captured.isEmpty() ? QString() : QStringLiteral(" ")) + s;
+    if (dc->type == DcPrinter) {
+        DrawPrinterRun(dc, x, y, s, clip, widths);
+        return;
+    }
     QImage *image = GdiTarget(dc);
     if (image == nullptr || s.isEmpty() || clip.isEmpty())
         return;

@@ -31,6 +31,7 @@ RANKS = [
     ["monthview"],
     ["weekview"],
     ["search", "yearview"],
+    ["print"],
     ["shell"],
 ]
 SKIP = {"tests", "bench", "fuzz", "tools", "docs", "cmake"}

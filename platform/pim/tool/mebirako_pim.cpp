@@ -56,6 +56,8 @@ static const char UsageText[] =
     "  search [--tsv] TEXT          appointments whose texts hold TEXT, latest first\n"
     "  alarms FROM TO               alarms firing from FROM up to TO (YYYY-MM-DDTHH:MM):\n"
     "                               time, the occurrence's start, subject, UID\n"
+    "  print YYYY-MM [--week YYYY-MM-DD] [--year] [--paper a4|a3|b4|letter] [--portrait] -o FILE.pdf\n"
+    "                               the month (a day's week, the year) as a PDF page\n"
     "ID is the number 'list' shows after '#', or the appointment's UID.\n"
     "The store is $MEBIRAKO_STORE, else $XDG_DATA_HOME/mebirako/pim.vol.\n";
 
@@ -568,6 +570,8 @@ int main(int argc, char **argv)
         return CommandSearch(n, rest);
     if (command == "alarms")
         return CommandAlarms(n, rest);
+    if (command == "print")
+        return CommandPrint(n, rest);
     if (command == "restore")
         return CommandRestore(n, rest);
     return Error(EXIT_USAGE, "unknown command " + command);

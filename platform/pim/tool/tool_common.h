@@ -45,3 +45,4 @@ bool ParseAlarmOption(const char *text, std::vector<int> *minutes);
 // alarm for each entry of minutes, in one transaction.
 PimStatus InsertWithAlarms(PimStore *store, PimAppointment *a, const std::vector<int> &minutes,
                            const std::function<PimStatus()> &insert);
+int CommandPrint(int argc, char **argv);

@@ -1,0 +1,160 @@
+// The printed pages as a user gets them from mebirako-pim print: the PDF's
+// page size for each paper, its text (title, holidays, subjects, the count
+// of appointments that do not fit), and the colours of the day numbers in
+// its pixels.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdio>
+#include <string>
+
+#include "tests/ical/ical_test_util.h"
+
+namespace {
+
+// Standard output of a shell command.
+std::string Output(const std::string &command)
+{
+    std::string out;
+    FILE *p = popen(command.c_str(), "r");
+    if (p == nullptr)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+bool Contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class PrintPages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store = dir.File("pim.vol");
+        PimStore *s = OpenTestStore(store);
+        Add(s, "歯科検診", PimTimeFromCivil(2026, 11, 3, 9));
+        Add(s, "年末調整の締切", PimTimeFromCivil(2026, 11, 23, 17));
+        for (int i = 0; i < 12; i++)  // more than a cell holds
+            Add(s, ("打ち合わせ" + std::to_string(i + 1)).c_str(), PimTimeFromCivil(2026, 11, 10, 8 + i));
+        PimStoreClose(s);
+    }
+    static void Add(PimStore *s, const char *subject, PimTime start)
+    {
+        PimAppointment a;
+        a.subject = subject;
+        a.start = start;
+        a.end = start + 3600;
+        ASSERT_EQ(PimStoreInsert(s, &a), PIM_OK);
+    }
+    // Prints with args into a PDF of the test's folder; returns its path.
+    std::string Print(const std::vector<std::string> &args)
+    {
+        const std::string pdf = dir.File("page.pdf");
+        std::vector<std::string> all = {"print"};
+        all.insert(all.end(), args.begin(), args.end());
+        all.push_back("-o");
+        all.push_back(pdf);
+        std::string err;
+        EXPECT_EQ(RunTool(store, all, nullptr, &err), 0) << err;
+        return pdf;
+    }
+    TempDir dir;
+    std::string store;
+};
+
+TEST_F(PrintPages, PaperSizes)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char *size;
+    } cases[] = {
+        {{"2026-11"}, "842 x 595 pts (A4)"},
+        {{"2026-11", "--portrait"}, "595 x 842 pts (A4)"},
+        {{"2026-11", "--paper", "a3"}, "1191 x 842 pts (A3)"},
+        {{"2026-11", "--paper", "b4", "--portrait"}, "729 x 1032 pts"},
+        {{"2026-11", "--paper", "letter"}, "792 x 612 pts (letter)"},
+    };
+    for (const auto &c : cases) {
+        const std::string info = Output("pdfinfo '" + Print(c.args) + "'");
+        EXPECT_TRUE(Contains(info, std::string("Page size:       ") + c.size)) << info;
+        EXPECT_TRUE(Contains(info, "Pages:           1")) << info;
+    }
+}
+
+TEST_F(PrintPages, TextStaysTextWithItsFontEmbedded)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::vector<const char *> parts;
+    } cases[] = {
+        {{"2026-11"}, {"2026年11月", "令和8年", "文化の日", "勤労感謝の日", "09:00 歯科検診", "17:00 年末調整の締切",
+                       "08:00 打ち合わせ1", "他5件", "メモ"}},
+        {{"--week", "2026-11-03"}, {"11/3 (火)", "文化の日", "09:00-10:00 歯科検診", "11/7 (土)"}},
+        {{"2026-01", "--year"}, {"2026年", "1月", "12月", "31"}},
+    };
+    for (const auto &c : cases) {
+        const std::string pdf = Print(c.args);
+        const std::string text = Output("pdftotext -layout '" + pdf + "' -");
+        for (const char *part : c.parts)
+            EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
+        EXPECT_TRUE(Contains(Output("pdffonts '" + pdf + "'"), " yes ")) << "no embedded font";
+    }
+    EXPECT_FALSE(Contains(Output("pdftotext '" + Print({"2026-11"}) + "' -"), "打ち合わせ8")) << "one too many shown";
+}
+
+// Pixels of a colour family inside a box of a page rendered at 100 DPI
+// (millimetres from the page's top-left corner).
+int CountPixels(const QImage &page, double x0, double y0, double x1, double y1, bool (*is)(QRgb))
+{
+    const double px = 100 / 25.4;
+    int n = 0;
+    for (int y = (int)(y0 * px); y < (int)(y1 * px); y++)
+        for (int x = (int)(x0 * px); x < (int)(x1 * px); x++)
+            n += is(page.pixel(x, y));
+    return n;
+}
+
+bool Red(QRgb c)
+{
+    return qRed(c) > 170 && qGreen(c) < 110 && qBlue(c) < 110;
+}
+
+bool Blue(QRgb c)
+{
+    return qBlue(c) > 170 && qRed(c) < 110 && qGreen(c) < 110;
+}
+
+TEST_F(PrintPages, DayNumbersInTheViewsColours)
+{
+    const std::string pdf = Print({"2026-11"});
+    ASSERT_EQ(system(("pdftoppm -r 100 -png -singlefile '" + pdf + "' '" + dir.File("page") + "'").c_str()), 0);
+    const QImage page(QString::fromStdString(dir.File("page.png")));
+    ASSERT_FALSE(page.isNull());
+    // The first row's number corners: the grid starts 28 mm down, 10 mm in,
+    // with columns about 32 mm wide. 1 November 2026 is a Sunday.
+    const double top = 28, bottom = 34;
+    EXPECT_GT(CountPixels(page, 10, top, 17, bottom, Red), 5);          // 1 (日)
+    EXPECT_EQ(CountPixels(page, 10, top, 17, bottom, Blue), 0);
+    EXPECT_GT(CountPixels(page, 204, top, 211, bottom, Blue), 5);       // 7 (土)
+    EXPECT_GT(CountPixels(page, 75, top, 81, bottom, Red), 5);          // 3 (文化の日)
+    EXPECT_EQ(CountPixels(page, 43, top, 49, bottom, Red) + CountPixels(page, 43, top, 49, bottom, Blue), 0);  // 2 (月)
+}
+
+TEST_F(PrintPages, BadArgumentsAreRefused)
+{
+    std::string err;
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"print", "2026-13", "-o", dir.File("x.pdf")},
+             {"print", "2026-11"},
+             {"print", "2026-11", "--paper", "a5", "-o", dir.File("x.pdf")}})
+        EXPECT_EQ(RunTool(store, args, nullptr, &err), 2) << args[1];
+    EXPECT_EQ(RunTool(store, {"print", "2026-11", "-o", "/nonexistent/dir/x.pdf"}, nullptr, &err), 1);
+}
+
+}  // namespace
