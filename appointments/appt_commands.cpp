@@ -8,7 +8,7 @@
 ApptClipboardRecord ApptClipboard;
 
 enum { ErrorRegister = 17, ErrorEditScreen = 20, ErrorDelete = 21 };
-enum { AnswerThisOccurrence = 7 };
+enum { AnswerThisOccurrence = 7, AnswerThisAndFollowing = 4 };
 
 template <typename T>
 static void ReleaseObject(T *&object)
@@ -92,9 +92,10 @@ int EditAppointment(HWND window, const ApptItem *item)
 
 int DeleteAppointment(const ApptItem *item, int answer)
 {
-    if (item->recurring == 1 && answer == AnswerThisOccurrence) {
+    if (item->recurring == 1 && (answer == AnswerThisOccurrence || answer == AnswerThisAndFollowing)) {
         IAppointment *occurrence = GetOccurrence(item);
-        const bool deleted = occurrence && SUCCEEDED(occurrence->Delete());
+        const bool deleted = occurrence && SUCCEEDED(answer == AnswerThisOccurrence ? occurrence->Delete()
+                                                                                    : occurrence->DeleteFollowing());
         ReleaseObject(occurrence);
         return deleted ? 0 : ErrorDelete;
     }

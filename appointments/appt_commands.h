@@ -24,8 +24,9 @@ int ShowAppointment(HWND window, const ApptItem *item);
 // Opens the editor on item. Returns 0 or 20.
 int EditAppointment(HWND window, const ApptItem *item);
 
-// Deletes item: with answer 7 only its occurrence, otherwise the single
-// appointment or the whole series. Returns 0 or 21.
+// Deletes item: with answer 7 only its occurrence, with 4 it and the later
+// ones of its series, otherwise the single appointment or the whole
+// series. Returns 0 or 21.
 int DeleteAppointment(const ApptItem *item, int answer);
 
 // Puts item on the clipboard, completing a pending cut first (the cut

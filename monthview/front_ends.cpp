@@ -65,7 +65,7 @@ void DeleteSelected(HWND owner, HWND list, int byItem)
     }
     const intptr_t answer = DialogBoxParam(AppInstance, MAKEINTRESOURCE(IDD_RECURRING_DELETE), owner,
                                            RecurringDeleteDialogProc, 0);
-    if (answer == IDOK || answer == IDNO)
+    if (answer == IDOK || answer == IDNO || answer == IDC_DELETE_FOLLOWING)
         ReportStoreResult(owner, DeleteAppointment(item, (int)answer));
 }
 
@@ -81,7 +81,7 @@ BOOL RecurringDeleteDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
 {
     if (msg == WM_COMMAND) {
         const int id = LOWORD(wParam);
-        if (id == IDOK || id == IDCANCEL || id == IDNO) {
+        if (id == IDOK || id == IDCANCEL || id == IDNO || id == IDC_DELETE_FOLLOWING) {
             EndDialog(dialog, id);
             return TRUE;
         }

@@ -116,9 +116,10 @@ static const ResDialogItem JumpItems[] = {
 static const ResDialogItem RecurringDeleteItems[] = {
     {L"STATIC", L"この定期的な予定をすべて削除しますか？それとも、今回の予定のみを削除しますか？", (UINT)IDC_STATIC,
      TEXT_STYLE, 0, 6, 10, 119, 28},
-    {L"BUTTON", L"すべて", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 1, 45, 37, 23},
-    {L"BUTTON", L"今回のみ", IDNO, PUSH_STYLE, 0, 40, 45, 40, 23},
-    {L"BUTTON", L"キャンセル", IDCANCEL, PUSH_STYLE, 0, 82, 45, 45, 23},
+    {L"BUTTON", L"すべて", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 1, 45, 41, 20},
+    {L"BUTTON", L"今回のみ", IDNO, PUSH_STYLE, 0, 45, 45, 41, 20},
+    {L"BUTTON", L"これ以降", IDC_DELETE_FOLLOWING, PUSH_STYLE, 0, 89, 45, 41, 20},
+    {L"BUTTON", L"キャンセル", IDCANCEL, PUSH_STYLE, 0, 45, 68, 41, 18},
 };
 
 // Modal pop-ups with caption and system menu, centred.
@@ -126,7 +127,7 @@ static const ResDialogItem RecurringDeleteItems[] = {
 
 const ResDialog ProgramDialogs[] = {
     {IDD_JUMP, QUESTION_STYLE, L"指定日へジャンプ", L"MS UI Gothic", 10, 0, 0, 119, 65, JumpItems, COUNT(JumpItems)},
-    {IDD_RECURRING_DELETE, QUESTION_STYLE, L"繰返し予定の削除確認", L"MS UI Gothic", 9, 0, 0, 131, 72,
+    {IDD_RECURRING_DELETE, QUESTION_STYLE, L"繰返し予定の削除確認", L"MS UI Gothic", 9, 0, 0, 131, 90,
      RecurringDeleteItems, COUNT(RecurringDeleteItems)},
     {IDD_COLOUR_PICKER, POPUP_STYLE, L"ダイアログ", L"MS UI Gothic", 9, 0, 0, 145, 178, PickerItems, COUNT(PickerItems)},
     {IDD_ABOUT, PAGE_STYLE, L"バージョン情報", L"MS UI Gothic", 9, 0, 0, 156, 129, AboutItems, COUNT(AboutItems)},

@@ -13,6 +13,8 @@
 #define IDD_APPT_COLOUR 141
 #define IDD_JUMP 142
 #define IDD_RECURRING_DELETE 143
+// The recurring-delete question's fourth answer: this and the following.
+#define IDC_DELETE_FOLLOWING 4
 
 // Jump dialog.
 #define IDC_JUMP_DATE 1065

@@ -364,6 +364,7 @@ public:
     HRESULT Copy(IAppointment **out) override;
     HRESULT Save() override;
     HRESULT Delete() override;
+    HRESULT DeleteFollowing() override;
     HRESULT Display() override { return Show(DisplayScreen, nullptr); }
 
     HRESULT SetProps(ULONG flags, WORD count, CEPROPVAL *values) override;
@@ -483,6 +484,17 @@ HRESULT Appointment::Delete()
     if (record.id == 0)
         return S_OK;  // never stored: nothing to remove
     return FromStatus(store, PimStoreDelete(store, record.id));
+}
+
+HRESULT Appointment::DeleteFollowing()
+{
+    Own();
+    PimStore *store = StoreOf(app);
+    if (!store)
+        return Failed(E_FAIL, "not logged on");
+    if (!occurrence)
+        return Failed(E_INVALIDARG, "not an occurrence");
+    return FromStatus(store, PimStoreDeleteFollowing(store, record.id, recurrenceId));
 }
 
 HRESULT Appointment::SetProps(ULONG, WORD count, CEPROPVAL *values)

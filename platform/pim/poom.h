@@ -187,6 +187,11 @@ struct IAppointment : IDispatch {
     // Removes the appointment: a series with all its occurrences, an
     // occurrence alone. E_FAIL when the store refuses.
     virtual HRESULT Delete() = 0;
+    // For an occurrence: removes it and every later one of its series (the
+    // series ends before it; from its first occurrence, the whole series).
+    // E_INVALIDARG for anything but an occurrence and for a rule the store
+    // cannot expand (nothing deleted), E_FAIL when the store refuses.
+    virtual HRESULT DeleteFollowing() = 0;
     // Opens the summary screen (see PoomSetScreens).
     virtual HRESULT Display() = 0;
 

@@ -347,6 +347,13 @@ bool PimSplitSeries(PimAppointment *series, PimTime at, PimAppointment *followin
 // following" on a rule the store cannot expand; PIM_NOT_FOUND as usual.
 PimStatus PimStoreMoveSeries(PimStore *store, int64_t id, PimTime from, PimTime delta, int64_t *newId);
 
+// Deletes the occurrences of series id from the one whose original start is
+// `from` on: the series ends just before it, keeping what names the earlier
+// ones; from its first occurrence, the whole series goes. One transaction.
+// PIM_INVALID with a reason, changing nothing, on a rule the store cannot
+// expand; PIM_NOT_FOUND as usual.
+PimStatus PimStoreDeleteFollowing(PimStore *store, int64_t id, PimTime from);
+
 // --- Recurrence -----------------------------------------------------------
 
 // Checks an RRULE value (as in PimAppointment::rrule). Returns true when

@@ -225,3 +225,20 @@ PimStatus PimStoreMoveSeries(PimStore *s, int64_t id, PimTime from, PimTime delt
         return status;
     });
 }
+
+PimStatus PimStoreDeleteFollowing(PimStore *s, int64_t id, PimTime from)
+{
+    return InTransaction(s, [&] {
+        PimAppointment a;
+        PimStatus status = PimStoreGet(s, id, &a);
+        if (status != PIM_OK)
+            return status;
+        if (from <= a.start)
+            return PimStoreDelete(s, id);
+        PimAppointment following;
+        std::string why;
+        if (!PimSplitSeries(&a, from, &following, &why))
+            return Fail(s, PIM_INVALID, "cannot delete the occurrences from that one on: " + why);
+        return PimStoreUpdate(s, &a);
+    });
+}

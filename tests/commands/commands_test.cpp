@@ -157,6 +157,7 @@ TEST_F(Commands, DeleteOfARecurringAppointmentAsksHowMuch)
     } cases[] = {
         {"2", {"W@03-03 10:00", "W@03-10 10:00", "W@03-17 10:00"}},  // キャンセル
         {"7", {"W@03-03 10:00", "W@03-17 10:00"}},                   // 今回のみ
+        {"4", {"W@03-03 10:00"}},                                    // これ以降
         {"1", {}},                                                   // すべて
     };
     for (const auto &c : cases) {

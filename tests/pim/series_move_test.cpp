@@ -188,6 +188,47 @@ TEST_F(SeriesMove, EveryOccurrenceMovesWithTheSeries)
     }
 }
 
+TEST_F(SeriesMove, DeletingTheFollowingKeepsExactlyTheEarlierOccurrences)
+{
+    const struct {
+        const char *name;
+        PimAppointment (*make)();
+        PimTime from;
+    } cases[] = {
+        {"daily, from a later one", DailyWithEverything, PimTimeFromCivil(2024, 3, 9, 0, 30)},
+        {"daily, from the changed one", DailyWithEverything, PimTimeFromCivil(2024, 3, 10, 0, 30)},
+        {"daily, from the first", DailyWithEverything, PimTimeFromCivil(2024, 3, 4, 0, 30)},
+        {"weekly across midnight", WeeklyByDayUntil, PimTimeFromCivil(2024, 3, 18, 23, 30)},
+        {"all day", AllDayWithDates, PimTimeFromCivil(2024, 3, 9)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PimAppointment a = c.make();
+        ASSERT_EQ(PimStoreInsert(store, &a), PIM_OK) << PimStoreError(store);
+        // Each occurrence whose original start is before `from` stays as it
+        // was (a changed one with its change), every other one goes.
+        std::vector<Seen> expected;
+        for (const Seen &s : All()) {
+            PimTime original = s.start;
+            for (const PimOverride &o : a.overrides)
+                if (!o.cancelled && o.start == s.start && o.subject == s.subject)
+                    original = o.recurrenceId;
+            if (original < c.from)
+                expected.push_back(s);
+        }
+        ASSERT_EQ(PimStoreDeleteFollowing(store, a.id, c.from), PIM_OK) << PimStoreError(store);
+        EXPECT_EQ(Texts(All()), Texts(expected));
+        int64_t count = -1;
+        ASSERT_EQ(PimStoreCount(store, &count), PIM_OK);
+        EXPECT_EQ(count, expected.empty() ? 0 : 1);
+        std::vector<PimAppointment> all;
+        ASSERT_EQ(PimStoreListAll(store, &all), PIM_OK);
+        for (const PimAppointment &x : all)
+            ASSERT_EQ(PimStoreDelete(store, x.id), PIM_OK);
+    }
+    EXPECT_EQ(PimStoreDeleteFollowing(store, 999, PimTimeFromCivil(2024, 3, 9)), PIM_NOT_FOUND);
+}
+
 TEST_F(SeriesMove, FollowingOnARuleThatCannotBeExpandedIsRefused)
 {
     PimAppointment a;
@@ -204,8 +245,9 @@ TEST_F(SeriesMove, FollowingOnARuleThatCannotBeExpandedIsRefused)
     EXPECT_FALSE(PimSplitSeries(&copy, a.start + 7 * 86400, &following, &why));
     EXPECT_NE(why.find("cannot be expanded"), std::string::npos) << why;
     EXPECT_EQ(copy.rrule, a.rrule);
-    // Through the store, with such a rule in the file: refused with the
-    // reason, nothing changed (never the whole series instead).
+    // Through the store, with such a rule in the file: a move or a delete of
+    // the following is refused with the reason, nothing changed (never the
+    // whole series instead).
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open((dir + "/pim.vol").c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "UPDATE appointment SET rrule = 'FREQ=FORTNIGHTLY'", nullptr, nullptr, nullptr),
@@ -214,6 +256,8 @@ TEST_F(SeriesMove, FollowingOnARuleThatCannotBeExpandedIsRefused)
     PimAppointment stored;
     ASSERT_EQ(PimStoreGet(store, a.id, &stored), PIM_OK);
     EXPECT_EQ(PimStoreMoveSeries(store, a.id, a.start + 7 * 86400, 3600, nullptr), PIM_INVALID);
+    EXPECT_NE(std::string(PimStoreError(store)).find("cannot be expanded"), std::string::npos) << PimStoreError(store);
+    EXPECT_EQ(PimStoreDeleteFollowing(store, a.id, a.start + 7 * 86400), PIM_INVALID);
     EXPECT_NE(std::string(PimStoreError(store)).find("cannot be expanded"), std::string::npos) << PimStoreError(store);
     PimAppointment after;
     ASSERT_EQ(PimStoreGet(store, a.id, &after), PIM_OK);
