@@ -68,6 +68,8 @@ static const ResDialogItem BehaviourItems[] = {
     {L"STATIC", L"新しい予定の通知", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 104, 75, 11},
     {L"COMBOBOX", nullptr, IDC_ALARM_DEFAULT, LIST_STYLE, 0, 81, 101, 48, 99},
     {L"BUTTON", L"終日の予定は前日 9:00", IDC_ALARM_ALLDAY, CHECK_STYLE, 0, 2, 118, 127, 11},
+    {L"STATIC", L"同期", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 135, 63, 11},
+    {L"COMBOBOX", nullptr, IDC_SYNC_INTERVAL, LIST_STYLE, 0, 81, 132, 48, 60},
 };
 
 static const ResDialogItem BackgroundItems[] = {
@@ -131,7 +133,7 @@ const ResDialog ProgramDialogs[] = {
      RecurringDeleteItems, COUNT(RecurringDeleteItems)},
     {IDD_COLOUR_PICKER, POPUP_STYLE, L"ダイアログ", L"MS UI Gothic", 9, 0, 0, 145, 178, PickerItems, COUNT(PickerItems)},
     {IDD_ABOUT, PAGE_STYLE, L"バージョン情報", L"MS UI Gothic", 9, 0, 0, 156, 129, AboutItems, COUNT(AboutItems)},
-    {IDD_BEHAVIOUR, PAGE_STYLE, L"Dialog", L"MS Shell Dlg", 8, 0, 0, 132, 134, BehaviourItems, COUNT(BehaviourItems)},
+    {IDD_BEHAVIOUR, PAGE_STYLE, L"Dialog", L"MS Shell Dlg", 8, 0, 0, 132, 150, BehaviourItems, COUNT(BehaviourItems)},
     {IDD_BACKGROUND, PAGE_STYLE, L"ダイアログ", L"MS UI Gothic", 9, 0, 0, 135, 178, BackgroundItems,
      COUNT(BackgroundItems)},
     {IDD_TEXT_COLOUR, PAGE_STYLE, L"ダイアログ", L"MS UI Gothic", 9, 0, 0, 133, 178, TextColourItems,

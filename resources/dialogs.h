@@ -51,6 +51,7 @@
 #define IDC_ROKUYO_IN_CELLS 1074
 #define IDC_ALARM_DEFAULT 1077
 #define IDC_ALARM_ALLDAY 1078
+#define IDC_SYNC_INTERVAL 1090
 
 // Background page: the seven "変更" buttons and their swatches.
 #define IDC_BG_CHANGE_FIRST 1033

@@ -55,6 +55,7 @@ static const ResMenuItem MainMenu[] = {
     {MF_STRING, IDM_YEAR_VIEW, L"年表示"},
     {MF_STRING, IDM_SEARCH, L"検索"},
     {MF_STRING, IDM_PRINT, L"印刷"},
+    {MF_STRING, IDM_SYNC, L"同期"},
     {MF_SEPARATOR, 0, nullptr},
     {MF_STRING, IDM_SETTINGS, L"設定"},
     {MF_SEPARATOR, 0, nullptr},

@@ -55,6 +55,7 @@
 #define IDM_PAGE_BACK 32850
 #define IDM_PAGE_FORWARD 32851
 #define IDM_REFRESH 32852
+#define IDM_SYNC 32853
 
 // The whole table. Built once on first use (the pictures are drawn then);
 // it lives for the process. This function can't fail.

@@ -55,6 +55,7 @@ void ResetSettingsToDefaults(void)
     s.WeekNumbers = 0;
     s.AlarmDefault = 0;
     s.AlarmAllDay = 1;
+    s.SyncInterval = 15;
     s.BaseColKbn = 0;
     s.BaseFontName = DefaultFontName;
     s.TaianFg = RGB(220, 20, 60);

@@ -44,6 +44,7 @@ struct Settings {
     BYTE WeekNumbers;  // WeekNumbering: none, ISO 8601 or weeks from Sunday
     BYTE AlarmDefault;  // a new appointment's 通知: the editor's choice number, 0 for なし
     BYTE AlarmAllDay;   // 1: a new all-day one reminds the day before at 9:00 (when AlarmDefault is on)
+    BYTE SyncInterval;  // minutes between the program's syncs with the accounts: 0 (never), 5, 15 or 60
     // Either DefaultFontName itself or a heap string owned by the record.
     const WCHAR *BaseFontName;
     // Keys the first settings files did not have (the options element).

@@ -87,6 +87,7 @@ static const OptionKey OptionKeys[] = {
     {L"AlarmDefault", nullptr, &AppSettings.AlarmDefault},
     {L"AlarmAllDay", nullptr, &AppSettings.AlarmAllDay},
     {L"WeekNumbers", nullptr, &AppSettings.WeekNumbers},
+    {L"SyncInterval", nullptr, &AppSettings.SyncInterval},
 };
 #define OPTION_KEY_COUNT (sizeof OptionKeys / sizeof OptionKeys[0])
 

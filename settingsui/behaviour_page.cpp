@@ -1,7 +1,8 @@
 // The "動作" page: first day of the week, the hours of the time bars, how
 // the day pane marks an appointment's colour, whether the cells show their
-// 六曜, which week numbers the views show and the 通知 a new appointment
-// starts with. Its controls carry the edits
+// 六曜, which week numbers the views show, the 通知 a new appointment
+// starts with and how often the program syncs with the accounts' servers.
+// Its controls carry the edits
 // until the sheet is confirmed.
 #include "settings/settings.h"
 #include "resources/dialogs.h"
@@ -14,6 +15,18 @@
 static const WCHAR *const WeekdayNames[7] = {L"日", L"月", L"火", L"水", L"木", L"金", L"土"};
 // The week numbers the views show, in the order of WeekNumbering.
 static const WCHAR *const WeekNumberNames[3] = {L"なし", L"ISO 8601", L"日曜始まり"};
+// The minutes between syncs with the accounts' servers, and their names.
+static const BYTE SyncIntervals[4] = {0, 5, 15, 60};
+static const WCHAR *const SyncIntervalNames[4] = {L"しない", L"5分ごと", L"15分ごと", L"60分ごと"};
+
+// The choice of an interval (15 minutes for one the page does not offer).
+static int SyncIntervalChoice(BYTE minutes)
+{
+    for (int i = 0; i < 4; i++)
+        if (SyncIntervals[i] == minutes)
+            return i;
+    return 2;
+}
 
 // The latest hour a time bar can end at.
 #define LAST_BAR_HOUR 24
@@ -65,6 +78,9 @@ static void Initialise(HWND page)
     const int alarm = WorkingSettings.AlarmDefault < AlarmChoiceCount(false) ? WorkingSettings.AlarmDefault : 0;
     SendDlgItemMessage(page, IDC_ALARM_DEFAULT, CB_SETCURSEL, alarm, 0);
     CheckDlgButton(page, IDC_ALARM_ALLDAY, WorkingSettings.AlarmAllDay ? BST_CHECKED : BST_UNCHECKED);
+    for (const WCHAR *name : SyncIntervalNames)
+        SendDlgItemMessage(page, IDC_SYNC_INTERVAL, CB_ADDSTRING, 0, (LPARAM)name);
+    SendDlgItemMessage(page, IDC_SYNC_INTERVAL, CB_SETCURSEL, SyncIntervalChoice(WorkingSettings.SyncInterval), 0);
 }
 
 static void NoteByte(BYTE *working, BYTE value, BYTE live)
@@ -98,6 +114,9 @@ static BOOL Apply(HWND page)
              AppSettings.AlarmDefault);
     NoteByte(&WorkingSettings.AlarmAllDay, IsDlgButtonChecked(page, IDC_ALARM_ALLDAY) == BST_CHECKED ? 1 : 0,
              AppSettings.AlarmAllDay);
+    const LRESULT interval = SendDlgItemMessage(page, IDC_SYNC_INTERVAL, CB_GETCURSEL, 0, 0);
+    if (interval >= 0 && interval < 4)
+        NoteByte(&WorkingSettings.SyncInterval, SyncIntervals[interval], AppSettings.SyncInterval);
     return TRUE;
 }
 

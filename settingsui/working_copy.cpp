@@ -15,7 +15,7 @@ WorkingCopy WorkingSettings;
     X(BaseBg) X(DayBgTop) X(DayBgBtm) X(WeekBgTop) X(WeekBgBtm) X(TodayBgTop) X(TodayBgBtm) X(MondayFg) \
     X(TuedayFg) X(WeddayFg) X(ThudayFg) X(FridayFg) X(SatdayFg) X(SundayFg) X(HolidayFg) X(DayInfFg)    \
     X(Cursor) X(YMHeadFg) X(YoteiDefFg) X(FirstDayWeek) X(BarStartTime) X(BarEndTime) X(YColKbn) X(WeekNumbers) \
-    X(BaseColKbn) X(TaianFg) X(ButsumetsuFg) X(RokuyoInCells) X(AlarmDefault) X(AlarmAllDay)
+    X(BaseColKbn) X(TaianFg) X(ButsumetsuFg) X(RokuyoInCells) X(AlarmDefault) X(AlarmAllDay) X(SyncInterval)
 
 // A new copy of name, or null for null. *failed is set when memory runs out.
 static WCHAR *CopyName(const WCHAR *name, bool *failed)

@@ -36,6 +36,7 @@ struct WorkingCopy {
     BYTE WeekNumbers;
     BYTE AlarmDefault;
     BYTE AlarmAllDay;
+    BYTE SyncInterval;
     BYTE BaseColKbn;
     COLORREF TaianFg, ButsumetsuFg;
     BYTE RokuyoInCells;

@@ -22,6 +22,7 @@
 #include "search/find.h"
 #include "settings/settings_file.h"
 #include "settings/settings_place.h"
+#include "sync/sync_runner.h"
 #include "views/surfaces.h"
 #include "weekview/week_window.h"
 #include "yearview/year_window.h"
@@ -77,6 +78,7 @@ BOOL InitInstance(HINSTANCE instance, int show, LPCWSTR file)
     InstallFindCommand();
     InstallYearViewCommand();
     InstallPrintCommand();
+    InstallSyncCommand();
     WCHAR title[StringBufferSize], mainClass[StringBufferSize], weekClass[StringBufferSize];
     LoadString(instance, IDS_APP_TITLE, title, StringBufferSize);
     LoadString(instance, IDS_MAIN_CLASS, mainClass, StringBufferSize);
@@ -110,6 +112,7 @@ BOOL InitInstance(HINSTANCE instance, int show, LPCWSTR file)
     ReportBrokenSettings(MainWindow);
     StartProgramReminders(MainWindow);
     OpenCalendarFile(MainWindow, file);
+    StartSyncSchedule();
     return TRUE;
 }
 
@@ -140,6 +143,7 @@ int LoadStartupData(HWND mainWindow)
 // Releases everything start-up made, in the fixed order.
 static void Shutdown(void)
 {
+    StopSyncs();
     StopProgramReminders();
     UnmountPimVolume();
     FreeCategories();

@@ -2,6 +2,7 @@
 // active window's title, the work area where the program's windows live,
 // and the soft-key bar at the bottom. Keyboard input enters here.
 #include "platform/device/device.h"
+#include "platform/device/taskbar.h"
 
 #include "platform/base/device_config.h"
 #include "platform/gdi/gdi_qt.h"
@@ -15,6 +16,7 @@
 #include <QPixmap>
 #include <QDir>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QElapsedTimer>
@@ -33,6 +35,10 @@
 namespace {
 
 void CheckStoreChanges();
+
+// The task bar's status and what a tap on it does.
+std::wstring StatusText;
+void (*StatusTapped)(void) = nullptr;
 
 class DeviceWindow : public QWidget {
 public:
@@ -71,6 +77,21 @@ protected:
         p.setFont(LookFont(9, true));
         if (active)
             p.drawText(QRect(LookScale(6), 0, width(), h), Qt::AlignVCenter | Qt::AlignLeft, ToQString(active->text));
+        if (!StatusText.empty()) {
+            p.setFont(LookFont(8, false));
+            p.drawText(QRect(0, 0, width() - LookScale(6), h), Qt::AlignVCenter | Qt::AlignRight,
+                       ToQString(StatusText));
+        }
+    }
+
+    // A tap on the task bar's status.
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->position().y() < DeviceTaskBarHeight() && event->position().x() > width() / 2 && StatusTapped &&
+            !StatusText.empty())
+            StatusTapped();
+        else
+            QWidget::mousePressEvent(event);
     }
 
     void keyPressEvent(QKeyEvent *event) override;
@@ -523,4 +544,17 @@ void DestroyDeviceScreen()
 QImage GrabDeviceScreen()
 {
     return ScreenWidget()->grab().toImage();
+}
+
+void DeviceSetTaskBarStatus(const std::wstring &text, void (*tapped)(void))
+{
+    StatusText = text;
+    StatusTapped = tapped;
+    if (Screen)
+        Screen->update(0, 0, Screen->width(), DeviceTaskBarHeight());
+}
+
+std::wstring DeviceTaskBarStatus(void)
+{
+    return StatusText;
 }

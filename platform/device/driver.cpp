@@ -3,6 +3,7 @@
 // empty, every window painted), so a script sees the program exactly as a
 // user would after each step, with no timing guesswork.
 #include "platform/device/device.h"
+#include "platform/device/taskbar.h"
 
 #include "platform/apptscreens/appt_screens.h"
 #include "platform/base/device_config.h"
@@ -176,6 +177,8 @@ private:
                 *output_ += "tooltip \"" + QToolTip::text().toStdString() + "\"\n";
             if (ModalAnswerer *modal = TopModal())
                 *output_ += "modal " + modal->describe() + "\n";
+            if (!DeviceTaskBarStatus().empty())
+                *output_ += "status \"" + QString::fromStdWString(DeviceTaskBarStatus()).toStdString() + "\"\n";
         } else if (auto it = Registered().find(verb); it != Registered().end()) {
             *output_ += it->second(rest);
         } else {

@@ -382,20 +382,33 @@ static void CollectObjects(const DavMultistatus &ms, const std::string &calendar
     }
 }
 
-int DavListObjects(HttpSession *session, const std::string &calendarUrl, std::vector<DavObject> *out,
-                   DavError *error)
+// A calendar-query for every event, with or without its text.
+static int QueryEvents(HttpSession *session, const std::string &calendarUrl, bool withData,
+                       std::vector<DavObject> *out, DavError *error)
 {
-    static const char body[] =
-        "<c:calendar-query xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
-        "<d:prop><d:getetag/></d:prop>"
-        "<c:filter><c:comp-filter name=\"VCALENDAR\"><c:comp-filter name=\"VEVENT\"/></c:comp-filter></c:filter>"
-        "</c:calendar-query>";
+    std::string body = std::string("<c:calendar-query xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">"
+                                   "<d:prop><d:getetag/>") +
+                       (withData ? "<c:calendar-data/>" : "") +
+                       "</d:prop><c:filter><c:comp-filter name=\"VCALENDAR\"><c:comp-filter name=\"VEVENT\"/>"
+                       "</c:comp-filter></c:filter></c:calendar-query>";
     out->clear();
     DavMultistatus ms;
     if (int rc = XmlRequest(session, "REPORT", calendarUrl, "1", body, &ms, nullptr, error))
         return rc;
     CollectObjects(ms, calendarUrl, out);
     return DAV_OK;
+}
+
+int DavListObjects(HttpSession *session, const std::string &calendarUrl, std::vector<DavObject> *out,
+                   DavError *error)
+{
+    return QueryEvents(session, calendarUrl, false, out, error);
+}
+
+int DavQueryAllObjects(HttpSession *session, const std::string &calendarUrl, std::vector<DavObject> *out,
+                       DavError *error)
+{
+    return QueryEvents(session, calendarUrl, true, out, error);
 }
 
 // Escapes text for an XML element's content.

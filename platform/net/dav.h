@@ -91,6 +91,11 @@ int DavReadCalendar(HttpSession *session, const std::string &url, DavCalendar *o
 int DavListObjects(HttpSession *session, const std::string &calendarUrl, std::vector<DavObject> *out,
                    DavError *error);
 
+// Every event of a calendar with its text, in one calendar-query (a
+// first sync: one answer instead of a listing and many multigets).
+int DavQueryAllObjects(HttpSession *session, const std::string &calendarUrl, std::vector<DavObject> *out,
+                       DavError *error);
+
 // The text and etag of the events at urls, in batches of
 // DAV_MULTIGET_BATCH (calendar-multiget). Events the server no longer has
 // are left out of *out.

@@ -195,6 +195,11 @@ static void PrepareRequest(HttpSession *s, const HttpRequest &request, const std
         curl_easy_setopt(c, CURLOPT_CAINFO, s->options.caFile.c_str());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, s->options.timeoutSeconds);
+    // A server may think for a while over a large calendar; one that sends
+    // nothing at all for a fifth of the time allowed (two minutes by
+    // default) is taken as gone.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, s->options.timeoutSeconds / 5 > 0 ? s->options.timeoutSeconds / 5 : 1L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Mebirako/1.04");
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);

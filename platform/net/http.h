@@ -40,7 +40,7 @@ struct HttpOptions {
     std::string user;        // empty: no authentication
     std::string password;
     std::string caFile;      // PEM certificates to trust besides the system's
-    long timeoutSeconds = 60;
+    long timeoutSeconds = 600;  // for a whole request; one silent for a fifth of it fails sooner
 };
 
 struct HttpRequest {

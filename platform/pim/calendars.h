@@ -79,6 +79,10 @@ PimStatus PimStoreSetDefaultCalendar(PimStore *store, int64_t id);
 // The calendar of an appointment. PIM_NOT_FOUND when there is none.
 PimStatus PimStoreCalendarOf(PimStore *store, int64_t appointmentId, int64_t *calendarId);
 
+// The id and calendar of the appointment of a UID, without reading it.
+// PIM_NOT_FOUND when no appointment has that UID.
+PimStatus PimStoreFindUid(PimStore *store, const std::string &uid, int64_t *id, int64_t *calendarId);
+
 // The calendar of every appointment, as (appointment id, calendar id)
 // pairs in appointment id order. *out is replaced.
 PimStatus PimStoreCalendarsOfAll(PimStore *store, std::vector<std::pair<int64_t, int64_t>> *out);

@@ -4,20 +4,38 @@
 
 namespace {
 
-// A statement prepared for one call, finalised by the destructor. These
-// calls are rare next to the range queries, so nothing is kept.
+// A statement of the store's cache (prepared on first use, kept until the
+// store closes; texts are string literals, so their address is the key),
+// reset and unbound when the holder goes out of scope.
 class Sql {
 public:
     Sql(PimStore *s, const char *text) : s_(s)
     {
-        rc_ = prepared_ = sqlite3_prepare_v2(s->db, text, -1, &stmt_, nullptr);
+        sqlite3_stmt *&cached = s->calendarStmts[text];
+        prepared_ = cached ? SQLITE_OK : sqlite3_prepare_v3(s->db, text, -1, SQLITE_PREPARE_PERSISTENT, &cached, nullptr);
+        stmt_ = cached;
+        rc_ = prepared_;
     }
-    ~Sql() { sqlite3_finalize(stmt_); }
+    ~Sql()
+    {
+        if (stmt_) {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        }
+    }
     Sql(const Sql &) = delete;
     Sql &operator=(const Sql &) = delete;
     bool ok() const { return prepared_ == SQLITE_OK; }
-    void Int(int i, int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
-    void Text(int i, const std::string &v) { sqlite3_bind_text(stmt_, i, v.data(), (int)v.size(), SQLITE_TRANSIENT); }
+    void Int(int i, int64_t v)
+    {
+        if (stmt_)
+            sqlite3_bind_int64(stmt_, i, v);
+    }
+    void Text(int i, const std::string &v)
+    {
+        if (stmt_)
+            sqlite3_bind_text(stmt_, i, v.data(), (int)v.size(), SQLITE_TRANSIENT);
+    }
     int Step() { return rc_ = sqlite3_step(stmt_); }
     bool Row() { return Step() == SQLITE_ROW; }
     int64_t ColInt(int c) const { return sqlite3_column_int64(stmt_, c); }
@@ -202,6 +220,19 @@ PimStatus PimStoreCalendarOf(PimStore *s, int64_t appointmentId, int64_t *calend
     }
     PimStatus st = q.Done("reading an appointment's calendar");
     return st != PIM_OK ? st : Fail(s, PIM_NOT_FOUND, "no appointment " + std::to_string(appointmentId));
+}
+
+PimStatus PimStoreFindUid(PimStore *s, const std::string &uid, int64_t *id, int64_t *calendarId)
+{
+    Sql q(s, "SELECT id, calendar_id FROM appointment WHERE uid = ?1");
+    q.Text(1, uid);
+    if (q.ok() && q.Row()) {
+        *id = q.ColInt(0);
+        *calendarId = q.ColInt(1);
+        return PIM_OK;
+    }
+    PimStatus st = q.Done("finding an appointment");
+    return st != PIM_OK ? st : Fail(s, PIM_NOT_FOUND, "no appointment of UID " + uid);
 }
 
 PimStatus PimStoreCalendarsOfAll(PimStore *s, std::vector<std::pair<int64_t, int64_t>> *out)

@@ -117,6 +117,9 @@ struct PimStore {
     std::vector<OccurrenceKey> sortKeys;
     std::vector<OccurrenceKey> sortedKeys;
     std::vector<size_t> radixCounts;
+    // Statements of the calendars' calls (store_calendars.cpp), by text,
+    // prepared on first use: a sync makes some of them once an event.
+    std::unordered_map<const char *, sqlite3_stmt *> calendarStmts;
 };
 
 // --- Errors and statements ----------------------------------------------------

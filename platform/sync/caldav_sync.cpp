@@ -49,13 +49,10 @@ std::string RandomHex(void)
 // The appointment of uid, if it is in this run's calendar.
 bool AppointmentInCalendar(CalendarRun *run, const std::string &uid, int64_t *id, bool *elsewhere)
 {
-    PimAppointment a;
-    *elsewhere = false;
-    if (PimStoreGetByUid(run->store, uid, &a) != PIM_OK)
-        return false;
     int64_t calendar = 0;
-    PimStoreCalendarOf(run->store, a.id, &calendar);
-    *id = a.id;
+    *elsewhere = false;
+    if (PimStoreFindUid(run->store, uid, id, &calendar) != PIM_OK)
+        return false;
     *elsewhere = calendar != run->calendar.id;
     return !*elsewhere;
 }
@@ -73,19 +70,19 @@ bool ApplyServerObject(CalendarRun *run, const DavObject &object, const std::str
         return StoreFail(run, ("cannot store " + object.url).c_str());
     for (const std::string &w : warnings)
         run->result->warnings.push_back(object.url + ": " + w);
-    PimAppointment a;
-    if (PimStoreGetByUid(run->store, uid, &a) != PIM_OK) {
+    int64_t calendar = 0;
+    if (PimStoreFindUid(run->store, uid, &id, &calendar) != PIM_OK) {
         // A cancelled event removes the appointment; no tombstone may follow.
         PimStoreDropTombstone(run->store, run->calendar.id, object.url);
         return true;
     }
-    if (!existed && PimStoreMoveToCalendar(run->store, a.id, run->calendar.id) != PIM_OK)
+    if (!existed && PimStoreMoveToCalendar(run->store, id, run->calendar.id) != PIM_OK)
         return StoreFail(run, "cannot file a new appointment");
-    PimSyncItem item{a.id, uid, object.url, object.etag, false};
+    PimSyncItem item{id, uid, object.url, object.etag, false};
     if (PimStoreSetSyncItem(run->store, item) != PIM_OK ||
         PimStoreDropTombstone(run->store, run->calendar.id, object.url) != PIM_OK)
         return StoreFail(run, "cannot record a downloaded appointment");
-    run->settled.insert(a.id);
+    run->settled.insert(id);
     return true;
 }
 
@@ -107,9 +104,9 @@ bool KeepBoth(CalendarRun *run, const DavObject &server, const std::string &uid)
     std::string copyUid;
     if (copy.empty() || PimStorePutObject(run->store, copy, &copyUid, nullptr) != PIM_OK)
         return StoreFail(run, "cannot keep the local version of a conflict");
-    PimAppointment a;
-    if (PimStoreGetByUid(run->store, copyUid, &a) != PIM_OK ||
-        PimStoreMoveToCalendar(run->store, a.id, run->calendar.id) != PIM_OK)
+    int64_t copyId = 0, calendar = 0;
+    if (PimStoreFindUid(run->store, copyUid, &copyId, &calendar) != PIM_OK ||
+        PimStoreMoveToCalendar(run->store, copyId, run->calendar.id) != PIM_OK)
         return StoreFail(run, "cannot file the local version of a conflict");
     if (t.Commit() != PIM_OK)
         return StoreFail(run, "cannot keep both versions of a conflict");
@@ -147,7 +144,10 @@ bool FullListing(CalendarRun *run, const DavCalendar &remote, RemoteDelta *delta
 {
     std::vector<DavObject> all;
     DavError e;
-    if (DavListObjects(run->http, run->calendar.url, &all, &e) != DAV_OK)
+    // With nothing synced yet every event is needed: fetched in the same answer.
+    int rc = run->items.empty() ? DavQueryAllObjects(run->http, run->calendar.url, &all, &e)
+                                : DavListObjects(run->http, run->calendar.url, &all, &e);
+    if (rc != DAV_OK)
         return NetFail(run, e);
     delta->token = remote.syncToken;
     std::set<std::string> present;
@@ -399,11 +399,17 @@ bool SyncCalendar(CalendarRun *run)
     if (!ReadRemoteDelta(run, remote, &delta))
         return false;
     std::vector<std::string> urls;
-    for (const DavObject &o : delta.changed)
-        urls.push_back(o.url);
-    std::vector<DavObject> objects;
-    if (!urls.empty() && DavFetchObjects(run->http, run->calendar.url, urls, &objects, &e) != DAV_OK)
+    std::vector<DavObject> objects, fetched;
+    for (DavObject &o : delta.changed) {
+        if (o.data.empty())
+            urls.push_back(o.url);
+        else
+            objects.push_back(std::move(o));
+    }
+    if (!urls.empty() && DavFetchObjects(run->http, run->calendar.url, urls, &fetched, &e) != DAV_OK)
         return NetFail(run, e);
+    for (DavObject &o : fetched)
+        objects.push_back(std::move(o));
     if ((!objects.empty() || !delta.removed.empty()) && !ApplyDownloads(run, objects, delta.removed))
         return false;
     int uploadsBefore = run->result->uploaded + run->result->deleted;
@@ -463,9 +469,9 @@ bool RefreshSubscription(CalendarRun *run)
             run->result->warnings.push_back(object.first + ": " + PimStoreError(run->store));
             continue;
         }
-        PimAppointment a;
-        if (!here && PimStoreGetByUid(run->store, uid, &a) == PIM_OK &&
-            PimStoreMoveToCalendar(run->store, a.id, run->calendar.id) != PIM_OK)
+        int64_t calendar = 0;
+        if (!here && PimStoreFindUid(run->store, uid, &id, &calendar) == PIM_OK &&
+            PimStoreMoveToCalendar(run->store, id, run->calendar.id) != PIM_OK)
             return StoreFail(run, "cannot file a subscribed appointment");
         run->result->downloaded++;
     }

@@ -33,8 +33,34 @@ static std::vector<icalcomponent *> Events(icalcomponent *root)
     return out;
 }
 
+// The UID line of the first VEVENT read straight from the text (a sync
+// reads thousands; parsing each whole here would double the work), ""
+// when it is folded, has parameters or is not found: then libical reads it.
+static std::string ScanUid(const std::string &ics)
+{
+    size_t event = ics.find("BEGIN:VEVENT");
+    if (event == std::string::npos)
+        return "";
+    size_t end = ics.find("END:VEVENT", event);
+    for (size_t at = ics.find("\nUID:", event); at != std::string::npos && at < end;) {
+        size_t b = at + 5, e = ics.find_first_of("\r\n", b);
+        if (e == std::string::npos || e + 1 >= ics.size())
+            return "";
+        size_t next = ics[e] == '\r' && ics[e + 1] == '\n' ? e + 2 : e + 1;
+        if (next < ics.size() && (ics[next] == ' ' || ics[next] == '\t'))
+            return "";  // folded: left to libical
+        return ics.substr(b, e - b);
+    }
+    return "";
+}
+
 bool ObjectUid(const std::string &ics, std::string *uid)
 {
+    std::string scanned = ScanUid(ics);
+    if (!scanned.empty() && scanned.find('\\') == std::string::npos) {
+        *uid = scanned;
+        return true;
+    }
     icalcomponent *root = Parse(ics);
     if (!root)
         return false;

@@ -100,12 +100,13 @@ const char DefaultFile[] =
     "    ButsumetsuFg =\"25,25,112\"\r\n"
     "    AlarmDefault =\"0\"\r\n"
     "    AlarmAllDay =\"1\"\r\n"
-    "    WeekNumbers =\"0\" />\r\n"
+    "    WeekNumbers =\"0\"\r\n"
+    "    SyncInterval =\"15\" />\r\n"
     "</mebirako>\r\n";
 
 // The first files had 41 lines; the options element follows their 40th
 // (the face name) and adds its own.
-const size_t FirstFileLines = 41, FileLines = FirstFileLines + 7;
+const size_t FirstFileLines = 41, FileLines = FirstFileLines + 8;
 
 // Splits the file into its lines, each without its CR LF; fails the test
 // for a line end without both.

@@ -50,7 +50,7 @@ TEST(Startup, MenuPopUpListsTheMenuItems)
     // commands and the paste are greyed.
     EXPECT_TRUE(Contains(r.output, "modal popup | コピー (32808) [grayed] | カット (32801) [grayed] | "
                                    "ペースト (32802) [grayed] | - | 新規追加 (32803) | 編集 (32804) [grayed] | "
-                                   "削除 (32805) [grayed] | - | ジャンプ > | 年表示 (32841) | 検索 (32840) | 印刷 (32845) | - | 設定 (32806) | - | 終了 (32807)"))
+                                   "削除 (32805) [grayed] | - | ジャンプ > | 年表示 (32841) | 検索 (32840) | 印刷 (32845) | 同期 (32853) | - | 設定 (32806) | - | 終了 (32807)"))
         << r.output;
 }
 

@@ -42,7 +42,7 @@ protected:
         // request on demand; the phone talks to the server itself.
         relay = StartRelay(server.port, [this](const RelayRequest &r) -> std::string {
             int mode = failMultiget.load();
-            if (mode && r.method == "REPORT" && r.body.find("calendar-multiget") != std::string::npos) {
+            if (mode && r.method == "REPORT" && r.body.find("calendar-data") != std::string::npos) {
                 failMultiget = 0;
                 return mode == 1 ? RelayAnswer(500, "Content-Type: text/plain\r\n", "boom") : RELAY_DROP;
             }
@@ -146,7 +146,7 @@ protected:
     PimCalendar calendar;
     HttpSession *phone = nullptr;
     HttpRelay *relay = nullptr;
-    std::atomic<int> failMultiget{0};  // 1: answer 500, 2: drop the connection
+    std::atomic<int> failMultiget{0};  // at the next REPORT of events' text: 1 answer 500, 2 drop the connection
 };
 
 TEST_F(SyncTest, FirstSyncOfAThousandEventsThenASecondThatTransfersNothing)
@@ -362,7 +362,7 @@ TEST_F(SyncTest, WrongPasswordIsAClearErrorAndChangesNothing)
 }
 
 // The server fails in the middle of a sync (an error answer, or the
-// connection dropped) at the first calendar-multiget: nothing changes
+// connection dropped) when the events' text is asked for: nothing changes
 // here, and the next sync completes.
 TEST_F(SyncTest, AServerFailingMidSyncChangesNothingAndTheNextSyncCompletes)
 {

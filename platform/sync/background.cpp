@@ -1,0 +1,139 @@
+// Syncs in a worker thread with its own connection to the store; the
+// outcome goes back to the user-interface thread through Qt's event loop.
+#include "platform/sync/background.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/desktop/secrets.h"
+#include "platform/sync/caldav_sync.h"
+
+static std::thread Worker;
+static std::atomic<bool> Running{false};
+static QTimer *Ticker = nullptr;
+
+// The reason of a failure as the user reads it.
+static std::wstring FailureText(SyncFailure failure)
+{
+    switch (failure) {
+    case SYNC_FAIL_NETWORK:
+        return L"サーバーに接続できませんでした。";
+    case SYNC_FAIL_TLS:
+        return L"サーバーの証明書を確認できませんでした。";
+    case SYNC_FAIL_AUTH:
+        return L"ユーザー名またはパスワードが違います。";
+    case SYNC_FAIL_STORE:
+        return L"予定表に書き込めませんでした。";
+    default:
+        return L"サーバーがエラーを返しました。";
+    }
+}
+
+static std::wstring Wide(const std::string &utf8)
+{
+    return QString::fromStdString(utf8).toStdWString();
+}
+
+// Syncs each account; runs in the worker.
+static SyncOutcome SyncAll(const std::string &storePath)
+{
+    SyncOutcome outcome;
+    PimStore *store = PimStoreOpen(storePath.empty() ? nullptr : storePath.c_str(), nullptr, nullptr);
+    std::vector<PimAccount> accounts;
+    if (!store || PimStoreListAccounts(store, &accounts) != PIM_OK) {
+        outcome.ok = false;
+        outcome.message = FailureText(SYNC_FAIL_STORE);
+        PimStoreClose(store);
+        return outcome;
+    }
+    for (const PimAccount &account : accounts) {
+        std::string password, error;
+        SyncResult result;
+        SyncFailure failure = SYNC_FAIL_NONE;
+        bool ok;
+        if (!account.user.empty() && !SecretLoad(account.name, &password, &error)) {
+            ok = false;
+            failure = SYNC_FAIL_AUTH;
+            PimStoreSetSyncResult(store, account.name, PimNowUtc(), error.empty() ? "no password is kept" : error);
+        } else {
+            ok = SyncAccount(store, account, password, &result, &failure);
+        }
+        password.assign(password.size(), '\0');
+        outcome.downloaded += result.downloaded;
+        outcome.uploaded += result.uploaded;
+        outcome.deleted += result.deleted;
+        outcome.conflicts += result.conflicts;
+        if (!ok) {
+            outcome.ok = false;
+            if (!outcome.message.empty())
+                outcome.message += L"\n";
+            outcome.message += Wide(account.name) + L": " + FailureText(failure);
+        }
+    }
+    PimStoreClose(store);
+    return outcome;
+}
+
+bool SyncStartBackground(const std::string &storePath, SyncDoneProc done)
+{
+    if (Running)
+        return false;
+    if (Worker.joinable())
+        Worker.join();
+    {
+        PimStore *store = PimStoreOpen(storePath.empty() ? nullptr : storePath.c_str(), nullptr, nullptr);
+        std::vector<PimAccount> accounts;
+        bool any = store && PimStoreListAccounts(store, &accounts) == PIM_OK && !accounts.empty();
+        PimStoreClose(store);
+        if (!any)
+            return false;
+    }
+    Running = true;
+    QCoreApplication *app = QCoreApplication::instance();
+    Worker = std::thread([storePath, done, app] {
+        SyncOutcome outcome = SyncAll(storePath);
+        QMetaObject::invokeMethod(
+            app,
+            [outcome, done] {
+                Running = false;
+                if (done)
+                    done(outcome);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+bool SyncRunning(void)
+{
+    return Running;
+}
+
+void SyncEveryMinutes(int minutes, void (*tick)(void))
+{
+    delete Ticker;
+    Ticker = nullptr;
+    if (minutes <= 0 || !tick)
+        return;
+    Ticker = new QTimer;
+    QObject::connect(Ticker, &QTimer::timeout, tick);
+    Ticker->start(minutes * 60 * 1000);
+}
+
+void SyncCallLater(int ms, void (*fn)(void))
+{
+    QTimer::singleShot(ms, fn);
+}
+
+void SyncWaitForEnd(void)
+{
+    if (Worker.joinable())
+        Worker.join();
+    delete Ticker;
+    Ticker = nullptr;
+}

@@ -1,0 +1,33 @@
+// The program's syncs: every account synced in a thread of its own, so
+// that the screen never waits for a server, and again every few minutes.
+// Callbacks run on the user-interface thread, from its event loop.
+#pragma once
+
+#include <string>
+
+struct SyncOutcome {
+    bool ok = true;
+    int downloaded = 0, uploaded = 0, deleted = 0, conflicts = 0;
+    std::wstring message;  // why it failed, in Japanese, one line an account
+};
+
+typedef void (*SyncDoneProc)(const SyncOutcome &outcome);
+
+// Starts a sync of every account of the store at storePath in a worker
+// thread; done is called when it ends. Returns false (and calls nothing)
+// when a sync runs already or there is no account.
+bool SyncStartBackground(const std::string &storePath, SyncDoneProc done);
+
+// True while a sync started here runs. This function can't fail.
+bool SyncRunning(void);
+
+// Calls tick every minutes minutes from now on (0 stops it). This
+// function can't fail.
+void SyncEveryMinutes(int minutes, void (*tick)(void));
+
+// Calls fn once, ms milliseconds from now, from the event loop. This
+// function can't fail.
+void SyncCallLater(int ms, void (*fn)(void));
+
+// Waits for a running sync to end (before the program closes the store).
+void SyncWaitForEnd(void);

@@ -1,0 +1,104 @@
+#include "sync/sync_runner.h"
+
+#include <string>
+
+#include "monthview/commands.h"
+#include "monthview/navigation.h"
+#include "platform/base/device_config.h"
+#include "platform/device/taskbar.h"
+#include "platform/sync/background.h"
+#include "resources/resources.h"
+#include "settings/settings.h"
+#include "views/program.h"
+#include "weekview/week_window.h"
+
+// What the last failed sync said, shown on a tap on the task bar.
+static std::wstring LastReport;
+
+// A view refresh that waits while a modal window (an editor, a message)
+// is open over the views: they hold appointments of the month.
+static bool RefreshPending = false;
+
+static const int RefreshRetryMs = 1000;
+
+// Minutes since the last sync started.
+static int MinutesSinceSync = 0;
+
+static void ShowLastReport(void)
+{
+    MessageBox(MainWindow, LastReport.c_str(), L"同期", MB_OK | MB_ICONINFORMATION);
+}
+
+// The minutes between syncs: the setting when it is one the 動作 page
+// offers, else 15.
+static int SyncMinutes(void)
+{
+    const int minutes = AppSettings.SyncInterval;
+    return minutes == 0 || minutes == 5 || minutes == 15 || minutes == 60 ? minutes : 15;
+}
+
+static void RefreshViewsWhenFree(void)
+{
+    if (!RefreshPending || MainWindow == nullptr)
+        return;
+    if (!IsWindowEnabled(MainWindow)) {
+        SyncCallLater(RefreshRetryMs, RefreshViewsWhenFree);
+        return;
+    }
+    RefreshPending = false;
+    RefreshMonth();
+    RefreshWeek();
+}
+
+static void SyncEnded(const SyncOutcome &outcome)
+{
+    if (!outcome.ok) {
+        LastReport = L"同期できませんでした。\n" + outcome.message;
+        DeviceSetTaskBarStatus(L"同期失敗", ShowLastReport);
+    } else if (outcome.conflicts > 0) {
+        LastReport = L"両方で変更された予定があります。こちらの変更は、件名が「【競合】」で始まる予定として残しました。";
+        DeviceSetTaskBarStatus(L"同期: 競合あり", ShowLastReport);
+    } else {
+        DeviceSetTaskBarStatus(L"", nullptr);
+    }
+    if (outcome.downloaded || outcome.deleted || outcome.conflicts) {
+        RefreshPending = true;
+        RefreshViewsWhenFree();
+    }
+}
+
+void SyncNow(void)
+{
+    MinutesSinceSync = 0;
+    if (SyncStartBackground(DeviceStorePath(), SyncEnded))
+        DeviceSetTaskBarStatus(L"同期中…", nullptr);
+}
+
+// Once a minute: a sync when the interval the settings name has passed.
+static void MinuteTick(void)
+{
+    const int minutes = SyncMinutes();
+    if (minutes > 0 && ++MinutesSinceSync >= minutes)
+        SyncNow();
+}
+
+static void SyncCommand(HWND)
+{
+    SyncNow();
+}
+
+void InstallSyncCommand(void)
+{
+    AddViewCommand(IDM_SYNC, SyncCommand);
+}
+
+void StartSyncSchedule(void)
+{
+    SyncNow();
+    SyncEveryMinutes(1, MinuteTick);
+}
+
+void StopSyncs(void)
+{
+    SyncWaitForEnd();
+}

@@ -1,0 +1,141 @@
+// The program's syncs through the headless driver, against Radicale: one
+// at start, 同期 in the メニュー, the task bar while it runs and after it
+// failed (a tap tells why), the views showing what came down.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/base/device_config.h"
+#include "platform/desktop/secrets.h"
+#include "platform/device/device.h"
+#include "platform/net/dav.h"
+#include "platform/pim/calendars.h"
+#include "platform/pim/store.h"
+#include "platform/sync/discover.h"
+#include "resources/resources.h"
+#include "shell/app.h"
+#include "shell/drive_commands.h"
+#include "tests/common/view_commands.h"
+#include "tests/net/dav_server.h"
+
+namespace {
+
+const int FixedClock = setenv("MEBIRAKO_NOW", "2026-12-22T09:00", 1);
+
+// The layer reads MEBIRAKO_STORE once a process: one folder for the whole
+// run (store, configuration), removed at exit; no Secret Service.
+const std::string &Folder()
+{
+    static const std::string folder = [] {
+        std::string dir = MakeTempDir("mebirako-program-sync");
+        setenv("MEBIRAKO_STORE", (dir + "/pim.vol").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        static std::string removed = dir;
+        atexit([] { RemoveTree(removed); });
+        return dir;
+    }();
+    return folder;
+}
+
+std::string Event(const std::string &uid, const std::string &summary)
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//phone//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +
+           "\r\nDTSTAMP:20261201T000000Z\r\nDTSTART:20261224T100000\r\nDTEND:20261224T110000\r\nSUMMARY:" + summary +
+           "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+class ProgramSync : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string store = Folder() + "/pim.vol";
+        for (const char *suffix : {"", "-wal", "-shm"})
+            remove((store + suffix).c_str());
+        std::string error;
+        ASSERT_TRUE(StartDavServer(RADICALE, &server, &error)) << error;
+        PimAccount account;
+        account.name = "work";
+        account.url = server.baseUrl + "/";
+        account.user = server.user;
+        std::vector<PimCalendar> calendars;
+        ASSERT_TRUE(SyncDiscoverCalendars(account, server.password, &calendars, &error)) << error;
+        PimStore *s = PimStoreOpen(store.c_str(), nullptr, nullptr);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(PimStoreAddAccount(s, account, &calendars), PIM_OK);
+        PimStoreClose(s);
+        SecretPlace place;
+        ASSERT_TRUE(SecretSave("work", server.password, &place, &error)) << error;
+        EXPECT_EQ(place, SECRET_FILE);
+        HttpOptions options;
+        options.accountUrl = server.baseUrl;
+        options.user = server.user;
+        options.password = server.password;
+        phone = HttpSessionOpen(options);
+    }
+    void TearDown() override
+    {
+        HttpSessionClose(phone);
+        StopDavServer(&server);
+    }
+    void PhonePut(const std::string &uid, const std::string &summary, const std::string &ifMatch = "")
+    {
+        std::string etag;
+        DavError e;
+        ASSERT_EQ(DavPut(phone, server.calendarUrl + uid + ".ics", Event(uid, summary), ifMatch, &etag, &e), DAV_OK)
+            << e.message;
+    }
+    static std::string Drive(const std::string &script)
+    {
+        EXPECT_EQ(FixedClock, 0);
+        SetDeviceConfig(480, 640, 192);
+        RegisterDriveCommands();
+        RegisterViewTestCommands();
+        std::string output, errors;
+        EXPECT_EQ(DriveProgram(WinMain, ProgramResources(), script, &output, &errors), 0) << errors;
+        return output;
+    }
+    DavServer server;
+    HttpSession *phone = nullptr;
+};
+
+bool Contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+const std::string SyncCommand = "command " + std::to_string(IDM_SYNC) + "\n";
+
+// Waits until the task bar no longer says that a sync runs.
+const std::string WaitForSync = "wait 200\nwait 3000\n";
+
+TEST_F(ProgramSync, AtStartAndFromTheMenuTheViewsShowWhatCameDown)
+{
+    PhonePut("p1", "電話の予定");
+    std::string out = Drive(WaitForSync + "goto 2026 12 24\ndump\n" + SyncCommand + "dump\n");
+    EXPECT_TRUE(Contains(out, "10:00 - 11:00 電話の予定")) << out;
+    EXPECT_FALSE(Contains(out, "status \"同期失敗\"")) << out;
+
+    // A change on the phone comes down when 同期 is chosen.
+    DavObject current;
+    DavError e;
+    ASSERT_EQ(DavGet(phone, server.calendarUrl + "p1.ics", &current, &e), DAV_OK);
+    out = Drive("wait 3000\n");  // the start's sync finds nothing new
+    PhonePut("p1", "電話で変更", current.etag);
+    out = Drive(SyncCommand + "dump\n" + WaitForSync + "goto 2026 12 24\ndump\n");
+    EXPECT_TRUE(Contains(out, "status \"同期中…\"")) << out;
+    EXPECT_TRUE(Contains(out.substr(out.rfind("id=1013")), "電話で変更")) << out;
+}
+
+TEST_F(ProgramSync, AFailureShowsInTheTaskBarAndATapSaysWhy)
+{
+    StopDavServer(&server);
+    std::string out = Drive(WaitForSync + "dump\ntap 400 10\ndump\nanswer 1\n");
+    EXPECT_TRUE(Contains(out, "status \"同期失敗\"")) << out;
+    EXPECT_TRUE(Contains(out, "サーバーに接続できませんでした。")) << out;
+}
+
+}  // namespace
