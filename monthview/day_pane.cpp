@@ -80,7 +80,7 @@ static void DrawDayNotes(HDC dc, const DayCell *cell, const RECT *space)
 static void DrawInfoBoxText(HDC dc, const DayCell *cell)
 {
     const Settings &s = AppSettings;
-    const int w = s.MDayCellWidth, h = s.MDayCellHeight, hh = s.MHeadCellHeight;
+    const int w = CellWidth(), h = CellHeight(), hh = s.MHeadCellHeight;
     HBRUSH fill = CreateSolidBrush(s.DayBgBtm);
     const RECT inside = {ScaleX(2 * w) + 1, ScaleY(hh + 5 * h) + 1, ScaleX(7 * w) - 2, ScaleY(hh + 6 * h) - 2};
     FillRect(dc, &inside, fill);
@@ -157,7 +157,7 @@ static ScaleBar PlaceScaleBar(const DayApptLink *link, int x0, int x1)
 // the black pen that dc holds.
 static void DrawScaleBar(HDC dc, const DayApptLink *link, int base)
 {
-    const int w7 = 7 * AppSettings.MDayCellWidth;
+    const int w7 = 7 * CellWidth();
     const ScaleBar bar = PlaceScaleBar(link, 9, w7 - 9);
     const int top = ScaleY(base + 27 - bar.thickness), bottom = ScaleY(base + 27);
     HBRUSH brush = CreateSolidBrush(link->appt->colour);
@@ -182,7 +182,7 @@ static void DrawScaleBar(HDC dc, const DayApptLink *link, int base)
 static void DrawBarStrip(HDC dc, const DayCell *cell)
 {
     const Settings &s = AppSettings;
-    const int w7 = 7 * s.MDayCellWidth, base = s.MHeadCellHeight + 6 * s.MDayCellHeight, l2 = w7 - 18;
+    const int w7 = 7 * CellWidth(), base = s.MHeadCellHeight + 6 * CellHeight(), l2 = w7 - 18;
     const int top = ScaleY(base + 17), bottom = ScaleY(base + 27);
     HBRUSH stripBrush = CreateSolidBrush(s.TimeBarBg);
     const RECT strip = {ScaleX(9), top, ScaleX(w7 - 9), bottom};

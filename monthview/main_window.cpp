@@ -6,6 +6,7 @@
 #include "appointments/session.h"
 #include "monthview/commands.h"
 #include "monthview/day_pane.h"
+#include "monthview/month_grid.h"
 #include "monthview/navigation.h"
 #include "monthview/open_file.h"
 #include "resources/resources.h"
@@ -32,13 +33,43 @@ HWND WeekViewWindow;
 static int MonthImageHeight(void)
 {
     const Settings &s = AppSettings;
-    return s.MHeadCellHeight + 6 * s.MDayCellHeight + s.TimeBarHeight;
+    return s.MHeadCellHeight + 6 * CellHeight() + s.TimeBarHeight;
 }
 
 // Logical top of the portrait list: below the title row and the image.
 static int PortraitListTop(void)
 {
     return MonthImageHeight() + 20;
+}
+
+// Logical left edges of the grid: beside a margin for the week numbers, a
+// narrower one in a tight landscape layout; the list keeps a gap to it.
+enum { GridMargin = 25, TightGridMargin = 16, ListGap = 5, SmallestCell = 12 };
+static int GridLeft = GridMargin;
+
+// The narrowest landscape list, in pixels, that shows a row's times and ten
+// characters of its subject after the indent, beside a scroll bar.
+static int LandscapeListWidth(void)
+{
+    return ScaleX(2 + 10) + GetSystemMetrics(SM_CXVSCROLL) + 10 * MulDivRound(AppSettings.FSYotei, ScreenDpiY(), 72);
+}
+
+// Fits grid and list side by side into a client of w x h pixels: the cells
+// as the settings ask where they fit, else narrower (first at the tighter
+// margin) and lower until the list and the whole hour scale have room.
+// TRUE when the cells change size.
+static BOOL FitLandscape(int w, int h)
+{
+    const Settings &s = AppSettings;
+    const int list = LandscapeListWidth();
+    auto fits = [&](int left, int cell) { return ScaleX(left + 7 * cell + ListGap) + list <= w; };
+    int cell = s.MDayCellWidth, high = s.MDayCellHeight;
+    GridLeft = fits(GridMargin, cell) ? GridMargin : TightGridMargin;
+    while (cell > SmallestCell && !fits(GridLeft, cell))
+        cell--;
+    while (high > SmallestCell && ScaleY(20 + s.MHeadCellHeight + 6 * high + s.TimeBarHeight) > h)
+        high--;
+    return FitCells(cell, high);
 }
 
 // Builds the soft-key bar from menu 137; MainMenuBar stays NULL when the
@@ -73,8 +104,8 @@ void CreateMainChildren(HWND hwnd)
                                    (HMENU)(intptr_t)IDC_PREV_MONTH, AppInstance, nullptr);
     NextMonthButton = CreateWindow(L"BUTTON", L"", button, ScaleX(200), 0, ScaleX(40), ScaleY(20), hwnd,
                                    (HMENU)(intptr_t)IDC_NEXT_MONTH, AppInstance, nullptr);
-    MonthImage = CreateWindow(L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, ScaleX(25), ScaleY(20),
-                              ScaleX(7 * AppSettings.MDayCellWidth), ScaleY(MonthImageHeight()), hwnd,
+    MonthImage = CreateWindow(L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, ScaleX(GridLeft), ScaleY(20),
+                              ScaleX(7 * CellWidth()), ScaleY(MonthImageHeight()), hwnd,
                               (HMENU)(intptr_t)IDC_MONTH_IMAGE, AppInstance, nullptr);
     int window, bar;
     WindowAndBarHeights(hwnd, &window, &bar);
@@ -101,13 +132,25 @@ static LRESULT OnCreate(HWND hwnd)
 }
 
 // Lays the controls out for client size w x h: the list right of the image
-// in two-line rows when the client is wider than high, below it otherwise.
-static LRESULT OnSize(int w, int h)
+// in two-line rows when the client is wider than high (the cells fitted to
+// leave it room), below it otherwise.
+static LRESULT OnSize(HWND hwnd, int w, int h)
 {
+    const BOOL resized = w > h ? FitLandscape(w, h) : FitCells(0, 0);
+    if (w <= h)
+        GridLeft = GridMargin;
+    if (resized) {
+        RecreateCellSurfaces(hwnd);
+        RenderMonthGrid();
+        RenderDayPane();
+        DrawCursor(NoSelection);
+    }
+    MoveWindow(MonthImage, ScaleX(GridLeft), ScaleY(20), ScaleX(7 * CellWidth()), ScaleY(MonthImageHeight()), TRUE);
     MoveWindow(NextMonthButton, w - ScaleX(40), 0, ScaleX(40), ScaleY(20), TRUE);
     if (w > h) {
         SendMessage(DayList, LB_SETITEMHEIGHT, 0, MAKELPARAM(ScaleY(28), 0));
-        MoveWindow(DayList, ScaleX(240), ScaleY(20), w - ScaleX(240), h, TRUE);
+        const int left = ScaleX(GridLeft + 7 * CellWidth() + ListGap);
+        MoveWindow(DayList, left, ScaleY(20), w - left, h - ScaleY(20), TRUE);
     } else {
         SendMessage(DayList, LB_SETITEMHEIGHT, 0, MAKELPARAM(ScaleY(14), 0));
         const int top = ScaleY(PortraitListTop());
@@ -134,8 +177,8 @@ static void DrawRowWeekNumbers(HDC dc)
             continue;
         WCHAR number[4];
         swprintf(number, 4, L"%d", MonthRowWeekNumber(row));
-        const int top = 20 + s.MHeadCellHeight + row * s.MDayCellHeight;
-        RECT r = {0, ScaleY(top + 2), ScaleX(24), ScaleY(top + s.MDayCellHeight)};
+        const int top = 20 + s.MHeadCellHeight + row * CellHeight();
+        RECT r = {0, ScaleY(top + 2), ScaleX(GridLeft - 1), ScaleY(top + CellHeight())};
         DrawText(dc, number, -1, &r, DT_CENTER | DT_TOP);
     }
     SelectObject(dc, oldFont);
@@ -287,9 +330,9 @@ static LRESULT OnLButtonDown(HWND hwnd, int x, int y)
 int HitTestMainTap(HWND hwnd, int x, int y)
 {
     const Settings &s = AppSettings;
-    const int w = s.MDayCellWidth, h = s.MDayCellHeight, hh = s.MHeadCellHeight;
+    const int w = CellWidth(), h = CellHeight(), hh = s.MHeadCellHeight;
     int r = 0;
-    if (MonthGridHasCells() && ScaleX(25) < x && x < ScaleX(7 * w + 25) && ScaleY(hh + 20) < y &&
+    if (MonthGridHasCells() && ScaleX(GridLeft) < x && x < ScaleX(7 * w + GridLeft) && ScaleY(hh + 20) < y &&
         y < ScaleY(hh + 6 * h + 20))
         r = 1;
     int window, bar;
@@ -301,7 +344,7 @@ int HitTestMainTap(HWND hwnd, int x, int y)
     const int row = (y - ScaleY(20) - ScaleY(hh)) / ScaleY(h);
     if (row < 0)
         return 0;
-    const int column = (x - ScaleX(25)) / ScaleX(w);
+    const int column = (x - ScaleX(GridLeft)) / ScaleX(w);
     const int index = row * 7 + column;
     if (index < 0 || index >= MonthCellCount || MonthModel.cells[index].kind != CellInMonth)
         return 0;
@@ -345,7 +388,7 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CREATE:
         return OnCreate(hwnd);
     case WM_SIZE:
-        return OnSize(LOWORD(lParam), HIWORD(lParam));
+        return OnSize(hwnd, LOWORD(lParam), HIWORD(lParam));
     case WM_ACTIVATE:
         SHHandleWMActivate(hwnd, wParam, lParam, &ShellActivateInfo, 0);
         return 0;
@@ -415,7 +458,7 @@ LRESULT DayListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (!IsTapAndHold(hwnd, x, y))
             return 0;
         // The tap in the main window's client pixels, where the list lies.
-        const POINT pt = IsLandscapeScreen() ? POINT{x + ScaleX(240), y + ScaleY(20)}
+        const POINT pt = IsLandscapeScreen() ? POINT{x + ScaleX(GridLeft + 7 * CellWidth() + ListGap), y + ScaleY(20)}
                                              : POINT{x, y + ScaleY(PortraitListTop())};
         TrackResourcePopup(IDM_APPT_POPUP, GetParent(hwnd), pt, hwnd);
         return 0;

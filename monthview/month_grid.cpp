@@ -52,7 +52,7 @@ static void FillLogical(HDC dc, int left, int top, int right, int bottom, HBRUSH
 static void DrawHeader(HDC dc, HDC cells)
 {
     const Settings &s = AppSettings;
-    const int w = s.MDayCellWidth, hh = s.MHeadCellHeight;
+    const int w = CellWidth(), hh = s.MHeadCellHeight;
     HFONT font = CreatePointFont(dc, s.BaseFontName, 400, s.FSHead);
     HGDIOBJ oldFont = SelectObject(dc, font);
     HGDIOBJ oldCell = SelectObject(cells, HeaderCellBitmap);
@@ -121,7 +121,7 @@ static void DrawCellMarks(HDC dc, int c, int j, const DayCell *cell)
     if (cell->apptCount <= 0)
         return;
     const Settings &s = AppSettings;
-    const int w = s.MDayCellWidth, h = s.MDayCellHeight;
+    const int w = CellWidth(), h = CellHeight();
     const int x0 = c * w + 4, x1 = c * w + w - 4, bottom = s.MHeadCellHeight + j * h + h;
     FillLogical(dc, x0, bottom - 5, x1, bottom - 2, (HBRUSH)GetStockObject(WHITE_BRUSH));
     for (const DayApptLink *link = cell->appts; link; link = link->next) {
@@ -145,8 +145,8 @@ static void DrawRokuyoMark(HDC dc, HFONT font, int x, int y, const DayCell *cell
         return;
     HGDIOBJ oldFont = SelectObject(dc, font);
     SetTextColor(dc, RokuyoColour(cell->koyomi.rokuyo));
-    RECT r = {ScaleX(x + 2), ScaleY(y + 1), ScaleX(x + AppSettings.MDayCellWidth / 2),
-              ScaleY(y + AppSettings.MDayCellHeight)};
+    RECT r = {ScaleX(x + 2), ScaleY(y + 1), ScaleX(x + CellWidth() / 2),
+              ScaleY(y + CellHeight())};
     DrawText(dc, RokuyoName(cell->koyomi.rokuyo), 1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE);
     SelectObject(dc, oldFont);
 }
@@ -155,7 +155,7 @@ static void DrawRokuyoMark(HDC dc, HFONT font, int x, int y, const DayCell *cell
 static void DrawDayCells(HDC dc, HDC cells)
 {
     const Settings &s = AppSettings;
-    const int w = s.MDayCellWidth, h = s.MDayCellHeight, hh = s.MHeadCellHeight;
+    const int w = CellWidth(), h = CellHeight(), hh = s.MHeadCellHeight;
     HFONT font = CreatePointFont(dc, s.BaseFontName, 600, s.FSMonDay);
     HFONT markFont = CreatePointFont(dc, s.BaseFontName, 400, RokuyoMarkPoints);
     HGDIOBJ oldFont = SelectObject(dc, font);
@@ -188,9 +188,9 @@ static void DrawDayCells(HDC dc, HDC cells)
 static void DrawInfoBoxFrame(HDC dc)
 {
     const Settings &s = AppSettings;
-    const int left = ScaleX(2 * s.MDayCellWidth), right = ScaleX(7 * s.MDayCellWidth);
-    const int top = ScaleY(s.MHeadCellHeight + 5 * s.MDayCellHeight);
-    const int bottom = ScaleY(s.MHeadCellHeight + 6 * s.MDayCellHeight);
+    const int left = ScaleX(2 * CellWidth()), right = ScaleX(7 * CellWidth());
+    const int top = ScaleY(s.MHeadCellHeight + 5 * CellHeight());
+    const int bottom = ScaleY(s.MHeadCellHeight + 6 * CellHeight());
     HBRUSH fill = CreateSolidBrush(s.DayBgBtm);
     const RECT box = {left, top, right, bottom};
     FillRect(dc, &box, fill);
@@ -215,7 +215,7 @@ static void DrawInfoBoxFrame(HDC dc)
 static void DrawHourLabels(HDC dc)
 {
     const Settings &s = AppSettings;
-    const int l2 = 7 * s.MDayCellWidth - 18, base = s.MHeadCellHeight + 6 * s.MDayCellHeight;
+    const int l2 = 7 * CellWidth() - 18, base = s.MHeadCellHeight + 6 * CellHeight();
     HFONT font = CreatePointFont(dc, s.BaseFontName, 400, s.FSTimeBar);
     HGDIOBJ oldFont = SelectObject(dc, font);
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));

@@ -1,5 +1,7 @@
 #include "views/surfaces.h"
 
+#include <algorithm>
+
 #include "calendar/month_model.h"
 #include "screen/scaling.h"
 #include "settings/settings.h"
@@ -11,6 +13,32 @@ HBITMAP TodayCellBitmap;
 HBITMAP MonthBitmap;
 HBITMAP WeekStripBitmap;
 HBITMAP WideWeekStripBitmap;
+
+// The most FitCells allows, logical; 0 for no limit.
+static int CellWidthLimit, CellHeightLimit;
+
+static int Limited(int setting, int limit)
+{
+    return limit > 0 && limit < setting ? limit : setting;
+}
+
+int CellWidth(void)
+{
+    return Limited(AppSettings.MDayCellWidth, CellWidthLimit);
+}
+
+int CellHeight(void)
+{
+    return Limited(AppSettings.MDayCellHeight, CellHeightLimit);
+}
+
+BOOL FitCells(int width, int height)
+{
+    const int oldWidth = CellWidth(), oldHeight = CellHeight();
+    CellWidthLimit = width;
+    CellHeightLimit = height;
+    return CellWidth() != oldWidth || CellHeight() != oldHeight;
+}
 
 BOOL MonthGridHasCells(void)
 {
@@ -73,11 +101,26 @@ static void DrawCellBackground(HDC mem, HBITMAP bitmap, int height, COLORREF top
         return;
     FillWithBaseBg(mem, bitmap);
     HGDIOBJ old = SelectObject(mem, bitmap);
-    const int w = AppSettings.MDayCellWidth;
+    const int w = CellWidth();
     FillVerticalGradient(mem, ScaleX(1), ScaleY(1), ScaleX(w - 1), ScaleY(height - 1), top, bottom);
     if (frame)
         DrawCellFrame(mem, 0, 0, AppSettings.BaseBg, FALSE);
     SelectObject(mem, old);
+}
+
+// The cell pictures and the month image, at the cells' size as drawn.
+static void CreateCellSurfaces(HDC windowDc, HDC mem)
+{
+    const Settings &s = AppSettings;
+    const int w = CellWidth(), h = CellHeight(), hh = s.MHeadCellHeight;
+    RecreateBitmap(&HeaderCellBitmap, windowDc, ScaleX(w), ScaleY(hh));
+    DrawCellBackground(mem, HeaderCellBitmap, hh, s.WeekBgTop, s.WeekBgBtm, FALSE);
+    RecreateBitmap(&DayCellBitmap, windowDc, ScaleX(w), ScaleY(h));
+    DrawCellBackground(mem, DayCellBitmap, h, s.DayBgTop, s.DayBgBtm, TRUE);
+    RecreateBitmap(&TodayCellBitmap, windowDc, ScaleX(w), ScaleY(h));
+    DrawCellBackground(mem, TodayCellBitmap, h, s.TodayBgTop, s.TodayBgBtm, TRUE);
+    RecreateBitmap(&MonthBitmap, windowDc, ScaleX(7 * w), ScaleY(hh + 6 * h + s.TimeBarHeight));
+    FillWithBaseBg(mem, MonthBitmap);
 }
 
 void CreateViewSurfaces(HWND mainWindow)
@@ -89,22 +132,25 @@ void CreateViewSurfaces(HWND mainWindow)
 
     HDC windowDc = GetDC(mainWindow);
     HDC mem = CreateCompatibleDC(windowDc);
+    CreateCellSurfaces(windowDc, mem);
+    // The week view's strips keep the settings' cell size.
     const int w = s.MDayCellWidth, h = s.MDayCellHeight, hh = s.MHeadCellHeight;
-
-    RecreateBitmap(&HeaderCellBitmap, windowDc, ScaleX(w), ScaleY(hh));
-    DrawCellBackground(mem, HeaderCellBitmap, hh, s.WeekBgTop, s.WeekBgBtm, FALSE);
-    RecreateBitmap(&DayCellBitmap, windowDc, ScaleX(w), ScaleY(h));
-    DrawCellBackground(mem, DayCellBitmap, h, s.DayBgTop, s.DayBgBtm, TRUE);
-    RecreateBitmap(&TodayCellBitmap, windowDc, ScaleX(w), ScaleY(h));
-    DrawCellBackground(mem, TodayCellBitmap, h, s.TodayBgTop, s.TodayBgBtm, TRUE);
-
-    RecreateBitmap(&MonthBitmap, windowDc, ScaleX(7 * w), ScaleY(hh + 6 * h + s.TimeBarHeight));
-    FillWithBaseBg(mem, MonthBitmap);
     RecreateBitmap(&WeekStripBitmap, windowDc, ScaleX(7 * w), ScaleY(2 * (h + hh)));
     FillWithBaseBg(mem, WeekStripBitmap);
     RecreateBitmap(&WideWeekStripBitmap, windowDc, ScaleX(IsLongScreen() ? 350 : 280), ScaleY(2 * (h + hh)));
     FillWithBaseBg(mem, WideWeekStripBitmap);
 
+    ReleaseDC(mainWindow, windowDc);
+    DeleteDC(mem);
+}
+
+void RecreateCellSurfaces(HWND mainWindow)
+{
+    if (BaseBgBrush == nullptr)
+        return;  // not made yet: CreateViewSurfaces makes them
+    HDC windowDc = GetDC(mainWindow);
+    HDC mem = CreateCompatibleDC(windowDc);
+    CreateCellSurfaces(windowDc, mem);
     ReleaseDC(mainWindow, windowDc);
     DeleteDC(mem);
 }
@@ -140,8 +186,12 @@ void DrawCellFrame(HDC dc, int x, int y, COLORREF colour, BOOL headerOffset)
     HPEN pen = CreatePen(PS_SOLID, 1, colour);
     HGDIOBJ oldPen = SelectObject(dc, pen);
     const int X = ScaleX(x), Y = ScaleY(top);
-    const int R = ScaleX(x + s.MDayCellWidth) - 1, B = ScaleY(top + s.MDayCellHeight) - 1;
+    const int R = ScaleX(x + CellWidth()) - 1, B = ScaleY(top + CellHeight()) - 1;
     const bool large = ScreenDpiX() >= 192;
+    // In a cell smaller than the strokes were made for, the right and
+    // bottom corners' strokes move in with its edges.
+    const int design = large ? 2 : 1;
+    const int inX = std::min(0, R - X - (30 * design - 1)), inY = std::min(0, B - Y - (21 * design - 1));
     if (!large) {
         const POINT outline[] = {{X, Y}, {R, Y}, {R, B}, {X, B}, {X, Y}};
         Polyline(dc, outline, 5);
@@ -154,8 +204,9 @@ void DrawCellFrame(HDC dc, int x, int y, COLORREF colour, BOOL headerOffset)
     const int count = large ? (int)(sizeof LargeCorners / sizeof *LargeCorners)
                             : (int)(sizeof SmallCorners / sizeof *SmallCorners);
     for (int i = 0; i < count; i++) {
-        MoveToEx(dc, X + strokes[i].column, Y + strokes[i].first, nullptr);
-        LineTo(dc, X + strokes[i].column, Y + strokes[i].last + 1);
+        const int dx = strokes[i].column >= 15 * design ? inX : 0, dy = strokes[i].first >= 10 * design ? inY : 0;
+        MoveToEx(dc, X + strokes[i].column + dx, Y + strokes[i].first + dy, nullptr);
+        LineTo(dc, X + strokes[i].column + dx, Y + strokes[i].last + dy + 1);
     }
     SelectObject(dc, oldPen);
     DeleteObject(pen);
@@ -167,8 +218,7 @@ static void FrameCell(HDC mem, int index, COLORREF colour)
 {
     if (index < 0 || index >= MonthCellCount)
         return;
-    DrawCellFrame(mem, AppSettings.MDayCellWidth * (index % 7), (index / 7) * AppSettings.MDayCellHeight, colour,
-                  TRUE);
+    DrawCellFrame(mem, CellWidth() * (index % 7), (index / 7) * CellHeight(), colour, TRUE);
 }
 
 void DrawCursor(int previous)

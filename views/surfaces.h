@@ -22,6 +22,20 @@ extern HBITMAP WideWeekStripBitmap;
 // routine then skips it. This function can't fail.
 void CreateViewSurfaces(HWND mainWindow);
 
+// The logical size of a day cell as the views draw it: the settings' own,
+// or less where FitCells made it smaller.
+int CellWidth(void);
+int CellHeight(void);
+
+// Draws the day cells at most width x height logical units from now on
+// (0 for either: as the settings ask, as does a limit above them). TRUE
+// when that changes their size: the surfaces must then be made again.
+BOOL FitCells(int width, int height);
+
+// Makes the cell pictures and a blank MonthBitmap again at the cells' size,
+// leaving the week view's strips. Nothing before CreateViewSurfaces.
+void RecreateCellSurfaces(HWND mainWindow);
+
 // TRUE when the settings give the day cells a size: a zero cell width or
 // height (possible only from a hand-edited settings file) leaves the grid
 // undrawn and its taps ignored.
@@ -29,8 +43,9 @@ BOOL MonthGridHasCells(void);
 
 // Draws the rounded frame of the cell whose top-left is (x, y) logical in
 // dc, moved down by the header height when headerOffset is set: the
-// outline follows the configured cell size, the corner strokes sit at fixed
-// pixel offsets made for the default 30 x 21 cell. Draws nothing while the
+// outline follows the cell size, the corner strokes sit at fixed pixel
+// offsets made for the default 30 x 21 cell (those of the right and bottom
+// corners from the far edges in a cell smaller than that). Draws nothing while the
 // grid has no cells. This function can't fail.
 void DrawCellFrame(HDC dc, int x, int y, COLORREF colour, BOOL headerOffset);
 

@@ -58,7 +58,7 @@ static int StripRowTop(int j, int open)
 static void DrawStripHeader(HDC target, HDC source, int c)
 {
     const Settings &s = AppSettings;
-    const int w = s.MDayCellWidth, hh = s.MHeadCellHeight;
+    const int w = CellWidth(), hh = s.MHeadCellHeight;
     HFONT font = CreatePointFont(target, s.BaseFontName, 400, s.FSHead);
     HGDIOBJ oldFont = SelectObject(target, font);
     const COLORREF oldColour = SetTextColor(target, s.WeekDayFg);
@@ -118,7 +118,7 @@ static void DrawStripCell(HDC target, HDC source, int cell, int col, int j, int 
         if (selected)
             DrawCellFrame(source, 0, 0, s.Cursor, FALSE);
         StretchBlt(target, ScaleX(col * c), ScaleY(top), ScaleX(c), ScaleY(StripRowHeight(j, open)), source, 0, 0,
-                   ScaleX(s.MDayCellWidth), ScaleY(s.MDayCellHeight), SRCCOPY);
+                   ScaleX(CellWidth()), ScaleY(CellHeight()), SRCCOPY);
         if (selected)
             DrawCellFrame(source, 0, 0, s.BaseBg, FALSE);
         SelectObject(source, old);

@@ -1,14 +1,17 @@
 // Driver commands the views' window tests share: "month" prints the
 // displayed month, the selected day and cell ("YYYY-MM-DD sel=N"); "goto Y M
-// D" jumps there as the jump command would.
+// D" jumps there as the jump command would; "weeknumbers N" shows the week
+// numbers as the setting N counts them.
 #pragma once
 
 #include "calendar/month_model.h"
 #include "monthview/navigation.h"
 #include "platform/device/device.h"
+#include "settings/settings.h"
 #include "shell/app.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 inline void RegisterViewTestCommands()
@@ -28,6 +31,13 @@ inline void RegisterViewTestCommands()
             return std::string("goto needs Y M D\n");
         t.wYear = (WORD)y, t.wMonth = (WORD)m, t.wDay = (WORD)d;
         JumpToDate(MainWindow, &t, 0);
+        InvalidateRect(MainWindow, nullptr, TRUE);
+        UpdateWindow(MainWindow);
+        return std::string();
+    });
+    DriveRegisterCommand("weeknumbers", [](const std::string &words) {
+        AppSettings.WeekNumbers = (BYTE)atoi(words.c_str());
+        RefreshMonth();
         InvalidateRect(MainWindow, nullptr, TRUE);
         UpdateWindow(MainWindow);
         return std::string();

@@ -152,6 +152,34 @@ TEST_P(MonthDrawing, WideCellKeepsStrokeOffsets)
     EXPECT_NE(px.at(px.width - (large ? 4 : 3), top + 1), S().BaseBg);  // no stroke near the new corner
 }
 
+// Cells fitted smaller than the settings' (a tight landscape screen): the
+// pictures take the fitted size, and the strokes of the right and bottom
+// corners move in with the edges where the cell is smaller than the 30 x 21
+// (60 x 42) pixels they were made for, so that each corner stays round and
+// none reaches into the next cell.
+TEST_P(MonthDrawing, FittedCellKeepsItsCornersAtItsEdges)
+{
+    ASSERT_TRUE(FitCells(24, 19));
+    CreateViewSurfaces(nullptr);
+    const Pixels px = Read(DayCellBitmap);
+    FitCells(0, 0);
+    ASSERT_EQ(px.width, ScaleX(24));
+    ASSERT_EQ(px.height, ScaleY(19));
+    const bool large = GetParam() >= 192;
+    const int design = large ? 2 : 1;
+    const int inX = std::min(0, px.width - 30 * design), inY = std::min(0, px.height - 21 * design);
+    for (const Stroke &s : Strokes(large)) {
+        const int x = s.column + (s.column >= 15 * design ? inX : 0);
+        const int dy = s.first >= 10 * design ? inY : 0;
+        ASSERT_LT(x, px.width);
+        for (int y = s.first + dy; y <= s.last + dy; y++)
+            EXPECT_EQ(px.at(x, y), S().BaseBg) << x << "," << y;
+    }
+    // Between the corners, just inside the outline: the gradient.
+    EXPECT_NE(px.at(px.width / 2, px.height / 2), S().BaseBg);
+    EXPECT_NE(px.at(px.width - 1 - 2 * design, px.height / 2), S().BaseBg);
+}
+
 // The cursor frames the selected cell in Cursor; moving it on restores the
 // old cell exactly.
 TEST_P(MonthDrawing, CursorEraseRestoresCell)

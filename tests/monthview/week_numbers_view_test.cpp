@@ -37,13 +37,6 @@ TEST(MonthWeekNumbers, DrawnInTheMarginOnlyWhenChosen)
 {
     SetDeviceConfig(480, 640, 192);
     RegisterViewTestCommands();
-    DriveRegisterCommand("weeknumbers", [](const std::string &words) {
-        AppSettings.WeekNumbers = (BYTE)atoi(words.c_str());
-        RefreshMonth();
-        InvalidateRect(MainWindow, nullptr, TRUE);
-        UpdateWindow(MainWindow);
-        return std::string();
-    });
     const std::string dir = std::filesystem::temp_directory_path() / ("mebirako-weeks-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string output, errors;

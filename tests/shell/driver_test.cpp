@@ -105,11 +105,11 @@ TEST(Driver, ClockSetsTheDeviceClock)
 TEST(Device, TurningTheScreenLaysTheMonthViewOutAgain)
 {
     // Portrait: the list under the month image; landscape: on its right, the
-    // main window still ending where the soft-key bar begins.
+    // main window still ending where the soft-key bar begins, the list too.
     const DriveRun r = Drive("screen 640x480\ndump\nscreen 480x640\ndump\n");
     EXPECT_EQ(r.code, 0) << r.errors;
     EXPECT_TRUE(Contains(r.output, "title=\"Mebirako\" rect=0,52,640,428 visible active")) << r.output;
-    EXPECT_TRUE(Contains(r.output, "id=1013 title=\"\" rect=480,92,640,")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "id=1013 title=\"\" rect=350,92,640,428")) << r.output;
     EXPECT_TRUE(Contains(r.output, "id=1013 title=\"\" rect=0,432,480,588")) << r.output;
 }
 
