@@ -47,9 +47,9 @@ static const ResDialogItem PickerItems[] = {
 static const ResDialogItem AboutItems[] = {
     {L"STATIC", nullptr, IDC_ABOUT_ICON, WS_CHILD | WS_VISIBLE | SS_BITMAP, 0, 12, 12, 20, 20},
     {L"STATIC", L"Mebirako Version " MEBIRAKO_VERSION_WIDE, IDC_ABOUT_VERSION, TEXT_STYLE, 0, 12, 36, 120, 8},
-    {L"STATIC", L"© 2026 the Mebirako developers. MIT License.", IDC_ABOUT_NOTICE, TEXT_STYLE, 0, 12, 48, 130, 20},
+    {L"STATIC", L"© 2026 the Mebirako developers. MIT License.", IDC_ABOUT_NOTICE, TEXT_STYLE, 0, 12, 48, 118, 20},
     {L"STATIC", L"Source: the Mebirako repository; its README says how to build it and LICENSE gives the terms.",
-     (UINT)IDC_STATIC, TEXT_STYLE, 0, 12, 70, 130, 30},
+     (UINT)IDC_STATIC, TEXT_STYLE, 0, 12, 70, 118, 40},
 };
 
 static const ResDialogItem BehaviourItems[] = {

@@ -9,6 +9,7 @@
 #include "settingsui/pages.h"
 #include "settingsui/working_copy.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 // Values of BaseColKbn.
@@ -133,7 +134,7 @@ static void Initialise(HWND page)
     SendDlgItemMessage(page, IDC_COLOUR_BY, CB_SETCURSEL, WorkingSettings.BaseColKbn, 0);
     if (HWND list = CreateColourList(page, IDC_APPT_LIST))
         StandardListProc = (WNDPROC)SetWindowLong(list, GWL_WNDPROC, (intptr_t)ApptColourListProc);
-    CreatePictureControl(page, IDC_DEFAULT_SWATCH, 120, 3, 30, 15);
+    CreateSwatchBeside(page, IDC_DEFAULT_SWATCH, IDC_DEFAULT_CHANGE);
     DefaultSwatch = CreateSwatchBitmap(page);
     FillApptList(page);
     PaintColourSwatch(DefaultSwatch, WorkingSettings.YoteiDefFg);
@@ -185,7 +186,14 @@ static void Layout(HWND page)
     const bool upright = PageIsUpright(page);
     MoveWindow(GetDlgItem(page, IDC_APPT_CHANGE), ScaleX(upright ? 100 : 250), ScaleY(upright ? 190 : 70), ScaleX(40),
                ScaleY(20), TRUE);
-    MoveWindow(GetDlgItem(page, IDC_APPT_LIST), 0, ScaleY(65), ScaleX(240), ScaleY(105), TRUE);
+    // Under the "日付用" heading, however high the dialog font makes it.
+    // Under the "日付用" heading, however high the dialog font makes it, and
+    // above the page's end.
+    RECT client;
+    GetClientRect(page, &client);
+    const int top = std::max<int>(ScaleY(65), ChildRect(page, IDC_FOR_DATE_HEAD).bottom + ScaleY(1));
+    const int bottom = std::min<int>(ScaleY(170), client.bottom);
+    MoveWindow(GetDlgItem(page, IDC_APPT_LIST), 0, top, ScaleX(240), std::max(bottom - top, ScaleY(42)), TRUE);
 }
 
 BOOL ApptColourPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -15,19 +15,18 @@
 struct BackgroundColour {
     COLORREF WorkingCopy::*working;
     COLORREF Settings::*live;
-    int swatchY;  // logical pixels; every swatch sits at x = 140
     const WCHAR *name;  // the picker's title
 };
 
 // In the order of the page: swatch 1047 + i, button 1033 + i.
 static const BackgroundColour BackgroundColours[7] = {
-    {&WorkingCopy::BaseBg, &Settings::BaseBg, 7, L"全体背景"},
-    {&WorkingCopy::WeekBgTop, &Settings::WeekBgTop, 47, L"曜日見出し背景 TOP側"},
-    {&WorkingCopy::WeekBgBtm, &Settings::WeekBgBtm, 67, L"曜日見出し背景 Bottom側"},
-    {&WorkingCopy::DayBgTop, &Settings::DayBgTop, 101, L"日の背景 TOP側"},
-    {&WorkingCopy::DayBgBtm, &Settings::DayBgBtm, 121, L"日の背景 Bottom側"},
-    {&WorkingCopy::TodayBgTop, &Settings::TodayBgTop, 152, L"今日の背景 TOP側"},
-    {&WorkingCopy::TodayBgBtm, &Settings::TodayBgBtm, 172, L"今日の背景 Bottom側"},
+    {&WorkingCopy::BaseBg, &Settings::BaseBg, L"全体背景"},
+    {&WorkingCopy::WeekBgTop, &Settings::WeekBgTop, L"曜日見出し背景 TOP側"},
+    {&WorkingCopy::WeekBgBtm, &Settings::WeekBgBtm, L"曜日見出し背景 Bottom側"},
+    {&WorkingCopy::DayBgTop, &Settings::DayBgTop, L"日の背景 TOP側"},
+    {&WorkingCopy::DayBgBtm, &Settings::DayBgBtm, L"日の背景 Bottom側"},
+    {&WorkingCopy::TodayBgTop, &Settings::TodayBgTop, L"今日の背景 TOP側"},
+    {&WorkingCopy::TodayBgBtm, &Settings::TodayBgBtm, L"今日の背景 Bottom側"},
 };
 
 // The page's swatch bitmaps, from its opening until an apply or the close.
@@ -64,7 +63,7 @@ BOOL BackgroundPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         SHINITDLGINFO info = {SHIDIM_FLAGS, page, SHIDIF_WANTSCROLLBAR | SHIDIF_SIPDOWN | SHIDIF_SIZEDLGFULLSCREEN};
         SHInitDialog(&info);
         for (int i = 0; i < 7; i++) {
-            CreatePictureControl(page, IDC_BG_SWATCH_FIRST + i, 140, BackgroundColours[i].swatchY, 30, 15);
+            CreateSwatchBeside(page, IDC_BG_SWATCH_FIRST + i, IDC_BG_CHANGE_FIRST + i);
             BackgroundSwatches[i] = CreateSwatchBitmap(page);
         }
         PaintBackgroundSwatches();

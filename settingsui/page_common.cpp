@@ -7,11 +7,23 @@
 // The longest name or label a colour row draws, in characters.
 #define ROW_TEXT_MAX 99
 
-HWND CreatePictureControl(HWND page, int id, int x, int y, int width, int height)
+RECT ChildRect(HWND page, int id)
 {
-    return CreateWindow(L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, ScaleX(x), ScaleY(y), ScaleX(width),
-                        ScaleY(height), page, (HMENU)(intptr_t)id, (HINSTANCE)GetWindowLong(page, GWL_HINSTANCE),
-                        nullptr);
+    RECT r = {0, 0, 0, 0};
+    GetWindowRect(GetDlgItem(page, id), &r);
+    POINT topLeft = {r.left, r.top}, bottomRight = {r.right, r.bottom};
+    ScreenToClient(page, &topLeft);
+    ScreenToClient(page, &bottomRight);
+    return {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
+HWND CreateSwatchBeside(HWND page, int id, int button)
+{
+    const RECT b = ChildRect(page, button);
+    const int width = ScaleX(30), height = ScaleY(15);
+    return CreateWindow(L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, b.left - width - ScaleX(8),
+                        b.top + (b.bottom - b.top - height) / 2, width, height, page, (HMENU)(intptr_t)id,
+                        (HINSTANCE)GetWindowLong(page, GWL_HINSTANCE), nullptr);
 }
 
 HBITMAP CreateSwatchBitmap(HWND page)
@@ -36,10 +48,9 @@ void PaintColourSwatch(HBITMAP swatch, COLORREF colour)
     HBRUSH brush = CreateSolidBrush(colour);
     FillRect(dc, &all, brush);
     DeleteObject(brush);
-    // Lines leave out their end points and the bitmap ends at w - 1 and
-    // h - 1, so only the top and left edges show.
+    // The frame on the bitmap's outermost pixels, all four sides.
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
-    const POINT path[] = {{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}};
+    const POINT path[] = {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {0, h - 1}, {0, 0}};
     Polyline(dc, path, 5);
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBitmap);

@@ -11,17 +11,20 @@ BOOL TextColourPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL ApptColourPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL AboutPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// A visible picture control (an SS_BITMAP static without text) id of page
-// at (x, y), width x height, all logical pixels. NULL when it cannot be
-// made.
-HWND CreatePictureControl(HWND page, int id, int x, int y, int width, int height);
+// The picture control id of page for a 30 x 15 (logical) colour swatch,
+// left of the page's control button with a gap and centred on its height,
+// so that swatch, button and the label on their line stay in one row
+// whatever the dialog font measures. NULL when it cannot be made.
+HWND CreateSwatchBeside(HWND page, int id, int button);
+
+// Control id's rectangle in page's client pixels.
+RECT ChildRect(HWND page, int id);
 
 // A new 30 x 15 (logical) bitmap compatible with page's display context for
 // a colour swatch; the caller deletes it. NULL when it cannot be made.
 HBITMAP CreateSwatchBitmap(HWND page);
 
-// Paints swatch (from CreateSwatchBitmap) in colour with its black top and
-// left edge. A NULL swatch is ignored. This function can't fail.
+// Paints swatch (from CreateSwatchBitmap) in colour inside a black frame. A NULL swatch is ignored. This function can't fail.
 void PaintColourSwatch(HBITMAP swatch, COLORREF colour);
 
 // The owner-drawn colour list control id of page: at (0, 0), 240 x 180

@@ -19,11 +19,13 @@
 #include <memory>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -371,4 +373,34 @@ TEST_F(SheetTest, ThePickerIsTitledWithTheColourItChanges)
         const DriveRun r = Drive(std::string(OpenSheet) + c.opening + "dump\n" + PickerOk + Cancel);
         EXPECT_TRUE(Contains(r.output, std::string("modal dialog caption=\"") + c.title + "\"")) << r.output;
     }
+}
+
+// Controls that belong together stay in line at the dialog font's own
+// size: each swatch left of its "変更" button and centred on it, the
+// 予定の色 list under its "日付用" heading, the About texts inside the
+// page with a margin.
+TEST_F(SheetTest, PagesKeepTheirControlsInLineAndInside)
+{
+    const DriveRun r = Drive(std::string(OpenSheet) + "answer 1001\nanswer 1003\nanswer 1004\ndump\n" + Cancel);
+    auto rectOf = [&](const std::string &key) {
+        const size_t at = r.output.find(key);
+        int l = 0, t = 0, rr = 0, b = 0;
+        if (at != std::string::npos)
+            sscanf(r.output.c_str() + r.output.find("rect=", at), "rect=%d,%d,%d,%d", &l, &t, &rr, &b);
+        return std::vector<int>{l, t, rr, b};
+    };
+    for (int i = 0; i < 7; i++) {
+        const auto swatch = rectOf("id=" + std::to_string(1047 + i) + " ");
+        const auto button = rectOf("id=" + std::to_string(1033 + i) + " ");
+        SCOPED_TRACE(i);
+        EXPECT_LT(swatch[2], button[0]) << r.output;
+        EXPECT_LE(std::abs((swatch[1] + swatch[3]) - (button[1] + button[3])), 1) << r.output;
+    }
+    const auto defaultSwatch = rectOf("id=1064 "), defaultButton = rectOf("id=1063 ");
+    EXPECT_LT(defaultSwatch[2], defaultButton[0]);
+    EXPECT_LE(std::abs((defaultSwatch[1] + defaultSwatch[3]) - (defaultButton[1] + defaultButton[3])), 1);
+    EXPECT_GE(rectOf("id=1060 ")[1], rectOf("id=1069 ")[3]) << r.output;
+    const auto page = rectOf("title=\"バージョン情報\""), notice = rectOf("id=1003 title=\"©");
+    EXPECT_GT(page[2], 0) << r.output;
+    EXPECT_LE(notice[2], page[2] - 8) << r.output;
 }
