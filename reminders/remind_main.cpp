@@ -5,12 +5,17 @@
 #include "platform/desktop/desktop.h"
 #include "reminders/reminder_service.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
@@ -42,6 +47,126 @@ static void OpenProgram(const DueAlarm &)
         fprintf(stderr, "mebirako-remind: cannot start %s\n", program.c_str());
 }
 
+// Runs this program again with args, its output into *out. Returns false
+// when it cannot be started or does not end with 0 (it says why on the
+// standard error it shares).
+static bool RunSelf(const std::vector<std::string> &args, std::string *out)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    std::vector<char *> argv = {(char *)"mebirako-remind"};
+    for (const std::string &a : args)
+        argv.push_back((char *)a.c_str());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    pid_t pid;
+    const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        return false;
+    }
+    char buffer[16384];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) != 0) {
+        if (n > 0)
+            out->append(buffer, (size_t)n);
+        else if (errno != EINTR)
+            break;
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The alarms are planned and answered by a short-lived run of this program
+// (--plan, --answer): the store, the calendar library and what they leave in
+// memory stay out of the process that waits.
+static bool PlanInChild(const std::string &store, int64_t lo, int64_t hi, AlarmWindow *out, std::string *error)
+{
+    std::string text;
+    if (!RunSelf({"--plan", store, std::to_string(lo), std::to_string(hi)}, &text) ||
+        !ReadAlarmWindowText(text, out)) {
+        *error = "the planning run of mebirako-remind failed";
+        return false;
+    }
+    return true;
+}
+
+static const struct {
+    DesktopNoticeAction action;
+    const char *name;
+} AnswerNames[] = {
+    {NoticeDismiss, "dismiss"}, {NoticeSnooze5, "snooze-5"}, {NoticeSnooze10, "snooze-10"}, {NoticeSnooze15, "snooze-15"}};
+
+static bool AnswerInChild(const std::string &store, const DueAlarm &alarm, DesktopNoticeAction action, int64_t now,
+                          std::string *error)
+{
+    for (const auto &a : AnswerNames) {
+        if (a.action != action)
+            continue;
+        AlarmWindow one;
+        one.alarms.push_back(alarm);
+        std::string ignored;
+        if (RunSelf({"--answer", store, a.name, std::to_string(now), AlarmWindowText(one)}, &ignored))
+            return true;
+        *error = "the answering run of mebirako-remind failed";
+        return false;
+    }
+    return true;  // 開く writes nothing
+}
+
+// --plan STORE LO HI: the window's text on the standard output.
+static int PlanMain(char **args)
+{
+    int64_t lo = 0, hi = 0;
+    char *end1 = nullptr, *end2 = nullptr;
+    lo = strtoll(args[1], &end1, 10);
+    hi = strtoll(args[2], &end2, 10);
+    if (*end1 != 0 || *end2 != 0) {
+        fputs(Usage, stderr);
+        return 2;
+    }
+    AlarmWindow window;
+    std::string error;
+    if (!PlanAlarmsOfStore(args[0], lo, hi, &window, &error)) {
+        fprintf(stderr, "mebirako-remind: cannot read the alarms: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string text = AlarmWindowText(window);
+    return fwrite(text.data(), 1, text.size(), stdout) == text.size() && fflush(stdout) == 0 ? 0 : 1;
+}
+
+// --answer STORE ACTION NOW ALARM: the answer to the one alarm of the
+// window text ALARM written to the store.
+static int AnswerMain(char **args)
+{
+    char *end = nullptr;
+    const int64_t now = strtoll(args[2], &end, 10);
+    AlarmWindow window;
+    const DesktopNoticeAction *action = nullptr;
+    for (const auto &a : AnswerNames)
+        if (strcmp(args[1], a.name) == 0)
+            action = &a.action;
+    if (action == nullptr || *end != 0 || !ReadAlarmWindowText(args[3], &window) || window.alarms.size() != 1) {
+        fputs(Usage, stderr);
+        return 2;
+    }
+    std::string error;
+    if (!AnswerAlarmInStore(args[0], window.alarms[0], *action, now, &error)) {
+        fprintf(stderr, "mebirako-remind: cannot keep the answer to \"%s\": %s\n", window.alarms[0].subject.c_str(),
+                error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 static bool ParseNow(const char *text, SYSTEMTIME *t)
 {
     int y, mo, d, h, mi, s = 0, end = -1;
@@ -54,6 +179,10 @@ static bool ParseNow(const char *text, SYSTEMTIME *t)
 
 int main(int argc, char **argv)
 {
+    if (argc == 5 && strcmp(argv[1], "--plan") == 0)
+        return PlanMain(argv + 2);
+    if (argc == 6 && strcmp(argv[1], "--answer") == 0)
+        return AnswerMain(argv + 2);
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--now") == 0 && i + 1 < argc) {
             SYSTEMTIME t;
@@ -85,6 +214,8 @@ int main(int argc, char **argv)
     }
     ReminderHooks hooks;
     hooks.open = OpenProgram;
+    hooks.planElsewhere = PlanInChild;
+    hooks.answerElsewhere = AnswerInChild;
     // The loop's application first: the services below live in it.
     DesktopPrepareLoop();
     if (!DesktopNotificationsAvailable()) {

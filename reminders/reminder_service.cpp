@@ -5,6 +5,7 @@
 #include "platform/alarms/alarm_store.h"
 #include "reminders/notice_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -15,7 +16,10 @@ struct Service {
     bool started = false;
     std::string path;  // the store's file
     ReminderHooks hooks;
-    AlarmPlan plan;
+    AlarmPlan plan;  // planning in this process: the store's alarms
+    bool planned = false;
+    AlarmWindow window;  // the alarms around now
+    bool windowed = false;
     bool owning = false;
     int64_t delivered = 0;  // alarms up to this instant were shown
 };
@@ -33,15 +37,69 @@ void Show(const std::vector<DueAlarm> &alarms)
         fprintf(stderr, "mebirako: cannot show the notice \"%s\"\n", title.c_str());
 }
 
-void Rebuild()
+// Reads the store's alarms into plan; an unreadable store plans none.
+bool ReadPlan(const std::string &path, AlarmPlan *plan, std::string *error)
 {
     std::vector<AlarmEvent> events;
-    std::string error;
-    PimStore *store = PimStoreOpen(S.path.c_str(), nullptr, &error);
-    if (store == nullptr || ReadAlarmEvents(store, &events) != PIM_OK)
-        fprintf(stderr, "mebirako: cannot read the alarms: %s\n", store ? PimStoreError(store) : error.c_str());
+    PimStore *store = PimStoreOpen(path.c_str(), nullptr, error);
+    const bool ok = store != nullptr && ReadAlarmEvents(store, &events) == PIM_OK;
+    if (store != nullptr && !ok)
+        *error = PimStoreError(store);
     PimStoreClose(store);
-    S.plan.Build(std::move(events));
+    plan->Build(std::move(events));
+    return ok;
+}
+
+// Makes the window [lo, hi) and a day beyond it, unless the one held has it.
+void Cover(int64_t lo, int64_t hi)
+{
+    if (S.windowed && lo >= S.window.lo && hi <= S.window.hi)
+        return;
+    const int64_t until = std::max(hi, lo) + REMINDER_WINDOW_SECONDS;
+    std::string error;
+    bool ok = true;
+    if (S.hooks.planElsewhere) {
+        ok = S.hooks.planElsewhere(S.path, lo, until, &S.window, &error);
+    } else {
+        if (!S.planned)
+            ok = ReadPlan(S.path, &S.plan, &error);
+        S.planned = true;
+        S.window = AlarmWindowOfPlan(S.plan, lo, until);
+    }
+    if (!ok) {
+        fprintf(stderr, "mebirako: cannot read the alarms: %s\n", error.c_str());
+        S.window = AlarmWindow{lo, until, {}, INT64_MAX};
+    }
+    S.windowed = true;
+}
+
+// The alarms at lo <= at < hi.
+std::vector<DueAlarm> Between(int64_t lo, int64_t hi)
+{
+    std::vector<DueAlarm> due;
+    if (hi <= lo)
+        return due;
+    Cover(lo, hi);
+    for (const DueAlarm &a : S.window.alarms)
+        if (a.at >= lo && a.at < hi)
+            due.push_back(a);
+    return due;
+}
+
+// The instant of the first alarm at or after from; INT64_MAX: none.
+int64_t NextAt(int64_t from)
+{
+    Cover(from, from);
+    for (const DueAlarm &a : S.window.alarms)
+        if (a.at >= from)
+            return a.at;
+    return S.window.nextAt;
+}
+
+void Forget()
+{
+    S.planned = false;
+    S.windowed = false;
 }
 
 void Arm();
@@ -54,8 +112,7 @@ void CatchUp()
     const int64_t now = ReminderNow();
     if (now < S.delivered)
         S.delivered = now;  // the clock went back: what lies ahead fires again
-    std::vector<DueAlarm> due;
-    S.plan.Between(S.delivered + 1, now + 1, &due);
+    const std::vector<DueAlarm> due = Between(S.delivered + 1, now + 1);
     S.delivered = now;
     DesktopWriteAlarmMark(now);
     std::vector<DueAlarm> late;
@@ -71,12 +128,12 @@ void CatchUp()
 
 void Arm()
 {
-    std::vector<DueAlarm> next;
-    if (!S.plan.Next(S.delivered + 1, &next)) {
+    const int64_t at = NextAt(S.delivered + 1);
+    if (at == INT64_MAX) {
         DesktopCancelWake();
         return;
     }
-    DesktopWakeAt(next.front().at, [] {
+    DesktopWakeAt(at, [] {
         CatchUp();
         Arm();
     });
@@ -91,7 +148,7 @@ void TakeOver()
     // Another owner of this session showed alarms up to its mark.
     if (DesktopReadAlarmMark(&mark) && mark > S.delivered && mark <= now)
         S.delivered = mark;
-    Rebuild();
+    Forget();
     CatchUp();
     Arm();
 }
@@ -100,7 +157,7 @@ void Replan()
 {
     if (!S.owning)
         return;
-    Rebuild();
+    Forget();
     Arm();
 }
 
@@ -126,11 +183,19 @@ int64_t ReminderNow(void)
 bool StartReminders(const ReminderHooks &hooks, std::string *error)
 {
     StopReminders();
-    PimStore *store = PimStoreOpen(nullptr, nullptr, error);
-    if (store == nullptr)
-        return false;
-    S.path = PimStorePath(store);
-    PimStoreClose(store);
+    if (hooks.planElsewhere) {
+        // The planning process opens (and makes) the store.
+        AlarmWindow none;
+        if (!hooks.planElsewhere(DeviceStorePath(), 0, 0, &none, error))
+            return false;
+        S.path = DeviceStorePath();
+    } else {
+        PimStore *store = PimStoreOpen(nullptr, nullptr, error);
+        if (store == nullptr)
+            return false;
+        S.path = PimStorePath(store);
+        PimStoreClose(store);
+    }
     S.started = true;
     S.hooks = hooks;
     DesktopWatchStore(S.path, Replan);
@@ -178,17 +243,38 @@ void ReminderAnswer(const std::vector<DueAlarm> &alarms, DesktopNoticeAction act
         return;
     }
     const int64_t now = ReminderNow();
-    const int minutes = action == NoticeSnooze5 ? 5 : action == NoticeSnooze10 ? 10 : 15;
-    std::string error;
-    PimStore *store = PimStoreOpen(S.path.c_str(), nullptr, &error);
     for (const DueAlarm &a : alarms) {
-        const PimStatus st = store == nullptr           ? PIM_ERROR
-                             : action == NoticeDismiss ? AcknowledgeAlarm(store, a, now)
-                                                       : SnoozeAlarm(store, a, now + minutes * 60, now);
-        if (st != PIM_OK)
-            fprintf(stderr, "mebirako: cannot keep the answer to \"%s\": %s\n", a.subject.c_str(),
-                    store ? PimStoreError(store) : error.c_str());
+        std::string error;
+        const bool ok = S.hooks.answerElsewhere ? S.hooks.answerElsewhere(S.path, a, action, now, &error)
+                                                : AnswerAlarmInStore(S.path, a, action, now, &error);
+        if (!ok)
+            fprintf(stderr, "mebirako: cannot keep the answer to \"%s\": %s\n", a.subject.c_str(), error.c_str());
     }
-    PimStoreClose(store);
     Replan();
+}
+
+bool PlanAlarmsOfStore(const std::string &store, int64_t lo, int64_t hi, AlarmWindow *out, std::string *error)
+{
+    AlarmPlan plan;
+    if (!ReadPlan(store, &plan, error))
+        return false;
+    *out = AlarmWindowOfPlan(plan, lo, hi);
+    return true;
+}
+
+bool AnswerAlarmInStore(const std::string &path, const DueAlarm &alarm, DesktopNoticeAction action, int64_t now,
+                        std::string *error)
+{
+    if (action == NoticeOpen)
+        return true;
+    PimStore *store = PimStoreOpen(path.c_str(), nullptr, error);
+    if (store == nullptr)
+        return false;
+    const int minutes = action == NoticeSnooze5 ? 5 : action == NoticeSnooze10 ? 10 : 15;
+    const PimStatus st = action == NoticeDismiss ? AcknowledgeAlarm(store, alarm, now)
+                                                 : SnoozeAlarm(store, alarm, now + minutes * 60, now);
+    if (st != PIM_OK)
+        *error = PimStoreError(store);
+    PimStoreClose(store);
+    return st == PIM_OK;
 }

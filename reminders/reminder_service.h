@@ -8,6 +8,7 @@
 
 #include "platform/desktop/desktop.h"
 #include "platform/alarms/alarm_plan.h"
+#include "reminders/alarm_window.h"
 
 #include <string>
 #include <vector>
@@ -19,7 +20,20 @@ struct ReminderHooks {
     // process cannot, and leaves the alarms to another one); it answers
     // through ReminderAnswer.
     void (*fallback)(const std::vector<DueAlarm> &alarms) = nullptr;
+    // Plan the alarms and write the answers in another process (each
+    // returns false with *error set when it could not). Null: in this
+    // process, which then keeps the store's alarms in memory; a process that
+    // only waits for alarms keeps a window of them and never touches the
+    // store itself.
+    bool (*planElsewhere)(const std::string &store, int64_t lo, int64_t hi, AlarmWindow *out,
+                          std::string *error) = nullptr;
+    bool (*answerElsewhere)(const std::string &store, const DueAlarm &alarm, DesktopNoticeAction action, int64_t now,
+                            std::string *error) = nullptr;
 };
+
+// The alarms a window planned ahead holds beyond what was asked for, so that
+// a new one is planned about once a day.
+#define REMINDER_WINDOW_SECONDS (24 * 3600)
 
 // Alarms that fired this long before a process took them over are shown
 // as missed; older ones are left (a calendar brought in from elsewhere
@@ -49,3 +63,13 @@ int64_t ReminderNow(void);
 
 // Plans again from the store at once (after this process changed it).
 void RemindersStoreChanged(void);
+
+// What another process asks a planning process for: the window [lo, hi)
+// of the store's alarms; false with *error set when the store cannot be
+// read.
+bool PlanAlarmsOfStore(const std::string &store, int64_t lo, int64_t hi, AlarmWindow *out, std::string *error);
+
+// The user's answer to one alarm written to the store (閉じる, スヌーズ
+// from now); false with *error set when it cannot be.
+bool AnswerAlarmInStore(const std::string &store, const DueAlarm &alarm, DesktopNoticeAction action, int64_t now,
+                        std::string *error);

@@ -225,12 +225,52 @@ TEST(ProgramReminders, ClosedAlarmIsAcknowledgedAndTheNextStartShowsOnlyTheOther
 TEST(ProgramReminders, AlarmsMissedAcrossAClockJumpAreShownOnceTogether)
 {
     App();
+    // And one two days on, beyond what is planned at the start.
+    StoreWith calendar((std::string(Meetings) +
+                        "BEGIN:VEVENT\r\nUID:later\r\nDTSTART:20090402T100000\r\nDTEND:20090402T110000\r\n"
+                        "SUMMARY:面談\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT30M\r\nEND:VALARM\r\n"
+                        "END:VEVENT\r\n")
+                           .c_str());
+    NotifyMock mock;
+    ASSERT_TRUE(mock.Ready());
+    // Each jump shows what it passed, once.
+    const std::string out = Drive(mock, "2009-03-31T09:00",
+                                  "clock 2009-03-31T16:00\nwait 500\nnotices\n"
+                                  "clock 2009-04-02T12:00\nwait 500\nnotices\n");
+    const std::string first = "notice 1: 見逃した通知 (2件) | 2009年3月31日(火) 14:30〜15:30 会議\n"
+                              "2009年3月31日(火) 15:00〜15:15 電話\n";
+    EXPECT_EQ(out, first + first + "notice 2: 面談 | 2009年4月2日(木) 10:00〜11:00\n");
+}
+
+// mebirako-remind on its own: it shows the alarm, and the user's 閉じる is
+// kept in the store.
+TEST(Remind, ShowsTheAlarmAndKeepsTheAnswer)
+{
+    App();
     StoreWith calendar(Meetings);
     NotifyMock mock;
     ASSERT_TRUE(mock.Ready());
-    const std::string out = Drive(mock, "2009-03-31T09:00", "clock 2009-03-31T16:00\nwait 500\nnotices\n");
-    EXPECT_EQ(out, "notice 1: 見逃した通知 (2件) | 2009年3月31日(火) 14:30〜15:30 会議\n"
-                   "2009年3月31日(火) 15:00〜15:15 電話\n");
+    const pid_t remind = fork();
+    if (remind == 0) {
+        execl(MEBIRAKO_REMIND, MEBIRAKO_REMIND, "--now", "2009-03-31T14:14:58", (char *)nullptr);
+        _exit(127);
+    }
+    std::vector<MockNotice> shown;
+    for (int i = 0; i < 500 && shown.empty(); i++, QThread::msleep(20))
+        shown = mock.Notices();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "会議");
+    EXPECT_EQ(shown[0].body, "2009年3月31日(火) 14:30〜15:30\n会議室A");
+    mock.Choose(shown[0].id, "dismiss");
+    std::string text;
+    for (int i = 0; i < 500 && text.find("ACKNOWLEDGED") == std::string::npos; i++, QThread::msleep(20))
+        text = KeptText(calendar.store, "meeting");
+    kill(remind, SIGTERM);
+    int status = 0;
+    waitpid(remind, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(text.find("\r\nACKNOWLEDGED:20090331T0515"), std::string::npos) << text;
+    EXPECT_EQ(mock.Notices().size(), 1u);
 }
 
 TEST(ProgramReminders, ProgramAndRemindTogetherShowAnAlarmOnce)
