@@ -10,6 +10,10 @@
 
 namespace {
 
+// Alarms that cannot be read (a store locked or gone for a moment) are
+// tried again this much later.
+const int64_t RetrySeconds = 60;
+
 // The store is opened for each reading and answer and closed again, so that
 // a process that waits for alarms keeps none of it in memory.
 struct Service {
@@ -51,10 +55,11 @@ bool ReadPlan(const std::string &path, AlarmPlan *plan, std::string *error)
 }
 
 // Makes the window [lo, hi) and a day beyond it, unless the one held has it.
-void Cover(int64_t lo, int64_t hi)
+// Returns false when the alarms cannot be read (none is held then).
+bool Cover(int64_t lo, int64_t hi)
 {
     if (S.windowed && lo >= S.window.lo && hi <= S.window.hi)
-        return;
+        return true;
     const int64_t until = std::max(hi, lo) + REMINDER_WINDOW_SECONDS;
     std::string error;
     bool ok = true;
@@ -63,37 +68,42 @@ void Cover(int64_t lo, int64_t hi)
     } else {
         if (!S.planned)
             ok = ReadPlan(S.path, &S.plan, &error);
-        S.planned = true;
+        S.planned = ok;
         S.window = AlarmWindowOfPlan(S.plan, lo, until);
     }
-    if (!ok) {
+    S.windowed = ok;
+    if (!ok)
         fprintf(stderr, "mebirako: cannot read the alarms: %s\n", error.c_str());
-        S.window = AlarmWindow{lo, until, {}, INT64_MAX};
-    }
-    S.windowed = true;
+    return ok;
 }
 
-// The alarms at lo <= at < hi.
-std::vector<DueAlarm> Between(int64_t lo, int64_t hi)
+// The alarms at lo <= at < hi; false when they cannot be read.
+bool Between(int64_t lo, int64_t hi, std::vector<DueAlarm> *due)
 {
-    std::vector<DueAlarm> due;
+    due->clear();
     if (hi <= lo)
-        return due;
-    Cover(lo, hi);
+        return true;
+    if (!Cover(lo, hi))
+        return false;
     for (const DueAlarm &a : S.window.alarms)
         if (a.at >= lo && a.at < hi)
-            due.push_back(a);
-    return due;
+            due->push_back(a);
+    return true;
 }
 
-// The instant of the first alarm at or after from; INT64_MAX: none.
-int64_t NextAt(int64_t from)
+// The instant of the first alarm at or after from; INT64_MAX: none. False
+// when the alarms cannot be read.
+bool NextAt(int64_t from, int64_t *at)
 {
-    Cover(from, from);
+    if (!Cover(from, from))
+        return false;
+    *at = S.window.nextAt;
     for (const DueAlarm &a : S.window.alarms)
-        if (a.at >= from)
-            return a.at;
-    return S.window.nextAt;
+        if (a.at >= from) {
+            *at = a.at;
+            break;
+        }
+    return true;
 }
 
 void Forget()
@@ -112,7 +122,9 @@ void CatchUp()
     const int64_t now = ReminderNow();
     if (now < S.delivered)
         S.delivered = now;  // the clock went back: what lies ahead fires again
-    const std::vector<DueAlarm> due = Between(S.delivered + 1, now + 1);
+    std::vector<DueAlarm> due;
+    if (!Between(S.delivered + 1, now + 1, &due))
+        return;  // shown once they can be read (Arm tries again)
     S.delivered = now;
     DesktopWriteAlarmMark(now);
     std::vector<DueAlarm> late;
@@ -128,7 +140,9 @@ void CatchUp()
 
 void Arm()
 {
-    const int64_t at = NextAt(S.delivered + 1);
+    int64_t at = INT64_MAX;
+    if (!NextAt(S.delivered + 1, &at))
+        at = ReminderNow() + RetrySeconds;
     if (at == INT64_MAX) {
         DesktopCancelWake();
         return;
