@@ -175,6 +175,14 @@ static int DotHeight(const YearLayout &l)
     return std::max(1, l.cellHeight / 8);
 }
 
+// The width of the selection's frame, along the cell's edges. The dot
+// lies inside it, so that the selected day keeps its dot, and so nearer
+// its own number than the one of the row below.
+static int FrameWidth(const YearLayout &l)
+{
+    return std::max(1, l.cellHeight / 12);
+}
+
 static void DrawDays(HDC dc, const YearLayout &l, const YearMarks *m, int month, YearDay selected, YearDay today,
                      HFONT font)
 {
@@ -191,25 +199,43 @@ static void DrawDays(HDC dc, const YearLayout &l, const YearMarks *m, int month,
         SetTextColor(dc, holiday ? AppSettings.HolidayFg : WeekdayColour(WeekdayOf(&date)));
         WCHAR number[4];
         swprintf(number, 4, L"%d", day);
-        const int dot = DotHeight(l);
-        RECT text = {r.left, r.top, r.right, r.bottom - dot};
+        const int dotBottom = r.bottom - FrameWidth(l), dotTop = dotBottom - DotHeight(l);
+        RECT text = {r.left, r.top, r.right, dotTop};
         DrawText(dc, number, -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
         if (m->busy[month - 1][day - 1]) {
             const int half = std::max(1, l.cellWidth / 8), cx = (r.left + r.right) / 2;
-            FillBox(dc, RECT{cx - half, r.bottom - dot, cx + half, r.bottom}, AppSettings.YoteiDefFg);
+            FillBox(dc, RECT{cx - half, dotTop, cx + half, dotBottom}, AppSettings.YoteiDefFg);
         }
         if (selected.month == month && selected.day == day)
-            FrameBox(dc, r, AppSettings.Cursor, std::max(1, l.cellHeight / 12));
+            FrameBox(dc, r, AppSettings.Cursor, FrameWidth(l));
     }
     SelectObject(dc, old);
+}
+
+// The font of the day numbers: the number and its dot fill the cell's
+// height, and two digits, measured in the face itself (a proportional face
+// has wide digits), leave a fifth of the cell's width between numbers.
+static HFONT DayNumberFont(HDC dc, const YearLayout &l, const WCHAR *face)
+{
+    int pixels = std::min(l.cellHeight - DotHeight(l) - 1, l.cellWidth * 7 / 10);
+    HFONT font = PixelFont(face, pixels, false);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE digits = {};
+    const BOOL measured = GetTextExtentPoint32(dc, L"00", 2, &digits);
+    SelectObject(dc, old);
+    const int room = l.cellWidth * 4 / 5;
+    if (!measured || digits.cx <= room)
+        return font;
+    DeleteObject(font);
+    pixels = (int)((long long)pixels * room / digits.cx);
+    return PixelFont(face, pixels, false);
 }
 
 void DrawYearMonths(HDC dc, const YearLayout &l, const YearMarks *marks, YearDay selected, YearDay today,
                     const WCHAR *face)
 {
     SetBkMode(dc, TRANSPARENT);
-    // Two digits fit the cell's width, the number and its dot its height.
-    HFONT small = PixelFont(face, std::min(l.cellHeight - DotHeight(l) - 1, l.cellWidth * 7 / 10), false);
+    HFONT small = DayNumberFont(dc, l, face);
     for (int month = 1; month <= 12; month++) {
         DrawTitle(dc, l, month, face);
         DrawWeekdayLine(dc, l, month, small);
