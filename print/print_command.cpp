@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "calendar/dates.h"
 #include "platform/pim/tool/tool_common.h"
 #include "print/print_pages.h"
 #include "settings/settings.h"
@@ -19,7 +20,7 @@ static bool ParseDay(const char *text, bool withDay, SYSTEMTIME *day)
         return false;
     *day = SYSTEMTIME{};
     day->wYear = (WORD)y, day->wMonth = (WORD)m, day->wDay = 1;
-    if (d > 31)
+    if (d > DaysInMonth(day))
         return false;
     day->wDay = (WORD)d;
     return true;

@@ -215,7 +215,8 @@ static void DrawApptLines(HDC dc, const RECT &r, const std::vector<PimOccurrence
     }
 }
 
-// The day number and the holiday's name along the top of a cell.
+// The day number along the top of a cell, and at its right the holiday's
+// name and, when the cells show it, the day's 六曜.
 static void DrawDayHead(HDC dc, const RECT &cell, const SYSTEMTIME &day, double mm)
 {
     const int pad = Mm(dc, 1);
@@ -223,13 +224,16 @@ static void DrawDayHead(HDC dc, const RECT &cell, const SYSTEMTIME &day, double 
     swprintf(number, 4, L"%d", day.wDay);
     RECT r = {cell.left + pad, cell.top + pad / 2, cell.right - pad, cell.top + Mm(dc, mm * 1.4)};
     Text(dc, number, r, mm, true, DayColour(day), DT_LEFT | DT_TOP | DT_SINGLELINE);
-    std::wstring note;
-    if (const WCHAR *holiday = HolidayOf(day))
-        note = holiday;
-    if (!note.empty()) {
-        RECT n = {cell.left + pad + Mm(dc, mm * 1.5), cell.top + pad, cell.right - pad, r.bottom};
-        Text(dc, note, n, mm * 0.55, false, AppSettings.HolidayFg, DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS);
+    const double noteMm = mm * 0.55;
+    RECT n = {cell.left + pad + Mm(dc, mm * 1.5), cell.top + pad, cell.right - pad, r.bottom};
+    KoyomiDay koyomi;
+    if (AppSettings.RokuyoInCells && KoyomiOfDay(day.wYear, day.wMonth, day.wDay, &koyomi)) {
+        Text(dc, RokuyoName(koyomi.rokuyo), n, noteMm, false, RokuyoColour(koyomi.rokuyo),
+             DT_RIGHT | DT_TOP | DT_SINGLELINE);
+        n.right -= Mm(dc, noteMm * 2.5);  // two characters and a gap
     }
+    if (const WCHAR *holiday = HolidayOf(day))
+        Text(dc, holiday, n, noteMm, false, AppSettings.HolidayFg, DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS);
 }
 
 static void DrawMonthPage(HDC dc, PimStore *store, const PrintRequest &request)

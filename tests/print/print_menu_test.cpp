@@ -13,6 +13,7 @@
 #include "platform/ui/print_dialog.h"
 #include "resources/resources.h"
 #include "shell/app.h"
+#include "tests/common/temp_folder.h"
 #include "tests/common/view_commands.h"
 
 namespace {
@@ -41,9 +42,8 @@ std::string Text(const std::string &pdf)
 
 TEST(PrintMenu, EachViewPrintsWhatItShows)
 {
-    const std::string dir = std::filesystem::temp_directory_path() / ("mebirako-print-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    PdfPath = dir + "/page.pdf";
+    const TempFolder dir("mebirako-print");
+    PdfPath = dir.File("page.pdf");
     SetPrinterChooser(ToPdf);
     SetDeviceConfig(480, 640, 192);
     RegisterViewTestCommands();
@@ -64,5 +64,4 @@ TEST(PrintMenu, EachViewPrintsWhatItShows)
         EXPECT_NE(text.find(c.title), std::string::npos) << c.script << "\n" << text;
     }
     SetPrinterChooser(nullptr);
-    std::filesystem::remove_all(dir);
 }

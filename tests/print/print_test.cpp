@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tests/ical/ical_test_util.h"
@@ -108,6 +109,28 @@ TEST_F(PrintPages, TextStaysTextWithItsFontEmbedded)
     EXPECT_FALSE(Contains(Output("pdftotext '" + Print({"2026-11"}) + "' -"), "打ち合わせ8")) << "one too many shown";
 }
 
+TEST_F(PrintPages, TheRokuyoWhenTheCellsShowIt)
+{
+    // The settings file of a user who has the cells show the 六曜, or not.
+    const std::string config = dir.File("config");
+    std::filesystem::create_directories(config + "/mebirako");
+    const std::string pdf = dir.File("rokuyo.pdf");
+    for (const bool on : {true, false}) {
+        WriteFile(config + "/mebirako/Mebirako.config",
+                  std::string("<?xml version=\"1.0\" encoding=\"shift_jis\"?>\r\n<mebirako>\r\n"
+                              "  <options RokuyoInCells=\"") +
+                      (on ? "1" : "0") + "\" />\r\n</mebirako>\r\n");
+        std::string err;
+        ASSERT_EQ(RunTool(store, {"print", "2026-11", "-o", pdf}, nullptr, &err, {"XDG_CONFIG_HOME=" + config}), 0)
+            << err;
+        const std::string text = Output("pdftotext -layout '" + pdf + "' -");
+        EXPECT_TRUE(Contains(text, "文化の日")) << text;
+        // Every 六曜 comes round in a month.
+        for (const char *name : {"友引", "大安", "仏滅", "先勝", "先負", "赤口"})
+            EXPECT_EQ(Contains(text, name), on) << name << (on ? " missing" : " shown") << "\n" << text;
+    }
+}
+
 // Pixels of a colour family inside a box of a page rendered at 100 DPI
 // (millimetres from the page's top-left corner).
 int CountPixels(const QImage &page, double x0, double y0, double x1, double y1, bool (*is)(QRgb))
@@ -152,7 +175,8 @@ TEST_F(PrintPages, BadArgumentsAreRefused)
     for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
              {"print", "2026-13", "-o", dir.File("x.pdf")},
              {"print", "2026-11"},
-             {"print", "2026-11", "--paper", "a5", "-o", dir.File("x.pdf")}})
+             {"print", "2026-11", "--paper", "a5", "-o", dir.File("x.pdf")},
+             {"print", "--week", "2026-02-29", "-o", dir.File("x.pdf")}})
         EXPECT_EQ(RunTool(store, args, nullptr, &err), 2) << args[1];
     EXPECT_EQ(RunTool(store, {"print", "2026-11", "-o", "/nonexistent/dir/x.pdf"}, nullptr, &err), 1);
 }
