@@ -9,6 +9,7 @@
 #include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/drive_commands.h"
+#include "tests/common/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,32 +21,13 @@ namespace {
 
 const int FixedClock = setenv("MEBIRAKO_NOW", "2026-12-22T09:00", 1);
 
-// The layer reads MEBIRAKO_STORE once a process: the path is fixed before
-// the first test, its folder removed at exit.
-const std::string &StorePath()
-{
-    static const std::string path = [] {
-        char pattern[] = "/tmp/mebirako-search-XXXXXX";
-        const char *dir = mkdtemp(pattern);
-        static std::string folder = dir ? dir : "";
-        atexit([] {
-            if (!folder.empty())
-                std::filesystem::remove_all(folder);
-        });
-        std::string p = folder + "/pim.vol";
-        setenv("MEBIRAKO_STORE", p.c_str(), 1);
-        return p;
-    }();
-    return path;
-}
-
 class SearchScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
         for (const char *suffix : {"", "-wal", "-shm"})
-            std::filesystem::remove(StorePath() + suffix);
-        PimStore *store = PimStoreOpen(StorePath().c_str(), nullptr, nullptr);
+            std::filesystem::remove(TestStorePath() + suffix);
+        PimStore *store = PimStoreOpen(TestStorePath().c_str(), nullptr, nullptr);
         ASSERT_NE(store, nullptr);
         Add(store, "朝会", PimTimeFromCivil(2025, 4, 10, 9), "");
         Add(store, "定例会議", PimTimeFromCivil(2025, 4, 10, 14), "");
