@@ -215,15 +215,30 @@ static void DrawApptLines(HDC dc, const RECT &r, const std::vector<PimOccurrence
     }
 }
 
-// The day number along the top of a cell, and at its right the holiday's
-// name and, when the cells show it, the day's 六曜.
-static void DrawDayHead(HDC dc, const RECT &cell, const SYSTEMTIME &day, double mm)
+// The width of text in a font made for it.
+static int TextWidth(HDC dc, const std::wstring &text, double mm, bool bold)
+{
+    HFONT font = PageFont(dc, mm, bold);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size = {};
+    GetTextExtentPoint32(dc, text.c_str(), (int)text.size(), &size);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    return (int)size.cx;
+}
+
+// The day number along the top of a cell, at its right the day's 六曜 when
+// the cells show it and the holiday's name; a name too long for the room
+// left goes on a line of its own under them. Returns where the lines below
+// may begin.
+static int DrawDayHead(HDC dc, const RECT &cell, const SYSTEMTIME &day, double mm)
 {
     const int pad = Mm(dc, 1);
     WCHAR number[4];
     swprintf(number, 4, L"%d", day.wDay);
     RECT r = {cell.left + pad, cell.top + pad / 2, cell.right - pad, cell.top + Mm(dc, mm * 1.4)};
     Text(dc, number, r, mm, true, DayColour(day), DT_LEFT | DT_TOP | DT_SINGLELINE);
+    int below = cell.top + Mm(dc, mm * 1.5);
     const double noteMm = mm * 0.55;
     RECT n = {cell.left + pad + Mm(dc, mm * 1.5), cell.top + pad, cell.right - pad, r.bottom};
     KoyomiDay koyomi;
@@ -232,8 +247,15 @@ static void DrawDayHead(HDC dc, const RECT &cell, const SYSTEMTIME &day, double 
              DT_RIGHT | DT_TOP | DT_SINGLELINE);
         n.right -= Mm(dc, noteMm * 2.5);  // two characters and a gap
     }
-    if (const WCHAR *holiday = HolidayOf(day))
-        Text(dc, holiday, n, noteMm, false, AppSettings.HolidayFg, DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS);
+    const WCHAR *holiday = HolidayOf(day);
+    if (holiday == nullptr)
+        return below;
+    if (TextWidth(dc, holiday, noteMm, false) > n.right - n.left) {
+        n = RECT{cell.left + pad, below, cell.right - pad, below + Mm(dc, noteMm * 1.4)};
+        below = n.bottom;
+    }
+    Text(dc, holiday, n, noteMm, false, AppSettings.HolidayFg, DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS);
+    return below;
 }
 
 static void DrawMonthPage(HDC dc, PimStore *store, const PrintRequest &request)
@@ -271,9 +293,9 @@ static void DrawMonthPage(HDC dc, PimStore *store, const PrintRequest &request)
             Fill(dc, cell, RGB(245, 245, 245));
             continue;
         }
-        DrawDayHead(dc, cell, day, 4);
+        const int below = DrawDayHead(dc, cell, day, 4);
         const int pad = Mm(dc, 1);
-        const RECT lines = {cell.left + pad, cell.top + Mm(dc, 6), cell.right - pad, cell.bottom - pad / 2};
+        const RECT lines = {cell.left + pad, below, cell.right - pad, cell.bottom - pad / 2};
         DrawApptLines(dc, lines, appts[(size_t)i], gridStart + i, 2.6, false);
     }
     DrawGridLines(dc, grid, 7, rows);

@@ -128,6 +128,15 @@ TEST_F(PrintPages, TheRokuyoWhenTheCellsShowIt)
         // Every 六曜 comes round in a month.
         for (const char *name : {"友引", "大安", "仏滅", "先勝", "先負", "赤口"})
             EXPECT_EQ(Contains(text, name), on) << name << (on ? " missing" : " shown") << "\n" << text;
+        // The narrow cells of a portrait page: long holiday names whole
+        // beside the 六曜 or under it.
+        ASSERT_EQ(RunTool(store, {"print", "2026-05", "--portrait", "-o", pdf}, nullptr, &err,
+                          {"XDG_CONFIG_HOME=" + config}),
+                  0)
+            << err;
+        const std::string may = Output("pdftotext '" + pdf + "' -");
+        for (const char *name : {"憲法記念日", "みどりの日", "こどもの日", "振り替え休日"})
+            EXPECT_TRUE(Contains(may, name)) << name << " with RokuyoInCells=" << on << "\n" << may;
     }
 }
 
