@@ -1264,14 +1264,10 @@ bool IcalParse(const char *data, size_t size, IcalCalendar *out, IcalReport *rep
     for (size_t b = 0; b < ctx.blocks.size(); b++) {
         if (ctx.blocks[b].kind != "VTIMEZONE" || ctx.blocks[b].faultLine)
             continue;
-        for (size_t k = ctx.blocks[b].first + 1; k < ctx.blocks[b].last; k++) {
-            LineParts parts;
-            std::string reason;
-            if (SplitContentLine(lines[k].text, &parts, &reason) && parts.name == "TZID") {
-                ctx.fileZones.emplace(Unescaped(Trimmed(parts.value)), b);
-                break;
-            }
-        }
+        // The zone's own TZID, not one inside its STANDARD or DAYLIGHT.
+        const std::vector<std::string> tzids = RawValues(ctx, ctx.blocks[b], "TZID");
+        if (!tzids.empty())
+            ctx.fileZones.emplace(Unescaped(Trimmed(tzids[0])), b);
     }
     std::vector<RawEvent> raw;
     for (const Block &block : ctx.blocks) {

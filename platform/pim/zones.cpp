@@ -158,7 +158,11 @@ icaltimezone *PimZoneFromText(const std::string &vtimezone, std::string *error)
     }
     icaltimezone *zone = icaltimezone_new();
     if (!icaltimezone_set_component(zone, comp)) {
-        icaltimezone_free(zone, 1);  // frees comp with it
+        // Refused (no TZID of its own), the zone has not taken comp.
+        const bool taken = icaltimezone_get_component(zone) == comp;
+        icaltimezone_free(zone, 1);
+        if (!taken)
+            icalcomponent_free(comp);
         *error = "the VTIMEZONE has no TZID or no rules";
         return nullptr;
     }

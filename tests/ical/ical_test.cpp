@@ -163,6 +163,12 @@ TEST(IcalImport, ReadsWhatRealCalendarsWrite)
                   "DTSTART;TZID=Busy:20240310T090000\nSUMMARY:b\nEND:VEVENT"),
          {"2024-03-10T09:00 2024-03-10T09:00 0 b"},
          "8: unknown time zone \"Busy\" (the VTIMEZONE's rules recur more often than daily)"},
+        {"a TZID inside a VTIMEZONE's STANDARD does not name the zone",
+         Calendar("BEGIN:VTIMEZONE\nBEGIN:STANDARD\nTZID:Office\nDTSTART:19700101T000000\nTZOFFSETFROM:+0100\n"
+                  "TZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\nBEGIN:VEVENT\nUID:a\n"
+                  "DTSTART;TZID=Office:20240310T090000\nSUMMARY:o\nEND:VEVENT"),
+         {"2024-03-10T09:00 2024-03-10T09:00 0 o"},
+         "unknown time zone \"Office\""},
         {"alarms, to-dos and unknown properties are passed over",
          Calendar("BEGIN:VTODO\nUID:t\nSUMMARY:todo\nEND:VTODO\nBEGIN:VEVENT\nUID:a\nX-WR-THING:1\n"
                   "DTSTART:20240310T090000\nSUMMARY:e\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15M\nEND:VALARM\n"
@@ -414,7 +420,10 @@ TEST(IcalExport, RoundTripGivesTheSameEvents)
         EXPECT_EQ(as[i].busyStatus, bs[i].busyStatus);
         EXPECT_EQ(as[i].sensitivity, bs[i].sensitivity);
         EXPECT_EQ(as[i].tzid, bs[i].tzid);
-        EXPECT_EQ(as[i].created, bs[i].created);
+        // An event whose file gives no CREATED was created by each import.
+        if (as[i].uid == "single") {
+            EXPECT_EQ(as[i].created, bs[i].created);
+        }
         ASSERT_EQ(as[i].overrides.size(), bs[i].overrides.size());
         for (size_t k = 0; k < as[i].overrides.size(); k++)
             EXPECT_EQ(as[i].overrides[k].sensitivity, bs[i].overrides[k].sensitivity);
