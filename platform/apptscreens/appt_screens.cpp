@@ -99,6 +99,28 @@ int WeekdayOfCode(const std::string &code)
     return -1;
 }
 
+// A monthly rule's BYDAY ("2TU,-1FR") as the days it names: 第2火曜日・最終金曜日.
+std::wstring MonthlyWeekdays(const std::string &byday)
+{
+    std::wstring days;
+    std::stringstream in(byday);
+    std::string code;
+    while (std::getline(in, code, ',')) {
+        if (code.size() < 2)
+            continue;
+        const int w = WeekdayOfCode(code.substr(code.size() - 2));
+        if (w < 0)
+            continue;
+        const int ordinal = atoi(code.substr(0, code.size() - 2).c_str());
+        const std::wstring which = ordinal == -1  ? L"最終"
+                                   : ordinal < 0  ? L"最後から" + std::to_wstring(-ordinal) + L"番目の"
+                                   : ordinal > 0  ? L"第" + std::to_wstring(ordinal)
+                                                  : L"";
+        days += (days.empty() ? L"" : L"・") + which + WeekdayNames[w] + L"曜日";
+    }
+    return days;
+}
+
 }  // namespace
 
 std::wstring DescribeRecurrence(const std::string &rrule, PimTime start)
@@ -137,12 +159,10 @@ std::wstring DescribeRecurrence(const std::string &rrule, PimTime start)
         }
         s += days + L"曜日";
     } else if (freq == "MONTHLY") {
-        swprintf(n, 64, interval > 1 ? L"%dか月ごと %ls日" : L"毎月 %ls日", interval,
-                 parts.count("BYMONTHDAY") ? Widen(parts["BYMONTHDAY"]).c_str() : std::to_wstring(d).c_str());
-        if (interval <= 1)
-            swprintf(n, 64, L"毎月 %ls日",
-                     parts.count("BYMONTHDAY") ? Widen(parts["BYMONTHDAY"]).c_str() : std::to_wstring(d).c_str());
-        s = n;
+        s = interval > 1 ? std::to_wstring(interval) + L"か月ごと " : std::wstring(L"毎月 ");
+        s += parts.count("BYMONTHDAY") ? Widen(parts["BYMONTHDAY"]) + L"日"
+             : parts.count("BYDAY")    ? MonthlyWeekdays(parts["BYDAY"])
+                                       : std::to_wstring(d) + L"日";
     } else if (freq == "YEARLY") {
         swprintf(n, 64, L"毎年 %u月%u日", m, d);
         s = n;

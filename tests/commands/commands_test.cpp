@@ -169,6 +169,27 @@ TEST_F(Commands, DeleteOfARecurringAppointmentAsksHowMuch)
     }
 }
 
+TEST_F(Commands, TheSummaryNamesEveryMonthlyRepeat)
+{
+    // 10 March 2009 is the second Tuesday; opening each once crashed.
+    const struct {
+        const char *rule, *shown;
+    } cases[] = {
+        {"FREQ=MONTHLY", "毎月 10日"},
+        {"FREQ=MONTHLY;BYMONTHDAY=10;COUNT=3", "毎月 10日、3回"},
+        {"FREQ=MONTHLY;INTERVAL=2", "2か月ごと 10日"},
+        {"FREQ=MONTHLY;BYDAY=2TU", "毎月 第2火曜日"},
+        {"FREQ=MONTHLY;BYDAY=-3TU", "毎月 最後から3番目の火曜日"},
+    };
+    for (const auto &c : cases) {
+        EmptyStore();
+        Add("M", At(2009, 3, 10, 10, 0), At(2009, 3, 10, 11, 0), c.rule);
+        const DriveRun r = Drive(TapDay(10) + "key Enter\nkey Right\ndump\nanswer 1\n");
+        EXPECT_EQ(r.code, 0) << c.rule;
+        EXPECT_TRUE(Contains(r.output, std::string("label \"") + c.shown + "\"")) << c.rule << "\n" << r.output;
+    }
+}
+
 TEST_F(Commands, DeleteOfASingleAppointmentAsksNothing)
 {
     Add("A", At(2009, 3, 10, 14, 30), At(2009, 3, 10, 15, 30));
@@ -390,6 +411,12 @@ TEST_F(Commands, TheEndAndTheWeekdayFollowTheStart)
          At(2009, 3, 18, 9), At(2009, 3, 18, 10), "FREQ=WEEKLY;BYDAY=WE"},
         {"weekly", toDay + "key Tab\n" + toRepeat + "key Down\nkey Down\n", At(2009, 3, 10, 9),
          At(2009, 3, 10, 10), "FREQ=WEEKLY;BYDAY=TU"},
+        {"a later day, monthly", toDay + "key 1\nkey 8\nkey Tab\n" + toRepeat + "key Down\nkey Down\nkey Down\n",
+         At(2009, 3, 18, 9), At(2009, 3, 18, 10), "FREQ=MONTHLY;BYMONTHDAY=18"},
+        {"a later month and day, yearly",
+         "key Tab\nkey Tab\nkey Tab\nkey 0\nkey 5\nkey 1\nkey 8\nkey Tab\n" + toRepeat +
+             "key Down\nkey Down\nkey Down\nkey Down\n",
+         At(2009, 5, 18, 9), At(2009, 5, 18, 10), "FREQ=YEARLY;BYMONTH=5;BYMONTHDAY=18"},
         {"a later hour", toDay + "key Tab\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\n", At(2009, 3, 10, 14),
          At(2009, 3, 10, 15), ""},
         {"an earlier day", toDay + "key 0\nkey 2\nkey Tab\n", At(2009, 3, 2, 9), At(2009, 3, 2, 10), ""},
@@ -406,6 +433,42 @@ TEST_F(Commands, TheEndAndTheWeekdayFollowTheStart)
         EXPECT_EQ(all[0].end, c.end) << c.name;
         EXPECT_EQ(all[0].rrule, c.rule) << c.name;
     }
+}
+
+TEST_F(Commands, OtherUnchangedIsOfferedOnlyForARuleTheChoicesCannotShow)
+{
+    // From the subject, thirteen Tabs reach the repeat choice; six Downs go
+    // past its last choice.
+    std::string toRepeat, pastTheEnd;
+    for (int i = 0; i < 13; i++)
+        toRepeat += "key Tab\n";
+    for (int i = 0; i < 6; i++)
+        pastTheEnd += "key Down\n";
+    const DriveRun fresh = Drive(TapDay(10) + New + toRepeat + pastTheEnd + "dump\nanswer 2\n");
+    EXPECT_TRUE(Contains(fresh.output, "combo \"毎年\"")) << fresh.output;
+    EXPECT_FALSE(Contains(fresh.output, "その他 (変更しない)")) << fresh.output;
+
+    Add("W", At(2009, 3, 10, 10, 0), At(2009, 3, 10, 11, 0), "FREQ=WEEKLY;BYDAY=TU");
+    // A series' summary opens first; 編集 (3) opens the editor.
+    const DriveRun weekly = Drive(TapDay(10) + "key Enter\n" + Edit + "answer 3\ndump\n" + toRepeat + pastTheEnd +
+                                  "dump\nanswer 2\nanswer 1\n");
+    EXPECT_TRUE(Contains(weekly.output, "combo \"毎週\"")) << weekly.output;
+    EXPECT_TRUE(Contains(weekly.output, "combo \"毎年\"")) << weekly.output;
+    EXPECT_FALSE(Contains(weekly.output, "その他 (変更しない)")) << weekly.output;
+
+    // The second Tuesday of each month: kept as it is through an edit.
+    EmptyStore();
+    Add("M", At(2009, 3, 10, 10, 0), At(2009, 3, 10, 11, 0), "FREQ=MONTHLY;BYDAY=2TU");
+    const DriveRun monthly =
+        Drive(TapDay(10) + "key Enter\n" + Edit + "answer 3\ndump\ntext X\nanswer 1\nanswer 1\nanswer 1\n");
+    EXPECT_TRUE(Contains(monthly.output, "combo \"その他 (変更しない)\"")) << monthly.output;
+    PimStore *store = OpenStore();
+    std::vector<PimAppointment> all;
+    PimStoreListAll(store, &all);
+    PimStoreClose(store);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].rrule, "FREQ=MONTHLY;BYDAY=2TU");
+    EXPECT_EQ(all[0].subject, "MX");
 }
 
 TEST_F(Commands, TheSummaryAfterAnEditOfTheFollowingShowsWhatIsStored)
@@ -471,6 +534,20 @@ TEST_F(Commands, AClickSelectsARowAndADoubleClickOpensIt)
     EXPECT_TRUE(Contains(r.output, "    コピー (32808)\n    カット (32801)\n")) << r.output;
     EXPECT_TRUE(Contains(r.output, "    編集 (32804)\n    削除 (32805)\n")) << r.output;
     // The double click opened the first one's summary.
+    EXPECT_TRUE(Contains(r.output, "modal screen title=\"予定\"")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "\"A\"")) << r.output;
+}
+
+TEST_F(Commands, TheWeekListTakesClicksAsTheDayListDoes)
+{
+    Add("A", At(2009, 3, 10, 14, 30), At(2009, 3, 10, 15, 30));
+    Add("B", At(2009, 3, 11, 16, 0), At(2009, 3, 11, 17, 0));
+    // The week view's list starts at y 232 on this screen, rows 28 high.
+    const DriveRun r =
+        Drive(TapDay(10) + "command 32785\ntap 100 275\ndump\ndblclick 100 247\ndump\nanswer 1\n");
+    EXPECT_TRUE(Contains(r.output, "id=1006 title=\"\" rect=0,232,480,588 visible focus rows=3 selected=1")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "    コピー (32808)\n    カット (32801)\n")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "    編集 (32804)\n    削除 (32805)\n")) << r.output;
     EXPECT_TRUE(Contains(r.output, "modal screen title=\"予定\"")) << r.output;
     EXPECT_TRUE(Contains(r.output, "\"A\"")) << r.output;
 }
