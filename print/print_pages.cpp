@@ -195,8 +195,7 @@ static void DrawGridLines(HDC dc, const RECT &r, int columns, int rows)
 
 // The appointment lines of one day from top to bottom in r: as many as fit,
 // the last of them "他N件" when some do not.
-static void DrawApptLines(HDC dc, const RECT &r, const std::vector<PimOccurrence> &appts, long day, double mm,
-                          bool withEnd)
+static void DrawApptLines(HDC dc, const RECT &r, const std::vector<PimOccurrence> &appts, long day, double mm)
 {
     const int lineHeight = Mm(dc, mm * 1.3);
     const int fit = std::max(0, (int)((r.bottom - r.top) / lineHeight));
@@ -204,7 +203,7 @@ static void DrawApptLines(HDC dc, const RECT &r, const std::vector<PimOccurrence
     const int shown = count <= fit ? count : std::max(0, fit - 1);
     for (int i = 0; i < shown; i++) {
         RECT line = {r.left, r.top + i * lineHeight, r.right, r.top + (i + 1) * lineHeight};
-        Text(dc, ApptLine(appts[(size_t)i], day, withEnd), line, mm, false, RGB(0, 0, 0),
+        Text(dc, ApptLine(appts[(size_t)i], day, false), line, mm, false, RGB(0, 0, 0),
              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     }
     if (shown < count && fit > 0) {
@@ -225,6 +224,42 @@ static int TextWidth(HDC dc, const std::wstring &text, double mm, bool bold)
     SelectObject(dc, old);
     DeleteObject(font);
     return (int)size.cx;
+}
+
+// The appointments of one day of the week page from top to bottom in r,
+// each with its hours and its subject wrapped over up to three lines, then
+// "他N件" for those that do not fit.
+static void DrawWeekAppts(HDC dc, const RECT &r, const std::vector<PimOccurrence> &appts, long day, double mm)
+{
+    const UINT format = DT_LEFT | DT_WORDBREAK | DT_NOPREFIX;
+    const int moreHeight = Mm(dc, mm * 1.3), gap = Mm(dc, mm * 0.4);
+    HFONT font = PageFont(dc, mm, false);
+    HGDIOBJ old = SelectObject(dc, font);
+    SetTextColor(dc, RGB(0, 0, 0));
+    RECT one = {0, 0, r.right - r.left, 0};
+    const int lineHeight = DrawText(dc, L"0", 1, &one, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    int y = r.top;
+    size_t shown = 0;
+    for (; shown < appts.size(); shown++) {
+        const std::wstring text = ApptLine(appts[shown], day, true);
+        RECT box = {r.left, y, r.right, y};
+        const int height = std::min(DrawText(dc, text.c_str(), (int)text.size(), &box, format | DT_CALCRECT),
+                                    3 * lineHeight);
+        const int room = r.bottom - y - (shown + 1 < appts.size() ? moreHeight : 0);
+        if (height == 0 || height > room)
+            break;
+        box = RECT{r.left, y, r.right, y + height};
+        DrawText(dc, text.c_str(), (int)text.size(), &box, format);
+        y += height + gap;
+    }
+    SelectObject(dc, old);
+    DeleteObject(font);
+    if (shown < appts.size() && y + moreHeight <= r.bottom) {
+        WCHAR more[16];
+        swprintf(more, 16, L"他%d件", (int)(appts.size() - shown));
+        Text(dc, more, RECT{r.left, y, r.right, y + moreHeight}, mm, true, RGB(90, 90, 90),
+             DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    }
 }
 
 // The day number along the top of a cell, at its right the day's 六曜 when
@@ -296,7 +331,7 @@ static void DrawMonthPage(HDC dc, PimStore *store, const PrintRequest &request)
         const int below = DrawDayHead(dc, cell, day, 4);
         const int pad = Mm(dc, 1);
         const RECT lines = {cell.left + pad, below, cell.right - pad, cell.bottom - pad / 2};
-        DrawApptLines(dc, lines, appts[(size_t)i], gridStart + i, 2.6, false);
+        DrawApptLines(dc, lines, appts[(size_t)i], gridStart + i, 2.6);
     }
     DrawGridLines(dc, grid, 7, rows);
 }
@@ -321,7 +356,7 @@ static void DrawWeekPage(HDC dc, PimStore *store, const PrintRequest &request)
             Text(dc, holiday, RECT{top.left + pad, top.top + head * 3 / 5, top.right - pad, top.bottom}, 2.6, false,
                  AppSettings.HolidayFg, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
         const RECT lines = {top.left + pad, top.bottom + pad, top.right - pad, area.bottom - pad};
-        DrawApptLines(dc, lines, appts[(size_t)c], start + c, 2.8, true);
+        DrawWeekAppts(dc, lines, appts[(size_t)c], start + c, 2.8);
     }
     DrawGridLines(dc, RECT{area.left, area.top, area.left + 7 * w, area.bottom}, 7, 1);
 }

@@ -109,6 +109,27 @@ TEST_F(PrintPages, TextStaysTextWithItsFontEmbedded)
     EXPECT_FALSE(Contains(Output("pdftotext '" + Print({"2026-11"}) + "' -"), "打ち合わせ8")) << "one too many shown";
 }
 
+TEST_F(PrintPages, AWeekDayOfMoreThanFitSaysHowManyAreLeftOut)
+{
+    PimStore *s = OpenTestStore(store);
+    for (int i = 0; i < 60; i++)
+        Add(s, ("面談" + std::to_string(i + 1)).c_str(), PimTimeFromCivil(2026, 11, 20, 8) + i * 600);
+    PimStoreClose(s);
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--week", "2026-11-20"}, {"--week", "2026-11-20", "--portrait"}}) {
+        const std::string text = Output("pdftotext '" + Print(args) + "' -");
+        size_t shown = 0;
+        for (size_t at = text.find("面談"); at != std::string::npos; at = text.find("面談", at + 1))
+            shown++;
+        const size_t more = text.find("他");
+        ASSERT_NE(more, std::string::npos) << text;
+        const int left = atoi(text.c_str() + more + std::string("他").size());
+        EXPECT_EQ(text.substr(text.find_first_not_of("0123456789", more + 3), 3), "件") << text;
+        EXPECT_EQ(shown + (size_t)left, 60u) << args.back() << "\n" << text;
+        EXPECT_GT(shown, 20u) << args.back();
+    }
+}
+
 TEST_F(PrintPages, TheRokuyoWhenTheCellsShowIt)
 {
     // The settings file of a user who has the cells show the 六曜, or not.
