@@ -88,6 +88,35 @@ TEST_F(SettingsPlaceTest, TheUserFolderComesFirstAndIsWrittenBack)
     EXPECT_EQ(ReadConfig(), SettingsWithHead(20)) << "the file beside the executable stays as it was";
 }
 
+TEST_F(SettingsPlaceTest, WithoutAnAbsoluteXdgConfigHomeTheUserFolderIsInHome)
+{
+    // A relative XDG_CONFIG_HOME is ignored, as the base directory rules
+    // say: it would name a different folder in every working directory.
+    const std::string home = dir + "/home";
+    const std::string defaultUser = home + "/.config/mebirako";
+    const char *oldHome = getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", home.c_str(), 1);
+    const char *cases[] = {nullptr, "", "config"};
+    for (const char *value : cases) {
+        SCOPED_TRACE(value ? std::string("XDG_CONFIG_HOME=") + value : "XDG_CONFIG_HOME unset");
+        std::filesystem::remove_all(home);
+        value ? setenv("XDG_CONFIG_HOME", value, 1) : unsetenv("XDG_CONFIG_HOME");
+        std::filesystem::create_directories(defaultUser);
+        std::ofstream(defaultUser + "/Mebirako.config", std::ios::binary) << SettingsWithHead(33);
+        WriteConfig(SettingsWithHead(20));
+        ResetSettingsToDefaults();
+        ReadSettingsFile();
+        EXPECT_EQ(AppSettings.FSHead, 33);
+        AppSettings.FSHead = 34;
+        ASSERT_EQ(WriteSettingsFile(), 1);
+        EXPECT_NE(Read(defaultUser + "/Mebirako.config").find("FSHead =\"34\""), std::string::npos);
+        EXPECT_EQ(ReadConfig(), SettingsWithHead(20));
+    }
+    oldHome ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+    UseUserFolder(dir + "/config");
+}
+
 TEST_F(SettingsPlaceTest, BesideTheExecutableWithoutAUserFile)
 {
     WriteConfig(SettingsWithHead(20));

@@ -3,6 +3,7 @@
 #include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/drive_commands.h"
+#include "tests/common/temp_folder.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -155,9 +156,8 @@ TEST(Startup, SoftKeysShowTheirKeysAsToolTips)
 
 TEST(Startup, ABrokenSettingsFileIsToldOnceAndTheDefaultsUsed)
 {
-    char pattern[] = "/tmp/mebirako-broken-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string config = pattern;
+    const TempFolder folder("mebirako-broken");
+    const std::string config = folder.path();
     ASSERT_EQ(system(("mkdir -p " + config + "/mebirako && printf '<mebirako><mode' > " + config +
                       "/mebirako/Mebirako.config")
                          .c_str()),
@@ -170,5 +170,5 @@ TEST(Startup, ABrokenSettingsFileIsToldOnceAndTheDefaultsUsed)
     const size_t second = r.output.find("window class=\"MEBIRAKO\"", r.output.find("「.broken」"));
     ASSERT_NE(second, std::string::npos) << r.output;
     EXPECT_FALSE(Contains(r.output.substr(second), "「.broken」")) << "the message shows once";
-    EXPECT_EQ(system(("rm -rf " + config).c_str()), 0);
+    setenv("XDG_CONFIG_HOME", (TestStoreFolder() + "/config").c_str(), 1);
 }

@@ -8,29 +8,31 @@
 #include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/drive_commands.h"
+#include "tests/common/temp_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace {
 
 class OpenFileTest : public ::testing::Test {
 protected:
+    std::unique_ptr<TempFolder> folder;
     std::string dir;
 
     void SetUp() override
     {
-        char pattern[] = "/tmp/mebirako-open-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        folder = std::make_unique<TempFolder>("mebirako-open");
+        dir = folder->path();
         setenv("MEBIRAKO_NOW", "2009-03-31T14:30", 1);
         RegisterDriveCommands();
     }
 
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override { folder.reset(); }
 
     std::string Write(const char *name, const std::string &text) const
     {
