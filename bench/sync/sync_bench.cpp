@@ -4,7 +4,8 @@
 //   BM_RadicaleReportAll  - one calendar-query REPORT of every event with
 //                           its data (the server's own cost of a full read);
 //   BM_FirstSync          - a first sync into an empty store;
-//   BM_RadicaleReadToken  - one PROPFIND of the calendar's sync token;
+//   BM_RadicaleReadToken  - one PROPFIND of the calendar's sync token (as an
+//                           idle sync asks it);
 //   BM_IdleResync         - a sync when nothing changed on either side
 //                           (that PROPFIND and a look at the store).
 // The server is started and warmed (its caches built) once, outside the
@@ -152,7 +153,7 @@ void BM_RadicaleReportAll(benchmark::State &state)
 }
 BENCHMARK(BM_RadicaleReportAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// What an idle sync asks: the calendar's properties (Radicale hashes every
+// What an idle sync asks: the calendar's sync token (Radicale hashes every
 // event's etag to answer), for the share of the idle sync that is the server's.
 void BM_RadicaleReadToken(benchmark::State &state)
 {
@@ -165,7 +166,7 @@ void BM_RadicaleReadToken(benchmark::State &state)
     for (auto _ : state) {
         DavCalendar c;
         DavError e;
-        if (DavReadCalendar(http, f.server.calendarUrl, &c, &e) != DAV_OK) {
+        if (DavReadCalendar(http, f.server.calendarUrl, &c, &e, DAV_TOKEN_PROPS) != DAV_OK) {
             state.SkipWithError(e.message.c_str());
             break;
         }

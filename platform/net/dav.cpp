@@ -271,10 +271,19 @@ static DavCalendar CalendarOf(const DavResponse &r)
     return c;
 }
 
-int DavReadCalendar(HttpSession *session, const std::string &url, DavCalendar *out, DavError *error)
+// What a sync that holds a token asks: no ctag, which some servers
+// (Radicale) compute over every event just as they do the token.
+static const char TokenProps[] =
+    "<d:propfind xmlns:d=\"DAV:\" xmlns:a=\"http://apple.com/ns/ical/\"><d:prop>"
+    "<d:resourcetype/><d:displayname/><a:calendar-color/><d:sync-token/><d:supported-report-set/>"
+    "</d:prop></d:propfind>";
+
+int DavReadCalendar(HttpSession *session, const std::string &url, DavCalendar *out, DavError *error,
+                    DavCalendarProps which)
 {
     DavMultistatus ms;
-    if (int rc = XmlRequest(session, "PROPFIND", url, "0", CalendarProps, &ms, nullptr, error))
+    const char *props = which == DAV_TOKEN_PROPS ? TokenProps : CalendarProps;
+    if (int rc = XmlRequest(session, "PROPFIND", url, "0", props, &ms, nullptr, error))
         return rc;
     for (const DavResponse &r : ms.responses) {
         if (r.calendar) {

@@ -84,8 +84,13 @@ bool DavParseMultistatus(const char *data, size_t size, DavMultistatus *out, std
 // calendars that take events.
 int DavDiscover(HttpSession *session, const std::string &url, std::vector<DavCalendar> *calendars, DavError *error);
 
+// What DavReadCalendar asks for: everything, or all but the ctag (for a
+// calendar known to offer a sync token).
+enum DavCalendarProps { DAV_ALL_PROPS, DAV_TOKEN_PROPS };
+
 // Reads a calendar's name, colour, ctag and sync token (PROPFIND, depth 0).
-int DavReadCalendar(HttpSession *session, const std::string &url, DavCalendar *out, DavError *error);
+int DavReadCalendar(HttpSession *session, const std::string &url, DavCalendar *out, DavError *error,
+                    DavCalendarProps which = DAV_ALL_PROPS);
 
 // The URL and etag of every event of a calendar (calendar-query).
 int DavListObjects(HttpSession *session, const std::string &calendarUrl, std::vector<DavObject> *out,

@@ -173,6 +173,9 @@ bool ReadRemoteDelta(CalendarRun *run, const DavCalendar &remote, RemoteDelta *d
         delta->token = cal.syncToken;
         return true;
     }
+    if (PimStoreSyncItems(run->store, cal.id, &run->items) != PIM_OK)
+        return StoreFail(run, "cannot read the sync's record");
+    IndexItems(run);
     if (!cal.syncToken.empty() && (remote.syncCollection || !remote.syncToken.empty())) {
         std::vector<DavObject> changed;
         DavError e;
@@ -383,18 +386,30 @@ std::string TokenAfterUploads(CalendarRun *run, const std::string &token)
     return t.Commit() == PIM_OK ? next : token;
 }
 
+// The calendar's state on the server. With a token from the last sync the
+// token alone is asked for (the ctag too only when no token comes).
+bool ReadRemoteCalendar(CalendarRun *run, DavCalendar *remote)
+{
+    DavError e;
+    const bool tokenHeld = !run->calendar.syncToken.empty();
+    if (DavReadCalendar(run->http, run->calendar.url, remote, &e, tokenHeld ? DAV_TOKEN_PROPS : DAV_ALL_PROPS) !=
+        DAV_OK)
+        return NetFail(run, e);
+    if (tokenHeld && remote->syncToken.empty() &&
+        DavReadCalendar(run->http, run->calendar.url, remote, &e, DAV_ALL_PROPS) != DAV_OK)
+        return NetFail(run, e);
+    return true;
+}
+
 bool SyncCalendar(CalendarRun *run)
 {
     DavCalendar remote;
     DavError e;
-    if (DavReadCalendar(run->http, run->calendar.url, &remote, &e) != DAV_OK)
-        return NetFail(run, e);
+    if (!ReadRemoteCalendar(run, &remote))
+        return false;
     bool quiet = false;
     if (PimStoreCalendarQuiet(run->store, run->calendar.id, &quiet) != PIM_OK)
         return StoreFail(run, "cannot read the sync's record");
-    if (PimStoreSyncItems(run->store, run->calendar.id, &run->items) != PIM_OK)
-        return StoreFail(run, "cannot read the sync's record");
-    IndexItems(run);
     RemoteDelta delta;
     if (!ReadRemoteDelta(run, remote, &delta))
         return false;
