@@ -7,6 +7,7 @@
 
 #include "platform/base/device_config.h"
 #include "platform/base/kernel.h"
+#include "platform/pim/calendars.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/layer_widget.h"
 #include "platform/ui/look.h"
@@ -186,10 +187,27 @@ struct Loaded {
     PimAppointment appt;    // the appointment, or the series
     PimEventFields shown;   // the fields of the appointment or occurrence
     std::string alarmText;  // the text whose alarms the occurrence has
+    PimCalendar calendar;   // where it lives (a new one: the default calendar); id 0 unknown
+    std::vector<PimCalendar> calendars;  // every calendar of the store
 };
+
+// The appointment's calendar and the store's calendars; left empty when
+// the store cannot say (the screens then show no calendar).
+void LoadCalendars(PimStore *store, int64_t id, Loaded *out)
+{
+    int64_t calendar = 0;
+    const PimStatus st = id == 0 ? PimStoreDefaultCalendar(store, &calendar) : PimStoreCalendarOf(store, id, &calendar);
+    if (st != PIM_OK || PimStoreGetCalendar(store, calendar, &out->calendar) != PIM_OK ||
+        PimStoreListCalendars(store, &out->calendars) != PIM_OK) {
+        out->calendar = PimCalendar();
+        out->calendars.clear();
+    }
+}
 
 bool LoadTarget(PimStore *store, const ApptScreenTarget &target, Loaded *out)
 {
+    if (store != nullptr)
+        LoadCalendars(store, target.id, out);
     if (target.id == 0) {
         static_cast<PimEventFields &>(out->appt) = target.fields;
         out->shown = target.fields;
@@ -256,6 +274,12 @@ QString DayNoteText(PimTime t)
     return Q(note);
 }
 
+// A calendar as the screens name it.
+QString CalendarText(const PimCalendar &c)
+{
+    return FromUtf8(c.name) + (c.readOnly ? Q(L" (読み取り専用)") : QString());
+}
+
 void FillSummary(QScrollArea *scroll, const Loaded &loaded)
 {
     auto *page = new QWidget;
@@ -283,6 +307,11 @@ void FillSummary(QScrollArea *scroll, const Loaded &loaded)
             layout->addWidget(Heading(QStringLiteral("六曜")));
             layout->addWidget(Value(note));
         }
+    }
+    // Where it lives, once there is more than the local calendar.
+    if (loaded.calendars.size() > 1) {
+        layout->addWidget(Heading(Q(L"予定表")));
+        layout->addWidget(Value(CalendarText(loaded.calendar)));
     }
     layout->addStretch(1);
     scroll->setWidget(page);
@@ -337,6 +366,8 @@ struct EditorForm {
     int alarmInitial;  // the choice as the editor opened (a new one's default counts as a change)
     QSpinBox *interval, *count;
     QCheckBox *weekdays[7];
+    QComboBox *calendar;               // null when there is one calendar to write to
+    std::vector<int64_t> calendarIds;  // of the calendar choices, in order
     QListWidget *categories;
     QPlainTextEdit *notes;
     std::string originalRule;
@@ -535,6 +566,26 @@ void BuildAlarmChoice(EditorForm &form, const Loaded &loaded)
     });
 }
 
+// The calendars an appointment can be moved to (those not read-only),
+// its own chosen; none when that is the only one.
+void BuildCalendarChoice(EditorForm &form, const Loaded &loaded)
+{
+    form.calendar = nullptr;
+    form.calendarIds.clear();
+    for (const PimCalendar &c : loaded.calendars)
+        if (!c.readOnly)
+            form.calendarIds.push_back(c.id);
+    if (form.calendarIds.size() < 2)
+        return;
+    form.calendar = new QComboBox;
+    for (const PimCalendar &c : loaded.calendars)
+        if (!c.readOnly) {
+            form.calendar->addItem(CalendarText(c));
+            if (c.id == loaded.calendar.id)
+                form.calendar->setCurrentIndex(form.calendar->count() - 1);
+        }
+}
+
 void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, PimStore *store, bool series,
                  QObject *guard)
 {
@@ -617,6 +668,7 @@ void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, Pi
     form.sensitivity->setCurrentIndex(std::clamp(f.sensitivity, 0, 3));
     form.notes = new QPlainTextEdit(FromUtf8(f.notes));
     form.notes->setMaximumHeight(LookScale(70));
+    BuildCalendarChoice(form, loaded);
 
     auto pair = [](QWidget *a, QWidget *b) {
         auto *w = new QWidget;
@@ -627,6 +679,8 @@ void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, Pi
         return w;
     };
     layout->addRow(Q(L"件名"), form.subject);
+    if (form.calendar)
+        layout->addRow(Q(L"予定表"), form.calendar);
     layout->addRow(Q(L"場所"), form.location);
     layout->addRow(Q(L"開始"), pair(form.startDate, form.startTime));
     layout->addRow(Q(L"終了"), pair(form.endDate, form.endTime));
@@ -772,6 +826,16 @@ PimStatus SaveEdit(HWND screen, PimStore *store, const ApptScreenTarget &target,
     return PimStoreUpdate(store, &loaded.appt);
 }
 
+// Moves a saved appointment to the calendar the editor chose, when that is
+// another one.
+PimStatus SaveCalendarChoice(PimStore *store, const EditorForm &form, const Loaded &loaded, int64_t id)
+{
+    if (form.calendar == nullptr || form.calendar->currentIndex() < 0)
+        return PIM_OK;
+    const int64_t chosen = form.calendarIds[(size_t)form.calendar->currentIndex()];
+    return chosen == loaded.calendar.id ? PIM_OK : PimStoreMoveToCalendar(store, id, chosen);
+}
+
 }  // namespace
 
 static HRESULT EditAppointment(HWND owner, PimStore *store, const ApptScreenTarget &target, ApptScreenTarget *saved)
@@ -779,6 +843,14 @@ static HRESULT EditAppointment(HWND owner, PimStore *store, const ApptScreenTarg
     Loaded loaded;
     if (store == nullptr || !LoadTarget(store, target, &loaded))
         return E_FAIL;
+    // A subscription's appointments come from its file, and the next
+    // refresh would take back any change.
+    if (target.id != 0 && loaded.calendar.readOnly) {
+        const std::wstring text = L"この予定は読み取り専用の予定表「" + Widen(loaded.calendar.name) +
+                                  L"」の予定のため、変更できません。";
+        MessageBox(owner, text.c_str(), L"予定", MB_OK | MB_ICONINFORMATION);
+        return S_FALSE;
+    }
     HWND screen = PimScreenCreate(owner, target.id == 0 ? L"新しい予定" : L"予定の編集", L"OK", CommandOk,
                                L"キャンセル", CommandCancel);
     if (screen == nullptr)
@@ -811,6 +883,8 @@ static HRESULT EditAppointment(HWND owner, PimStore *store, const ApptScreenTarg
         const int alarm = form.alarm->currentIndex();
         if (status == PIM_OK && alarm != form.alarmInitial && alarm < AlarmChoiceCount(form.allDay->isChecked()))
             status = SaveAlarmChoice(store, edited.id, edited.occurrence, edited.recurrenceId, alarm);
+        if (status == PIM_OK)
+            status = SaveCalendarChoice(store, form, loaded, edited.id);
         if (status == PIM_OK && saved)
             *saved = edited;
         if (status == PIM_OK) {

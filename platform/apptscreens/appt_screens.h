@@ -14,15 +14,21 @@
 typedef PoomScreenItem ApptScreenTarget;
 
 // Shows the summary of target until "OK"; "編集" opens the editor from
-// there. Returns S_OK, or E_FAIL when the appointment cannot be read.
+// there. Once the store has more than the local calendar, the summary names
+// the appointment's. Returns S_OK, or E_FAIL when the appointment cannot be
+// read.
 HRESULT ShowAppointmentSummary(HWND owner, PimStore *store, const ApptScreenTarget &target);
 
 // Runs the editor. "OK" checks the fields (an end before the start is
 // refused with a message and the editor stays open) and saves; for an
 // occurrence of a series it first asks whether to change this occurrence,
-// this and the following ones, or the whole series. Returns S_OK when
-// saved, S_FALSE when discarded, E_FAIL when the appointment cannot be read
-// or the store refused the change (the user has been told).
+// this and the following ones, or the whole series. With more than one
+// calendar to write to, the editor's 予定表 moves the appointment (a new
+// one starts in the default calendar). An appointment of a read-only
+// calendar (a subscription) is not opened: a message says why and S_FALSE
+// is returned. Returns S_OK when saved, S_FALSE when discarded, E_FAIL
+// when the appointment cannot be read or the store refused the change (the
+// user has been told).
 HRESULT EditAppointmentScreen(HWND owner, PimStore *store, const ApptScreenTarget &target);
 
 // Hands both screens to the calendar object model, which opens them for

@@ -108,6 +108,7 @@ bool Contains(const std::string &text, const std::string &part)
 }
 
 const std::string SyncCommand = "command " + std::to_string(IDM_SYNC) + "\n";
+const std::string EditCommand = "command " + std::to_string(IDM_EDIT) + "\n";
 
 // Waits until the task bar no longer says that a sync runs.
 const std::string WaitForSync = "wait 200\nwait 3000\n";
@@ -136,6 +137,64 @@ TEST_F(ProgramSync, AFailureShowsInTheTaskBarAndATapSaysWhy)
     std::string out = Drive(WaitForSync + "dump\ntap 400 10\ndump\nanswer 1\n");
     EXPECT_TRUE(Contains(out, "status \"同期失敗\"")) << out;
     EXPECT_TRUE(Contains(out, "サーバーに接続できませんでした。")) << out;
+}
+
+// The summary names an appointment's calendar; the editor moves it to
+// another one (and the next sync uploads it there) and refuses to change
+// an appointment of a read-only subscription.
+TEST_F(ProgramSync, TheScreensShowTheCalendarAndTheEditorMovesItOrRefusesASubscription)
+{
+    PimStore *s = PimStoreOpen((Folder() + "/pim.vol").c_str(), nullptr, nullptr);
+    ASSERT_NE(s, nullptr);
+    PimAccount holidays;
+    holidays.name = "祝日";
+    holidays.url = "http://127.0.0.1:9/holidays.ics";  // nothing answers: the file stays as it is
+    holidays.subscription = true;
+    std::vector<PimCalendar> subscribed(1);
+    subscribed[0].name = "祝日";
+    subscribed[0].account = "祝日";
+    subscribed[0].url = holidays.url;
+    subscribed[0].readOnly = true;
+    ASSERT_EQ(PimStoreAddAccount(s, holidays, &subscribed), PIM_OK);
+    PimAppointment fixed, mine;
+    fixed.subject = "振替休日";
+    fixed.start = PimTimeFromCivil(2026, 12, 23, 0);
+    fixed.end = fixed.start + 86400;
+    fixed.allDay = true;
+    mine.subject = "ここの予定";
+    mine.start = PimTimeFromCivil(2026, 12, 24, 10);
+    mine.end = mine.start + 3600;
+    ASSERT_EQ(PimStoreInsert(s, &fixed), PIM_OK);
+    ASSERT_EQ(PimStoreMoveToCalendar(s, fixed.id, subscribed[0].id), PIM_OK);
+    ASSERT_EQ(PimStoreInsert(s, &mine), PIM_OK);
+    PimStoreClose(s);
+
+    // The subscription's appointment: the summary names its calendar, and
+    // its 編集 says why it cannot be changed.
+    std::string out = Drive(WaitForSync + "goto 2026 12 23\ndblclick 100 445\ndump\nanswer 3\ndump\nanswer 1\nanswer 1\n");
+    EXPECT_TRUE(Contains(out, "label \"予定表\"\n  label \"祝日 (読み取り専用)\"")) << out;
+    EXPECT_TRUE(Contains(out, "text=\"この予定は読み取り専用の予定表「祝日」の予定のため、変更できません。\"")) << out;
+    EXPECT_FALSE(Contains(out, "title=\"予定の編集\"")) << out;
+
+    // The local one goes to the account's calendar, and up with the next sync.
+    out = Drive(WaitForSync + "goto 2026 12 24\nkey Enter\n" + EditCommand + "key Tab\nkey Down\ndump\nanswer 1\n" +
+                SyncCommand + WaitForSync);
+    EXPECT_TRUE(Contains(out, "label \"予定表\"\n  combo \"work/仕事\" focus")) << out;
+    s = PimStoreOpen((Folder() + "/pim.vol").c_str(), nullptr, nullptr);
+    ASSERT_NE(s, nullptr);
+    int64_t calendar = 0;
+    PimCalendar work;
+    EXPECT_EQ(PimStoreCalendarOf(s, mine.id, &calendar), PIM_OK);
+    EXPECT_EQ(PimStoreFindCalendar(s, "work/仕事", &work), PIM_OK);
+    EXPECT_EQ(calendar, work.id);
+    PimStoreClose(s);
+    std::vector<DavObject> list, objects;
+    DavError e;
+    ASSERT_EQ(DavListObjects(phone, server.calendarUrl, &list, &e), DAV_OK);
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(DavFetchObjects(phone, server.calendarUrl, {list[0].url}, &objects, &e), DAV_OK);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_TRUE(Contains(objects[0].data, "SUMMARY:ここの予定")) << objects[0].data;
 }
 
 }  // namespace
