@@ -179,6 +179,9 @@ void ClockJumped()
 {
     if (!S.owning)
         return;
+    // The plan's instants were reckoned in the zone of then; a jump may be
+    // a change of zone, which moves every alarm kept in local time.
+    Forget();
     CatchUp();
     Arm();
 }
