@@ -1,8 +1,8 @@
 // The search screen through the headless driver over a store of the
 // test's own: Ctrl+F from the month and the week view, typing through the
-// input method, Enter jumping to the day with the appointment's row
-// selected, a series shown by its next occurrence, and Enter while a word
-// is still being composed.
+// input method, Enter or a double click jumping to the day with the
+// appointment's row selected, a series shown by its next occurrence, and
+// Enter while a word is still being composed.
 #include "platform/base/device_config.h"
 #include "platform/device/device.h"
 #include "platform/pim/store.h"
@@ -72,17 +72,22 @@ TEST_F(SearchScreen, EnterJumpsToTheDayWithTheAppointmentSelected)
     const struct {
         const char *open;   // how the screen is opened
         const char *typed;  // what the input method commits
+        const char *choose; // how a row is chosen
         const char *month;  // the month view afterwards
         const char *selected;
         const char *row;
     } cases[] = {
-        {"key Ctrl+F", "会議", "month=2025-04 day=10", "selected=1", "row 1: \"14:00 - 15:00 定例会議\""},
-        {"command 32840", "プロジェクト", "month=2026-02 day=3", "selected=0", "row 0: \"10:00 - 11:00 ﾌﾟﾛｼﾞｪｸﾄ報告\""},
+        {"key Ctrl+F", "会議", "key Return", "month=2025-04 day=10", "selected=1", "row 1: \"14:00 - 15:00 定例会議\""},
+        {"command 32840", "プロジェクト", "key Return", "month=2026-02 day=3", "selected=0",
+         "row 0: \"10:00 - 11:00 ﾌﾟﾛｼﾞｪｸﾄ報告\""},
         // From the week view, a series on its next occurrence.
-        {"command 32785\nkey Ctrl+F", "会話", "month=2026-12 day=24", "selected=0", "row 0: \"19:00 - 20:00 英会話\""},
+        {"command 32785\nkey Ctrl+F", "会話", "key Return", "month=2026-12 day=24", "selected=0",
+         "row 0: \"19:00 - 20:00 英会話\""},
+        // A double click on the third result (英会話, 定例会議, 朝会).
+        {"key Ctrl+F", "会", "dblclick 200 270", "month=2025-04 day=10", "selected=0", "row 0: \"09:00 - 10:00 朝会\""},
     };
     for (const auto &c : cases) {
-        const std::string out = Drive(std::string(c.open) + "\ntext " + c.typed + "\nkey Return\nmonth\ndump\n");
+        const std::string out = Drive(std::string(c.open) + "\ntext " + c.typed + "\n" + c.choose + "\nmonth\ndump\n");
         EXPECT_TRUE(Contains(out, c.month)) << c.typed << "\n" << out;
         EXPECT_TRUE(Contains(DayListOf(out), c.selected)) << c.typed << "\n" << out;
         EXPECT_TRUE(Contains(DayListOf(out), c.row)) << c.typed << "\n" << out;
