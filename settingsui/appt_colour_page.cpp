@@ -186,14 +186,14 @@ static void Layout(HWND page)
     const bool upright = PageIsUpright(page);
     MoveWindow(GetDlgItem(page, IDC_APPT_CHANGE), ScaleX(upright ? 100 : 250), ScaleY(upright ? 190 : 70), ScaleX(40),
                ScaleY(20), TRUE);
-    // Under the "日付用" heading, however high the dialog font makes it.
     // Under the "日付用" heading, however high the dialog font makes it, and
-    // above the page's end.
+    // above the page's end; no wider than the page.
     RECT client;
     GetClientRect(page, &client);
     const int top = std::max<int>(ScaleY(65), ChildRect(page, IDC_FOR_DATE_HEAD).bottom + ScaleY(1));
     const int bottom = std::min<int>(ScaleY(170), client.bottom);
-    MoveWindow(GetDlgItem(page, IDC_APPT_LIST), 0, top, ScaleX(240), std::max(bottom - top, ScaleY(42)), TRUE);
+    MoveWindow(GetDlgItem(page, IDC_APPT_LIST), 0, top, std::min<int>(ScaleX(240), client.right),
+               std::max(bottom - top, ScaleY(42)), TRUE);
 }
 
 BOOL ApptColourPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -8,6 +8,7 @@
 #include "settingsui/pages.h"
 #include "settingsui/working_copy.h"
 
+#include <algorithm>
 #include <string>
 
 // ---- Background colours ----------------------------------------------------
@@ -179,7 +180,11 @@ static void LayoutTextColourPage(HWND page)
     const bool upright = PageIsUpright(page);
     MoveWindow(GetDlgItem(page, IDC_TEXT_CHANGE), ScaleX(upright ? 100 : 250), ScaleY(upright ? 190 : 70), ScaleX(40),
                ScaleY(20), TRUE);
-    MoveWindow(GetDlgItem(page, IDC_TEXT_LIST), 0, 0, ScaleX(240), ScaleY(upright ? 175 : 140), TRUE);
+    // No wider than the page, so that its scroll bar never covers the list's.
+    RECT client;
+    GetClientRect(page, &client);
+    MoveWindow(GetDlgItem(page, IDC_TEXT_LIST), 0, 0, std::min<int>(ScaleX(240), client.right),
+               ScaleY(upright ? 175 : 140), TRUE);
 }
 
 BOOL TextColourPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)

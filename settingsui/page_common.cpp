@@ -118,5 +118,8 @@ BOOL PageIsUpright(HWND page)
 {
     RECT r;
     GetClientRect(page, &r);
-    return r.bottom - r.top >= r.right - r.left;
+    // The sideways layouts put a button at 250 beside a list 240 wide: a
+    // page without that room (a window a little wider than high) is laid out
+    // upright, its scroll bar bringing up what lies below.
+    return r.bottom - r.top >= r.right - r.left || r.right - r.left < ScaleX(250 + 40);
 }

@@ -51,5 +51,6 @@ void DrawRowText(HDC dc, const RECT *row, int left, int right, const WCHAR *text
 // fail.
 void RefreshPage(HWND page);
 
-// Whether a page's client area is at least as high as it is wide.
+// Whether a page's client area is at least as high as it is wide, or too
+// narrow for the sideways layouts.
 BOOL PageIsUpright(HWND page);

@@ -95,6 +95,8 @@ static void DescribeWindow(HWND hwnd, const std::string &indent, std::string &ou
         out += " active";
     if (hwnd->kind == WindowKind::Button && (hwnd->style & BS_TYPEMASK) != BS_OWNERDRAW && hwnd->check)
         out += " checked";
+    if (hwnd->kind == WindowKind::Dialog && hwnd->wantsScroll && (hwnd->style & WS_VSCROLL))
+        out += " scrolled=" + std::to_string(hwnd->scrollY);
     if (hwnd->kind == WindowKind::ListBox)
         out += " rows=" + std::to_string(hwnd->rows.size()) + " selected=" + std::to_string(hwnd->selected) +
                (hwnd->topRow ? " top=" + std::to_string(hwnd->topRow) : "");

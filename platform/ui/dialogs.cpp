@@ -181,9 +181,24 @@ static int DefaultButton(HWND dialog)
     return IDOK;
 }
 
+static LRESULT RunDialogMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     hwnd = WindowRecord(hwnd);
+    if (DialogScrollMessage(hwnd, msg, wParam, lParam))
+        return 0;
+    if (msg != WM_SIZE || !hwnd->wantsScroll)
+        return RunDialogMessage(hwnd, msg, wParam, lParam);
+    // The dialog lays its controls out unscrolled; the bar then fits them.
+    ScrollDialogHome(hwnd);
+    const LRESULT result = RunDialogMessage(hwnd, msg, wParam, lParam);
+    FitDialogScrollBar(hwnd);
+    return result;
+}
+
+static LRESULT RunDialogMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
     if (hwnd->dialogProc) {
         hwnd->msgResult = 0;
         const BOOL handled = hwnd->dialogProc(HandleOf(hwnd), msg, wParam, lParam);

@@ -132,8 +132,10 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KEYDOWN:
         if (wParam == VK_TAB) {
-            if (HWND next = NextTabStop(hwnd))
+            if (HWND next = NextTabStop(hwnd)) {
                 SetFocus(next);
+                ScrollControlIntoView(next);
+            }
             return 0;
         }
         if (wParam == VK_RETURN || wParam == VK_ESCAPE)

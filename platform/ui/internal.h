@@ -79,6 +79,10 @@ struct HWND__ {
     int unitX = 0;  // dialog base units from the dialog's font
     int unitY = 0;
     HFONT ownFont = nullptr;  // a font the window made and deletes
+    bool wantsScroll = false;  // scrolls its controls when they reach below it
+    int scrollY = 0;           // how far they are scrolled up
+    bool draggingBar = false;
+    bool refitting = false;
 
     // Date pickers.
     SYSTEMTIME date = {};
@@ -130,6 +134,18 @@ HWND TopLevelOf(HWND hwnd);
 bool IsShownOnScreen(HWND hwnd);
 void ResizeBacking(HWND hwnd);
 void RefreshWidget(HWND hwnd);
+
+// Dialogs that scroll their controls (page_scroll.cpp): SHInitDialog marks
+// one; its WM_SIZE scrolls home, lets the dialog lay itself out, then shows
+// or hides the bar; the wheel and the bar's presses scroll it; a control
+// that Tab moves to is scrolled into view.
+void SetDialogScrolls(HWND dialog);
+void ScrollDialogHome(HWND dialog);
+void FitDialogScrollBar(HWND dialog);
+bool DialogScrollMessage(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+void ScrollControlIntoView(HWND control);
+// The bar's thumb in a trough of that height; false when it shows none.
+bool DialogScrollThumb(HWND dialog, int troughHeight, int *top, int *height);
 
 // Built-in window procedures of the controls.
 LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);

@@ -111,7 +111,10 @@ void PaintFrame(HWND hwnd, QPainter &painter)
         painter.fillRect(trough, QColor(0xE0, 0xE0, 0xE0));
         const int count = (int)hwnd->rows.size();
         const int visible = hwnd->rowHeight > 0 ? (h - 2 * b) / hwnd->rowHeight : 0;
-        if (count > visible && count > 0) {
+        int top, height;
+        if (DialogScrollThumb(hwnd, trough.height(), &top, &height)) {
+            painter.fillRect(QRect(trough.left() + 1, trough.top() + top, sb - 2, height), QColor(0x80, 0x80, 0x80));
+        } else if (count > visible && count > 0) {
             const int th = std::max(sb, trough.height() * visible / count);
             const int ty = trough.top() + (trough.height() - th) * hwnd->topRow / std::max(1, count - visible);
             painter.fillRect(QRect(trough.left() + 1, ty, sb - 2, th), QColor(0x80, 0x80, 0x80));

@@ -72,5 +72,7 @@ BOOL SHInitDialog(SHINITDLGINFO *info)
         const RECT work = DeviceWorkArea();
         MoveWindow(info->hDlg, work.left, work.top, work.right - work.left, work.bottom - work.top, TRUE);
     }
+    if (info->dwFlags & SHIDIF_WANTSCROLLBAR)
+        SetDialogScrolls(dialog);
     return TRUE;
 }
