@@ -161,6 +161,32 @@ TEST(WeekWindow, StepButtons)
     EXPECT_EQ(Drive("goto 2009 1 15\n" + Week + prev), "2008-12-15 sel=15\n");
 }
 
+// A desktop's keys and the wheel in the week view: PageDown / PageUp and the
+// wheel over the strip step a week as Down and Up do, across a month's end
+// too; Home goes to today; the wheel over the list scrolls it and leaves the
+// week alone.
+TEST(WeekWindow, DesktopKeysAndTheWheelStepWeeks)
+{
+    const std::string overStrip = StripAt(3), overList = ListRowAt(1);
+    const struct {
+        const char *start;
+        std::string input;
+        const char *expect;
+    } cases[] = {
+        {"2009 3 18", "key PageDown\n", "2009-03-25 sel=24"},
+        {"2009 3 28", "key PageDown\n", "2009-03-29 sel=28"},    // into the last row: its first day
+        {"2009 3 4", "key PageUp\nkey PageUp\n", "2009-02-21 sel=20"},  // from the first row: the last day before
+        {"2009 5 6", "key Home\n", "2009-03-18 sel=17"},
+        {"2009 3 18", "wheel -120 " + overStrip + "\n", "2009-03-25 sel=24"},
+        {"2009 3 18", "wheel 240 " + overStrip + "\n", "2009-03-04 sel=3"},
+        {"2009 3 18", "wheel -120 " + overList + "\n", "2009-03-18 sel=17"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Drive(std::string("goto ") + c.start + "\n" + Week + c.input + "month\n"),
+                  std::string(c.expect) + "\n")
+            << c.start << " " << c.input;
+}
+
 // Taps on the strip: another day of the week takes the selection; a column
 // outside the month, or right of the seventh column, changes nothing; a
 // hold on the selected day's column offers menu 140.
