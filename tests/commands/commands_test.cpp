@@ -395,6 +395,13 @@ TEST_F(Commands, SoftKeysWaitWhileAMessageIsShown)
     EXPECT_FALSE(Contains(r.output, "modal popup")) << r.output;
 }
 
+// The editor's controls on the default screen: the 金 box of a weekly
+// repeat, the year of the start's and of the end's date and two Tabs to
+// their day.
+const char *const TickFriday = "tap 345 318\n";
+const char *const StartDay = "tap 200 158\nkey Tab\nkey Tab\n";
+const char *const EndDay = "tap 200 198\nkey Tab\nkey Tab\n";
+
 TEST_F(Commands, TheEndAndTheWeekdayFollowTheStart)
 {
     // A new appointment on Tuesday 10 March is 09:00-10:00. Tab walks the
@@ -420,6 +427,11 @@ TEST_F(Commands, TheEndAndTheWeekdayFollowTheStart)
         {"a later hour", toDay + "key Tab\nkey Up\nkey Up\nkey Up\nkey Up\nkey Up\n", At(2009, 3, 10, 14),
          At(2009, 3, 10, 15), ""},
         {"an earlier day", toDay + "key 0\nkey 2\nkey Tab\n", At(2009, 3, 2, 9), At(2009, 3, 2, 10), ""},
+        // Once the user ticks a day (金), a later start leaves the days as
+        // ticked: a tap on the start's year, two Tabs to its day.
+        {"weekly, Friday ticked, then a later day",
+         toDay + "key Tab\n" + toRepeat + "key Down\nkey Down\n" + TickFriday + StartDay + "key 1\nkey 8\nkey Tab\n",
+         At(2009, 3, 18, 9), At(2009, 3, 18, 10), "FREQ=WEEKLY;BYDAY=TU,FR"},
     };
     for (const auto &c : cases) {
         EmptyStore();
@@ -433,6 +445,18 @@ TEST_F(Commands, TheEndAndTheWeekdayFollowTheStart)
         EXPECT_EQ(all[0].end, c.end) << c.name;
         EXPECT_EQ(all[0].rrule, c.rule) << c.name;
     }
+}
+
+TEST_F(Commands, AnEndTypedBeforeTheStartIsRefusedAndNothingSaved)
+{
+    // The end's day typed as the 2nd, before the start on the 10th: OK says
+    // why and the editor stays; キャンセル then leaves the store empty.
+    const DriveRun r =
+        Drive(TapDay(10) + New + "text W\n" + EndDay + "key 0\nkey 2\nkey F1\ndump\nanswer 1\ndump\nanswer 2\n");
+    EXPECT_TRUE(Contains(r.output, "text=\"終了日時が開始日時より前になっています。\"")) << r.output;
+    EXPECT_TRUE(Contains(r.output.substr(r.output.rfind("window class=\"pim_screen\"")), "spin \"2009/03/02\""))
+        << r.output;
+    EXPECT_EQ(Month(2009, 3), Lines{});
 }
 
 TEST_F(Commands, OtherUnchangedIsOfferedOnlyForARuleTheChoicesCannotShow)
