@@ -8,6 +8,7 @@ set(CPACK_PACKAGE_VENDOR "The Mebirako developers")
 set(CPACK_PACKAGE_CONTACT "${MEBIRAKO_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/MebirakoStrip.cmake)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Japanese calendar with public holidays")
 # The first line of the control file's description is the summary; CPack
 # indents these lines and marks the empty one as a paragraph break.
