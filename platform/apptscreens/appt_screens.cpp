@@ -858,6 +858,12 @@ static HRESULT EditAppointment(HWND owner, PimStore *store, const ApptScreenTarg
     CompositionGuard guard;
     EditorForm form = {};
     BuildEditor(PimScreenContent(screen), form, loaded, store, target.occurrence || loaded.appt.IsSeries(), &guard);
+    // Enter in the subject or the place (with nothing being composed) is OK,
+    // as in a desktop's dialogs; in the new category's field it stays there.
+    guard.onEnter = [screen, &form](QObject *field) {
+        if (field == form.subject || field == form.location)
+            PimScreenFinish(screen, CommandOk);
+    };
     HRESULT result = S_FALSE;
     // The subject is where typing starts.
     PimScreenSetFirstField(screen, form.subject);

@@ -297,6 +297,21 @@ TEST_F(Commands, EditorSavesJapaneseTextAndTheDayListShowsIt)
     EXPECT_TRUE(Contains(r.output, "14:30 - 15:30 A打ち合わせかいぎ")) << r.output;
 }
 
+TEST_F(Commands, EnterInTheSubjectOrThePlaceSavesOnceNothingIsComposed)
+{
+    // The first Enter confirms what the input method composes; the second saves.
+    DriveRun r = Drive(TapDay(10) + New + "preedit かいぎ\nkey Enter\ndump\nkey Enter\ndump\n");
+    const size_t second = r.output.rfind("window class=\"MEBIRAKO\"");
+    EXPECT_TRUE(Contains(r.output.substr(0, second), "edit \"かいぎ\" focus")) << r.output;
+    EXPECT_FALSE(Contains(r.output.substr(second), "pim_screen")) << r.output;
+    EXPECT_EQ(Month(2009, 3), Lines{"かいぎ@03-10 09:00"});
+    // In the place, Enter saves as well.
+    EmptyStore();
+    r = Drive(TapDay(11) + New + "text P\nkey Tab\ntext 会議室\nkey Enter\ndump\n");
+    EXPECT_FALSE(Contains(r.output, "pim_screen")) << r.output;
+    EXPECT_EQ(Month(2009, 3), Lines{"P@03-11 09:00"});
+}
+
 // The summary names the 六曜 of the appointment's day: 友引 on 26 February
 // 2017, the first day of the second month by the new moon at 23:58.
 TEST_F(Commands, SummaryShowsTheDaysRokuyo)
