@@ -5,6 +5,7 @@
 #include "platform/device/taskbar.h"
 
 #include "platform/base/device_config.h"
+#include "platform/device/instance_socket.h"
 #include "platform/gdi/gdi_qt.h"
 #include "platform/pim/poom.h"
 #include "platform/ui/internal.h"
@@ -17,13 +18,9 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QTimer>
 #include <QSettings>
-#include <QThread>
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
@@ -123,7 +120,7 @@ protected:
 };
 
 DeviceWindow *Screen = nullptr;
-QLocalServer *InstanceServer = nullptr;
+bool InstanceServed = false;
 QTimer *StoreCheck = nullptr;
 
 // Looks at the store before each press of a button or key reaches the
@@ -271,7 +268,7 @@ RemoteWindow Remote;
 HWND InstanceWindow = nullptr;
 
 // The longest request line: a WM_COPYDATA of 64 KiB in base64.
-const qint64 MaxRequestBytes = 100 * 1024;
+const size_t MaxRequestBytes = 100 * 1024;
 const DWORD MaxCopyDataBytes = 64 * 1024;
 
 // "KIND BASE64" of a copydata request: delivered to InstanceWindow as
@@ -391,29 +388,16 @@ void Raise()
     Screen->activateWindow();
 }
 
-// Answers another instance's requests on the instance socket, one line a
-// connection: "raise", or "copydata KIND BASE64" (answered "ok" once taken).
-void ServeInstanceSocket()
+// Answers another instance's request on the instance socket: "raise", or
+// "copydata KIND BASE64" (answered "ok" once taken).
+std::string AnswerInstanceRequest(const std::string &line)
 {
-    QObject::connect(InstanceServer, &QLocalServer::newConnection, [] {
-        while (QLocalSocket *client = InstanceServer->nextPendingConnection()) {
-            QObject::connect(client, &QLocalSocket::readyRead, client, [client] {
-                if (!client->canReadLine()) {
-                    if (client->bytesAvailable() > MaxRequestBytes)
-                        client->disconnectFromServer();
-                    return;
-                }
-                const QByteArray request = client->readLine(MaxRequestBytes + 1).trimmed();
-                if (request == "raise")
-                    Raise();
-                else if (request.startsWith("copydata ") && DeliverCopyData(request.mid(9)))
-                    client->write("ok\n");
-                client->flush();
-                client->disconnectFromServer();
-            });
-            QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-        }
-    });
+    const QByteArray request = QByteArray::fromStdString(line).trimmed();
+    if (request == "raise")
+        Raise();
+    else if (request.startsWith("copydata ") && DeliverCopyData(request.mid(9)))
+        return "ok";
+    return std::string();
 }
 
 void RegisterInstance(HWND hwnd)
@@ -424,40 +408,17 @@ void RegisterInstance(HWND hwnd)
         if (!icon.isNull())
             Screen->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     }
-    if (DriverActive() || InstanceServer != nullptr)
+    if (DriverActive() || InstanceServed)
         return;
     const std::string name = InstanceSocketName(hwnd->cls->name, hwnd->text);
     // Only the holder of the instance lock serves the socket, so a socket
     // left there is a dead instance's and may be removed.
     if (InstanceLockName != name && !TakeInstanceLock(name))
         return;
-    InstanceServer = new QLocalServer;
-    InstanceServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!InstanceServer->listen(QString::fromStdString(name))) {
-        QLocalServer::removeServer(QString::fromStdString(name));
-        if (!InstanceServer->listen(QString::fromStdString(name))) {
-            delete InstanceServer;
-            InstanceServer = nullptr;
-            return;
-        }
-    }
+    if (!ServeInstanceSocket(name, MaxRequestBytes, AnswerInstanceRequest))
+        return;
+    InstanceServed = true;
     InstanceWindow = hwnd;
-    ServeInstanceSocket();
-}
-
-// Connects to the instance socket name, waiting for up to waitMs for an
-// instance that is still starting.
-bool ReachInstance(QLocalSocket *socket, const std::string &name, int waitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        socket->connectToServer(QString::fromStdString(name));
-        if (socket->waitForConnected(200))
-            return true;
-        QThread::msleep(20);
-    } while (clock.elapsed() < waitMs);
-    return false;
 }
 
 HWND FindOtherInstance(const std::wstring &className, const std::wstring &title)
@@ -478,13 +439,7 @@ bool RaiseOtherInstance(HWND remote)
 {
     if (remote != &Remote.record)
         return false;
-    QLocalSocket socket;
-    if (!ReachInstance(&socket, Remote.socket, 2000))
-        return false;
-    socket.write("raise\n");
-    socket.waitForBytesWritten(500);
-    socket.disconnectFromServer();
-    return true;
+    return AskInstance(Remote.socket, "raise", 2000, 0, nullptr);
 }
 
 LRESULT SendToOtherInstance(HWND remote, UINT msg, LPARAM lParam)
@@ -493,15 +448,12 @@ LRESULT SendToOtherInstance(HWND remote, UINT msg, LPARAM lParam)
     if (remote != &Remote.record || msg != WM_COPYDATA || data == nullptr || data->cbData > MaxCopyDataBytes ||
         (data->cbData > 0 && data->lpData == nullptr))
         return 0;
-    QLocalSocket socket;
-    if (!ReachInstance(&socket, Remote.socket, 2000))
-        return 0;
-    socket.write("copydata " + QByteArray::number((qulonglong)data->dwData) + ' ' +
-                 QByteArray((const char *)data->lpData, (qsizetype)data->cbData).toBase64() + '\n');
+    const QByteArray request = "copydata " + QByteArray::number((qulonglong)data->dwData) + ' ' +
+                               QByteArray((const char *)data->lpData, (qsizetype)data->cbData).toBase64();
     // The answer comes as soon as the data is taken, before it is handled.
-    const bool taken = socket.waitForBytesWritten(2000) && socket.waitForReadyRead(2000) &&
-                       socket.readLine().startsWith("ok");
-    socket.disconnectFromServer();
+    std::string answer;
+    const bool taken = AskInstance(Remote.socket, request.toStdString(), 2000, 2000, &answer) &&
+                       answer.compare(0, 2, "ok") == 0;
     return taken ? TRUE : 0;
 }
 
@@ -534,8 +486,8 @@ void DestroyDeviceScreen()
     StoreCheck = nullptr;
     delete InputCheck;  // leaves the application's filters
     InputCheck = nullptr;
-    delete InstanceServer;
-    InstanceServer = nullptr;
+    StopInstanceSocket();
+    InstanceServed = false;
     delete Screen;
     Screen = nullptr;
     InstallDeviceDriver(nullptr);
