@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -97,6 +100,103 @@ std::string BenchStore(size_t singles)
         return "";
     made[singles] = path;
     return path;
+}
+
+std::string BesideBench(const char *name)
+{
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string exe = n > 0 ? std::string(self, (size_t)n) : std::string("./x");
+    return exe.substr(0, exe.rfind('/') + 1) + name;
+}
+
+bool RunBenchTool(const std::vector<std::string> &argv, const std::string &store, struct rusage *usage)
+{
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        setenv("TZ", "Asia/Tokyo", 1);
+        if (!store.empty())
+            setenv("MEBIRAKO_STORE", store.c_str(), 1);
+        if (freopen("/dev/null", "w", stdout) == nullptr)
+            _exit(127);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage used = {};
+    if (wait4(pid, &status, 0, &used) != pid)
+        return false;
+    if (usage)
+        *usage = used;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Where the made calendars and their stores go: MEBIRAKO_BENCH_KEEP names a
+// folder that keeps them from run to run (making the largest takes
+// minutes); otherwise the benchmark's private directory.
+static std::string CalendarDirectory(void)
+{
+    const char *keep = getenv("MEBIRAKO_BENCH_KEEP");
+    return keep && *keep ? std::string(keep) : BenchDirectory();
+}
+
+// Makes path by make(part) into path + ".part", renamed into place once
+// complete, so that a kept folder never holds half a file.
+template <typename Make>
+static bool MakeWhole(const std::string &path, Make make)
+{
+    if (std::filesystem::exists(path))
+        return true;
+    const std::string part = path + ".part";
+    std::error_code ignored;
+    if (!make(part)) {
+        for (const char *tail : {"", "-wal", "-shm"})
+            std::filesystem::remove(part + tail, ignored);
+        return false;
+    }
+    std::filesystem::rename(part, path, ignored);
+    return !ignored;
+}
+
+std::string CalendarFile(size_t events, size_t series, const char *first, const char *last)
+{
+    static std::map<std::string, std::string> made;
+    const std::string name = "cal-" + std::to_string(events) + "-" + std::to_string(series) + "-" + first + "-" + last;
+    if (auto it = made.find(name); it != made.end())
+        return it->second;
+    if (CalendarDirectory().empty())
+        return "";
+    const std::string path = CalendarDirectory() + "/" + name + ".ics";
+    const bool ok = MakeWhole(path, [&](const std::string &part) {
+        return RunBenchTool({"python3", MEBIRAKO_BENCH_GENERATOR, "-n", std::to_string(events), "-m",
+                             std::to_string(series), "--first", first, "--last", last, "-o", part},
+                            "", nullptr);
+    });
+    return ok ? made[name] = path : "";
+}
+
+std::string CalendarStore(size_t events, size_t series, const char *first, const char *last)
+{
+    static std::map<std::string, std::string> made;
+    const std::string ics = CalendarFile(events, series, first, last);
+    if (ics.empty())
+        return "";
+    if (auto it = made.find(ics); it != made.end())
+        return it->second;
+    const std::string path = ics.substr(0, ics.size() - 4) + ".vol";
+    if (!MakeWhole(path, [&](const std::string &part) {
+            return RunBenchTool({BesideBench("mebirako-pim"), "import", ics}, part, nullptr);
+        }))
+        return "";
+    setenv("TZ", "Asia/Tokyo", 1);
+    tzset();
+    return made[ics] = path;
 }
 
 PimStore *OpenBenchSession(const std::string &path)

@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
+
+struct rusage;
 
 // The years the appointments are spread over (ten from this one).
 enum { BenchFirstYear = 2020, BenchYears = 10 };
@@ -18,6 +21,29 @@ std::string BenchStore(size_t singles);
 
 // The benchmark's private directory ("" when none can be made).
 std::string BenchDirectory(void);
+
+// The path of a program built beside the benchmark (mebirako-pim, ...).
+std::string BesideBench(const char *name);
+
+// Runs argv (argv[0] found on PATH) with TZ=Asia/Tokyo and MEBIRAKO_STORE
+// store (unless ""), its output discarded, and waits for it. Returns true
+// when it exited with 0; *usage (may be null) receives what the process
+// used (ru_maxrss: its peak resident memory).
+bool RunBenchTool(const std::vector<std::string> &argv, const std::string &store, struct rusage *usage);
+
+// The path of the project's generator's calendar of events single events
+// and series recurring ones (zones, EXDATEs) spread over first .. last
+// (YYYY-MM-DD), written once a process into the private directory, or
+// once for good into the folder MEBIRAKO_BENCH_KEEP names ("" when it
+// cannot be made).
+std::string CalendarFile(size_t events, size_t series, const char *first, const char *last);
+
+// The path of a store imported from that calendar by mebirako-pim under
+// TZ=Asia/Tokyo, as a user's import makes it; the process takes that zone
+// as well, so that the store's local times stay as they were imported.
+// Made once a process (kept beside a kept calendar); "" when it cannot be
+// made.
+std::string CalendarStore(size_t events, size_t series, const char *first, const char *last);
 
 // Opens the calendar session (PoomApp, CalendarFolder, CalendarItems) on the
 // store at path and installs the month query. Returns the open store, or

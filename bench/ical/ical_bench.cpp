@@ -5,12 +5,15 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 
+#include "bench/common/bench_store.h"
 #include "platform/pim/ical.h"
 #include "platform/pim/store.h"
 
@@ -121,5 +124,36 @@ void BM_IcalParse(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_IcalParse)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The peak resident memory of a whole mebirako-pim import of the
+// generator's calendar of state.range(0) events and a fiftieth as many
+// series into a new store, under TZ=Asia/Tokyo (the generating is not
+// timed; the import is, as a whole process).
+void BM_ImportPeakMemory(benchmark::State &state)
+{
+    const size_t events = (size_t)state.range(0);
+    const std::string ics = CalendarFile(events, events / 50, "2023-01-01", "2027-12-31");
+    if (ics.empty()) {
+        state.SkipWithError("the calendar could not be made");
+        return;
+    }
+    const std::string store = BenchDirectory() + "/import-peak.vol";
+    long peakKiB = 0;
+    for (auto _ : state) {
+        struct rusage used = {};
+        const bool ok = RunBenchTool({BesideBench("mebirako-pim"), "import", ics}, store, &used);
+        state.PauseTiming();
+        for (const char *tail : {"", "-wal", "-shm"})
+            std::filesystem::remove(store + tail);
+        state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError("mebirako-pim import failed");
+            break;
+        }
+        peakKiB = std::max(peakKiB, used.ru_maxrss);
+    }
+    state.counters["peak MiB"] = (double)peakKiB / 1024;
+}
+BENCHMARK(BM_ImportPeakMemory)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -19,14 +19,15 @@ namespace {
 
 PimStore *Store;
 
-void SetUpMonthView(int storeSize)
+// Opens the month view on the store at path, on March of year.
+void SetUpMonthView(const std::string &path, int year)
 {
     SetDeviceConfig(480, 640, 192);
     ResetSettingsToDefaults();
-    Store = OpenBenchSession(BenchStore((size_t)storeSize));
+    Store = path.empty() ? nullptr : OpenBenchSession(path);
     CreateViewSurfaces(nullptr);
     SYSTEMTIME start = {};
-    start.wYear = BenchFirstYear + 5;
+    start.wYear = (WORD)year;
     start.wMonth = 3;
     MonthModel.selection = 10;
     BuildMonthModel(&start);
@@ -47,7 +48,7 @@ void TearDownMonthView()
 // years so that the months stay among the store's.
 static void BM_MonthStep(benchmark::State &state)
 {
-    SetUpMonthView((int)state.range(0));
+    SetUpMonthView(BenchStore((size_t)state.range(0)), BenchFirstYear + 5);
     if (Store == nullptr) {
         state.SkipWithError("the store could not be opened");
         return;
@@ -66,10 +67,47 @@ static void BM_MonthStep(benchmark::State &state)
 }
 BENCHMARK(BM_MonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The same step over a store imported from a calendar made like a real one
+// (the generator's: zones, EXDATEs, all-day and multi-day events):
+// state.range(0) events and a fiftieth as many series spread over
+// state.range(1) years around 2025, from March 2025 on, back there every
+// two years.
+static void BM_MonthStepCalendar(benchmark::State &state)
+{
+    const int years = (int)state.range(1), first = 2025 - years / 2;
+    const std::string from = std::to_string(first) + "-01-01", to = std::to_string(first + years - 1) + "-12-31";
+    SetUpMonthView(CalendarStore((size_t)state.range(0), (size_t)state.range(0) / 50, from.c_str(), to.c_str()), 2025);
+    if (Store == nullptr) {
+        state.SkipWithError("the store could not be made or opened");
+        return;
+    }
+    int steps = 0;
+    size_t items = 0;
+    for (auto _ : state) {
+        if (++steps % 24 == 0) {
+            SYSTEMTIME back = MonthModel.first;
+            back.wYear = 2025;
+            BuildMonthModel(&back);
+        }
+        GoNextMonth(MonthModel.selection, StepKeepDay);
+        benchmark::DoNotOptimize(MonthModel.selection);
+    }
+    for (const ApptItem *i = MonthAppointments; i != nullptr; i = i->next)
+        items++;
+    state.counters["items"] = (double)items;  // of the last month shown
+    TearDownMonthView();
+}
+BENCHMARK(BM_MonthStepCalendar)
+    ->Args({10000, 5})
+    ->Args({100000, 5})
+    ->Args({1000000, 100})
+    ->Args({1000000, 5})
+    ->Unit(benchmark::kMillisecond);
+
 // An arrow key inside the month: the day pane and the cursor only.
 static void BM_SelectionMove(benchmark::State &state)
 {
-    SetUpMonthView((int)state.range(0));
+    SetUpMonthView(BenchStore((size_t)state.range(0)), BenchFirstYear + 5);
     int previous = MonthModel.selection;
     for (auto _ : state) {
         MonthModel.selection = (SHORT)(previous == 10 ? 11 : 10);

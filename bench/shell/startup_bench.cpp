@@ -1,5 +1,6 @@
 // Start-up to the first painted window, beside a bare Qt window that paints
 // one label, both headless on Qt's offscreen platform.
+#include "bench/common/bench_store.h"
 #include "platform/device/device.h"
 #include "resources/resources.h"
 #include "shell/app.h"
@@ -113,14 +114,6 @@ void RunProcess(benchmark::State &state, const std::vector<std::string> &argv)
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             state.SkipWithError(("failed: " + argv[0]).c_str());
     }
-}
-
-std::string BesideBench(const char *name)
-{
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = n > 0 ? std::string(self, (size_t)n) : std::string("./x");
-    return dir.substr(0, dir.rfind('/') + 1) + name;
 }
 
 void BM_ProcessStartupProgram(benchmark::State &state)
