@@ -114,8 +114,9 @@ bool AlarmEventOf(const PimAppointment &a, AlarmEvent *out)
 PimStatus ReadAlarmEvents(PimStore *store, std::vector<AlarmEvent> *out)
 {
     out->clear();
+    // Only a text with a VALARM yields alarms (RulesOf).
     std::vector<PimAppointment> all;
-    const PimStatus st = PimStoreListAll(store, &all);
+    const PimStatus st = PimStoreListAlarmed(store, &all);
     if (st != PIM_OK)
         return st;
     for (const PimAppointment &a : all) {

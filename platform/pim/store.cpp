@@ -63,6 +63,9 @@ static const char *const StmtSql[STMT_COUNT_OF_STMTS] = {
     "SELECT tzid, vtimezone FROM zone",
     "SELECT value FROM store_info WHERE key = ?1",
     "INSERT OR REPLACE INTO store_info (key, value) VALUES (?1, ?2)",
+    "SELECT " APPT_COLUMNS " FROM appointment WHERE id IN (SELECT id FROM appointment WHERE instr(ical, "
+    "'BEGIN:VALARM') > 0 UNION SELECT series_id FROM occurrence_change WHERE instr(ical, 'BEGIN:VALARM') > 0) "
+    "ORDER BY id",
 };
 
 // --- Errors and statements ----------------------------------------------------
@@ -590,13 +593,15 @@ PimStatus PimStoreGetByUid(PimStore *s, const std::string &uid, PimAppointment *
     return GetOne(s, st, "with UID " + uid, out, nullptr);
 }
 
-PimStatus PimStoreListAll(PimStore *s, std::vector<PimAppointment> *out)
+// The appointments a listing statement gives, each with its changed
+// occurrences, into *out (replaced).
+static PimStatus ListAppointments(PimStore *s, StmtId id, std::vector<PimAppointment> *out)
 {
     out->clear();
     ReadScope read(s);
     std::unordered_map<int64_t, size_t> index;
     {
-        Stmt st(s, STMT_LIST_ALL);
+        Stmt st(s, id);
         if (!st.ok())
             return SqlFail(s, st.rc(), "list appointments");
         int rc;
@@ -613,15 +618,26 @@ PimStatus PimStoreListAll(PimStore *s, std::vector<PimAppointment> *out)
         return SqlFail(s, st.rc(), "list changed occurrences");
     int rc;
     while ((rc = st.Step()) == SQLITE_ROW) {
+        auto it = index.find(st.ColInt(0));
+        if (it == index.end())
+            continue;
         PimOverride o;
         int64_t seriesId;
         ReadOverride(st, &seriesId, &o);
         o.ical = st.ColText(12);
-        auto it = index.find(seriesId);
-        if (it != index.end())
-            (*out)[it->second].overrides.push_back(std::move(o));
+        (*out)[it->second].overrides.push_back(std::move(o));
     }
     return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "list changed occurrences");
+}
+
+PimStatus PimStoreListAll(PimStore *s, std::vector<PimAppointment> *out)
+{
+    return ListAppointments(s, STMT_LIST_ALL, out);
+}
+
+PimStatus PimStoreListAlarmed(PimStore *s, std::vector<PimAppointment> *out)
+{
+    return ListAppointments(s, STMT_LIST_ALARMED, out);
 }
 
 PimStatus PimStoreCount(PimStore *s, int64_t *count)

@@ -268,6 +268,12 @@ PimStatus PimStoreGetByUid(PimStore *store, const std::string &uid, PimAppointme
 // Every appointment, complete, in id order (for export). *out is replaced.
 PimStatus PimStoreListAll(PimStore *store, std::vector<PimAppointment> *out);
 
+// The appointments whose kept text, or the text of one of their changed
+// occurrences, holds a VALARM ("BEGIN:VALARM" as written), complete, in id
+// order. *out is replaced. An index finds them: a few appointments with
+// alarms in a large store cost little.
+PimStatus PimStoreListAlarmed(PimStore *store, std::vector<PimAppointment> *out);
+
 // Number of stored appointments (series count once).
 PimStatus PimStoreCount(PimStore *store, int64_t *count);
 

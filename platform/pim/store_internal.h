@@ -44,6 +44,7 @@ enum StmtId {
     STMT_ZONE_LIST,
     STMT_INFO_GET,
     STMT_INFO_PUT,
+    STMT_LIST_ALARMED,
     STMT_COUNT_OF_STMTS
 };
 
@@ -60,6 +61,10 @@ struct SeriesEntry {
     PimTime ruleLast = PIM_TIME_MAX;
     PimTime spanStart = 0;
     PimTime spanEnd = PIM_TIME_MAX;  // PIM_TIME_MAX: endless
+    // The expansion's plan (its zone found once, not by name each query):
+    // it points into rule, so an entry is not copied once planned.
+    bool planned = false;  // false: nothing to expand (a rule or zone unknown)
+    PimSeriesPlan plan;
 };
 
 // An unchanged occurrence of a series found by a range query, before its

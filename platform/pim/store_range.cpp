@@ -100,7 +100,14 @@ static PimStatus LoadSeries(PimStore *s, PimTime startHi, PimTime endLo, size_t 
                 e.rule = *rule;
         }
     }
-    return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "query the calendar");
+    if (rc != SQLITE_DONE)
+        return SqlFail(s, rc, "query the calendar");
+    // The plans point into their entries' rules, which stay where they are
+    // from here on.
+    for (SeriesEntry &e : *out)
+        e.planned = e.ruleValid && PimPrepareSeries(e.hasRule ? &e.rule : nullptr, e.tzid, e.fields.start,
+                                                    e.ruleLast, &e.plan, nullptr);
+    return PIM_OK;
 }
 
 // The file's data version: it changes when another connection commits.
@@ -195,23 +202,19 @@ static PimStatus QuerySeries(PimStore *s, const PimBounds &b, std::vector<Series
         return status;
     std::vector<PimTime> starts;
     for (const SeriesEntry &e : *series) {
-        if (e.spanStart > b.startHi || (e.spanEnd != PIM_TIME_MAX && e.spanEnd < b.endLo) || !e.ruleValid)
-            continue;
+        if (e.spanStart > b.startHi || (e.spanEnd != PIM_TIME_MAX && e.spanEnd < b.endLo) || !e.planned)
+            continue;  // out of range, or a rule or zone this version cannot read
         const int64_t duration = e.fields.end - e.fields.start;
         // start s qualifies when startLo <= s <= startHi and endLo <= s + duration <= endHi.
         const PimTime from = std::max(b.startLo, SatSub(b.endLo, duration));
         const PimTime toIncl = std::min(b.startHi, SatSub(b.endHi, duration));
         if (from > toIncl)
             continue;
-        std::string error;
-        PimSeriesPlan plan;
-        if (!PimPrepareSeries(e.hasRule ? &e.rule : nullptr, e.tzid, e.fields.start, e.ruleLast, &plan, &error))
-            continue;  // an unknown zone: nothing to expand
         starts.clear();
-        PimSeriesStarts(plan, e.fields.start, e.exdates, e.exdays, e.rdates, from, SatAdd(toIncl, 1), &starts,
+        PimSeriesStarts(e.plan, e.fields.start, e.exdates, e.exdays, e.rdates, from, SatAdd(toIncl, 1), &starts,
                         PIM_EXPAND_LIMIT);
         if (starts.size() >= PIM_EXPAND_LIMIT)
-            SpreadOverDays(s, plan, e, from, toIncl, &starts);
+            SpreadOverDays(s, e.plan, e, from, toIncl, &starts);
         for (PimTime t : starts) {
             if (!changed.empty() && std::binary_search(changed.begin(), changed.end(), std::make_pair(e.id, t)))
                 continue;

@@ -15,7 +15,10 @@
 // "MBPM": marks a calendar store among SQLite files.
 static const int StoreApplicationId = 0x4D42504D;
 // The schema version this code writes; older stores are migrated.
-static const int StoreSchemaVersion = 5;
+static const int StoreSchemaVersion = 6;
+// The oldest schema a read-only open takes as it is: the steps after it add
+// only indexes, which the queries do without.
+static const int StoreReadableVersion = 5;
 
 static const char *const StandardCategories[4] = {"会社関係 (取引先)", "季節", "個人", "祝日"};
 
@@ -128,6 +131,15 @@ static const char *const SchemaV5 =
     " UPDATE sync_item SET dirty = 1 WHERE appointment_id = NEW.series_id; END;"
     "CREATE TRIGGER IF NOT EXISTS occurrence_change_removed AFTER DELETE ON occurrence_change BEGIN"
     " UPDATE sync_item SET dirty = 1 WHERE appointment_id = OLD.series_id; END;";
+
+// Version 6: the events whose texts hold an alarm, found by an index of
+// their own (the reminders read only these, not every text of the store).
+// The statement that reads them repeats the condition word for word, so
+// that SQLite takes these indexes.
+static const char *const SchemaV6 =
+    "CREATE INDEX IF NOT EXISTS appointment_alarmed ON appointment (id) WHERE instr(ical, 'BEGIN:VALARM') > 0;"
+    "CREATE INDEX IF NOT EXISTS occurrence_change_alarmed ON occurrence_change (series_id)"
+    " WHERE instr(ical, 'BEGIN:VALARM') > 0;";
 
 // --- Opening ----------------------------------------------------------------
 
@@ -252,6 +264,10 @@ static int Migrate(sqlite3 *db)
             rc = Exec(db, SchemaV5);
         version = 5;
     }
+    if (rc == SQLITE_OK && version == 5) {
+        rc = Exec(db, SchemaV6);
+        version = 6;
+    }
     // Later schema versions add their steps here, each from version n to n + 1.
     if (rc == SQLITE_OK) {
         char sql[96];
@@ -360,7 +376,7 @@ PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
         sqlite3_close(db);
         return nullptr;
     }
-    if (readOnly && (kind == FILE_EMPTY_DATABASE || version < StoreSchemaVersion)) {
+    if (readOnly && (kind == FILE_EMPTY_DATABASE || version < StoreReadableVersion)) {
         *status = PIM_READ_ONLY;
         *error = file + " is an older calendar store that cannot be brought up to date where it lies (read-only)";
         sqlite3_close(db);

@@ -2,15 +2,18 @@
 // change must show in the next query: one made on another connection to the
 // file (another process), one made on this connection, and one rolled back.
 // And a store of the first schema is brought to the current one on opening,
-// its appointments read as before.
+// its appointments read as before; the appointments with alarms are found
+// by their index.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/pim/ical.h"
 #include "platform/pim/store.h"
 #include "tests/common/temp_folder.h"
 
@@ -142,9 +145,57 @@ TEST_F(StoreCache, FirstSchemaStoreIsMigratedOnOpening)
     writer = PimStoreOpen(path.c_str(), nullptr, nullptr);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(June(reader), before);
-    EXPECT_EQ(RawInt(path, "PRAGMA user_version"), 5);
+    EXPECT_EQ(RawInt(path, "PRAGMA user_version"), 6);
     EXPECT_EQ(RawInt(path, "SELECT count(*) FROM sqlite_master WHERE name = 'appointment_range'"), 1);
     EXPECT_EQ(RawInt(path, "SELECT count(*) FROM sqlite_master WHERE name = 'appointment_span'"), 0);
 }
 
 }  // namespace
+
+// The appointments with alarms are those whose text, or a changed
+// occurrence's text, holds a VALARM, each read whole; a store of the
+// previous schema gets their index on opening and lists the same.
+TEST_F(StoreCache, AppointmentsWithAlarms)
+{
+    const char *const text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\n"
+        "BEGIN:VEVENT\r\nUID:plain\r\nDTSTART:20250602T090000\r\nDTEND:20250602T100000\r\nSUMMARY:plain\r\n"
+        "END:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:alarmed\r\nDTSTART:20250603T090000\r\nDTEND:20250603T100000\r\nSUMMARY:alarmed\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nDESCRIPTION:x\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:weekly\r\nDTSTART:20250602T120000\r\nDTEND:20250602T130000\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n"
+        "SUMMARY:weekly\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:weekly\r\nRECURRENCE-ID:20250609T120000\r\nDTSTART:20250609T140000\r\n"
+        "DTEND:20250609T150000\r\nSUMMARY:moved\r\n"
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT5M\r\nDESCRIPTION:y\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+        "END:VCALENDAR\r\n";
+    IcalReport report;
+    ASSERT_TRUE(IcalImport(writer, text, strlen(text), &report)) << report.error;
+    auto alarmed = [](PimStore *store) {
+        std::vector<PimAppointment> out;
+        EXPECT_EQ(PimStoreListAlarmed(store, &out), PIM_OK);
+        std::string listed;
+        for (const PimAppointment &a : out)
+            listed += a.uid + "(" + std::to_string(a.overrides.size()) + ") ";
+        return listed;
+    };
+    EXPECT_EQ(alarmed(reader), "alarmed(0) weekly(1) ");
+    PimStoreClose(reader);
+    PimStoreClose(writer);
+    reader = writer = nullptr;
+
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "DROP INDEX appointment_alarmed; DROP INDEX occurrence_change_alarmed;"
+                           "PRAGMA user_version = 5",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    reader = PimStoreOpen(path.c_str(), nullptr, nullptr);
+    writer = PimStoreOpen(path.c_str(), nullptr, nullptr);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(RawInt(path, "PRAGMA user_version"), 6);
+    EXPECT_EQ(RawInt(path, "SELECT count(*) FROM sqlite_master WHERE name LIKE '%_alarmed'"), 2);
+    EXPECT_EQ(alarmed(reader), "alarmed(0) weekly(1) ");
+}
