@@ -1,8 +1,9 @@
 // iCalendar (RFC 5545) import and export of the calendar store, on libical.
 //
-// Import reads a whole file into appointments of the store's own record
-// (PimAppointment), each with its VEVENT text kept whole, then writes them
-// in one transaction. An event that cannot be read (a mis-folded line, a
+// Import reads a file into appointments of the store's own record
+// (PimAppointment), each with its VEVENT text kept whole, and writes them
+// in one transaction as they are read, so that its memory does not grow
+// with the file. An event that cannot be read (a mis-folded line, a
 // bad value, a broken nesting) is left out with a warning naming the line
 // of the fault; the rest is imported. The file is refused as a whole, the
 // store left as it was, only when it is not iCalendar at all or ends inside
@@ -18,14 +19,15 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/pim/store.h"
 
-// Largest file the import reads: it is held in memory whole. 256 MiB is
-// far beyond any real calendar.
+// Largest file the import reads (offsets within it are 32 bits). 256 MiB
+// is far beyond any real calendar.
 #define ICAL_MAX_FILE_BYTES (256u << 20)
 
 // Years an appointment's dates may lie in, for every door (the program,
@@ -70,6 +72,33 @@ struct IcalCalendar {
 // unspecified. Reads the process's time zone and the zone database; touches
 // no store.
 bool IcalParse(const char *data, size_t size, IcalCalendar *out, IcalReport *report);
+
+// What a reading of iCalendar text hands on, event by event in file order
+// (each returns false to stop the reading, having filled the report):
+// a zone only the file defines (TZID, VTIMEZONE text), just before the
+// first appointment that uses it; each appointment as IcalCalendar holds
+// it, with the line of its BEGIN:VEVENT; the UID of each whole event the
+// file cancels.
+struct IcalEventSink {
+    std::function<bool(const std::string &tzid, const std::string &text)> zone;
+    std::function<bool(PimAppointment &appointment, int line)> appointment;
+    std::function<bool(const std::string &uid)> cancelled;
+};
+
+// How far the reading gets between the calls that tell it may forget
+// what lies behind.
+#define ICAL_RELEASE_BYTES (4u << 20)
+
+// Reads iCalendar text as IcalParse does, but hands each appointment on as
+// soon as its events are read: the file is scanned once for its nesting
+// and its events' places (a refused file hands nothing on), then read
+// event by event, the events of one UID together. What it holds is a few
+// words an event, not the events. release (may be empty) is told, every
+// ICAL_RELEASE_BYTES or so, an offset before which the text will not be
+// read again. Returns false when the file is refused (report->line and
+// error set) or the sink stopped the reading.
+bool IcalReadEvents(const char *data, size_t size, IcalReport *report, const IcalEventSink &sink,
+                    const std::function<void(size_t)> &release);
 
 // Writes appointments as one VCALENDAR: each one's kept text (made from
 // its fields, in the machine's zone, when it has none), CRLF lines folded

@@ -1,5 +1,12 @@
 // iCalendar import into the store and export of the whole store.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,59 +53,123 @@ bool StoreFailure(PimStore *store, IcalReport *report, int line, const std::stri
     return false;
 }
 
-// Writes a parsed calendar into the store inside the caller's
-// transaction: its zones, its events by UID, its cancellations. Returns
-// false with the report filled on a store failure.
-bool StoreCalendar(PimStore *store, IcalCalendar &cal, IcalReport *report)
+// Reads text into the store in one transaction, each appointment stored
+// as soon as it is read. Returns false with report->line and error set,
+// the store as it was.
+bool ImportText(PimStore *store, const char *data, size_t size, IcalReport *report,
+                const std::function<void(size_t)> &release)
 {
-    for (const auto &zone : cal.zones)
-        if (PimStoreDefineZone(store, zone.first, zone.second) != PIM_OK)
-            return StoreFailure(store, report, 0, "cannot keep the time zone \"" + zone.first + "\"");
-    for (size_t i = 0; i < cal.appointments.size(); i++) {
-        PimAppointment &a = cal.appointments[i];
-        bool inserted = false;
-        if (PimStoreUpsertByUid(store, &a, &inserted) != PIM_OK)
-            return StoreFailure(store, report, cal.lines[i], "cannot store the event of UID \"" + a.uid + "\"");
-        if (inserted)
-            report->added++;
-        else
-            report->updated++;
-    }
-    for (const std::string &uid : cal.cancelledUids) {
-        PimAppointment old;
-        PimStatus st = PimStoreGetByUid(store, uid, &old);
-        if (st == PIM_NOT_FOUND)
-            continue;
-        if (st != PIM_OK || PimStoreDelete(store, old.id) != PIM_OK)
-            return StoreFailure(store, report, 0, "cannot remove the cancelled event of UID \"" + uid + "\"");
-        report->removed++;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool IcalImport(PimStore *store, const char *data, size_t size, IcalReport *report)
-{
-    IcalCalendar cal;
-    if (!IcalParse(data, size, &cal, report))
-        return false;
     report->added = report->updated = report->removed = 0;
     PimTransaction tx(store);
     if (tx.status() != PIM_OK)
         return StoreFailure(store, report, 0, "cannot begin the import");
-    if (!StoreCalendar(store, cal, report))
+    IcalEventSink sink;
+    sink.zone = [&](const std::string &tzid, const std::string &text) {
+        if (PimStoreDefineZone(store, tzid, text) == PIM_OK)
+            return true;
+        return StoreFailure(store, report, 0, "cannot keep the time zone \"" + tzid + "\"");
+    };
+    sink.appointment = [&](PimAppointment &a, int line) {
+        bool inserted = false;
+        if (PimStoreUpsertByUid(store, &a, &inserted) != PIM_OK)
+            return StoreFailure(store, report, line, "cannot store the event of UID \"" + a.uid + "\"");
+        if (inserted)
+            report->added++;
+        else
+            report->updated++;
+        return true;
+    };
+    sink.cancelled = [&](const std::string &uid) {
+        PimAppointment old;
+        PimStatus st = PimStoreGetByUid(store, uid, &old);
+        if (st == PIM_NOT_FOUND)
+            return true;
+        if (st != PIM_OK || PimStoreDelete(store, old.id) != PIM_OK)
+            return StoreFailure(store, report, 0, "cannot remove the cancelled event of UID \"" + uid + "\"");
+        report->removed++;
+        return true;
+    };
+    if (!IcalReadEvents(data, size, report, sink, release)) {
+        // A refused file leaves the counts as they were: none.
+        report->added = report->updated = report->removed = 0;
         return false;
+    }
     if (tx.Commit() != PIM_OK)
         return StoreFailure(store, report, 0, "cannot commit the import");
     return true;
 }
 
+// A file mapped into memory to be read once from its beginning to its end:
+// what lies behind the reading is given back (the pages stay in the
+// system's cache), so that a large file costs the process little.
+class MappedFile {
+public:
+    // Maps the regular file at path. False (nothing mapped) for another
+    // kind of file or when it cannot be mapped; *error says why when the
+    // file cannot be opened or is too large, and is empty otherwise.
+    bool Map(const char *path, std::string *error)
+    {
+        error->clear();
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            *error = std::string("cannot open ") + path + ": " + strerror(errno);
+            return false;
+        }
+        struct stat st;
+        bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (ok && (uint64_t)st.st_size > ICAL_MAX_FILE_BYTES) {
+            *error = std::string(path) + ": file too large";
+            ok = false;
+        }
+        size_ = ok ? (size_t)st.st_size : 0;
+        if (ok && size_ > 0) {
+            void *at = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+            ok = at != MAP_FAILED;
+            data_ = ok ? (const char *)at : nullptr;
+            if (ok)
+                madvise(at, size_, MADV_SEQUENTIAL);
+        }
+        close(fd);
+        return ok;
+    }
+    ~MappedFile()
+    {
+        if (data_)
+            munmap(const_cast<char *>(data_), size_);
+    }
+    const char *data() const { return data_ ? data_ : ""; }
+    size_t size() const { return size_; }
+    // Gives back the whole pages before offset. This function can't fail.
+    void Release(size_t offset)
+    {
+        const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+        const size_t upTo = offset / page * page;
+        if (data_ && upTo > released_)
+            madvise(const_cast<char *>(data_) + released_, upTo - released_, MADV_DONTNEED);
+        released_ = std::max(released_, upTo);
+    }
+
+private:
+    const char *data_ = nullptr;
+    size_t size_ = 0;
+    size_t released_ = 0;
+};
+
+}  // namespace
+
+bool IcalImport(PimStore *store, const char *data, size_t size, IcalReport *report)
+{
+    return ImportText(store, data, size, report, nullptr);
+}
+
 bool IcalImportFile(PimStore *store, const char *path, IcalReport *report)
 {
-    std::string data;
+    MappedFile file;
     std::string error;
-    if (!ReadWholeFile(path, &data, &error)) {
+    if (file.Map(path, &error))
+        return ImportText(store, file.data(), file.size(), report, [&file](size_t offset) { file.Release(offset); });
+    std::string data;
+    if (!error.empty() || !ReadWholeFile(path, &data, &error)) {
         report->line = 0;
         report->error = error;
         return false;

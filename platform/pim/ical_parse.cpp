@@ -10,6 +10,9 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -50,15 +53,18 @@ struct LineParts {
     std::string value;  // after the first colon outside quotes
 };
 
+struct FileScan;
+
 struct ParseContext {
-    const std::vector<Line> *lines = nullptr;
+    const std::vector<Line> *lines = nullptr;  // of the event being read
+    const FileScan *scan = nullptr;            // of the whole file
     IcalReport *report = nullptr;
     // Zones by TZID as the file spells it; null for one we could not place.
     std::map<std::string, icaltimezone *> zones;
     std::map<std::string, std::string> zoneNames;  // TZID -> IANA name ("" for a file-only zone)
-    std::map<std::string, size_t> fileZones;       // TZID -> index of its VTIMEZONE block
+    std::map<std::string, size_t> fileZones;       // TZID -> index of its VTIMEZONE block in scan
+    std::set<std::string> keptZones;               // file zones handed on with the events using them
     std::vector<icaltimezone *> owned;             // zones made from the file's VTIMEZONEs
-    std::vector<Block> blocks;
     std::set<std::string> skippedUids;             // UIDs of events skipped as unreadable
     ~ParseContext()
     {
@@ -129,47 +135,69 @@ bool CleanUtf8(const std::string &text)
     return true;
 }
 
-// Splits the text into unfolded content lines, skipping blank ones. A
-// line holding a NUL byte, invalid UTF-8 or a control character is kept
-// with its fault (its component is skipped). Returns false (report
-// filled) only for a continuation line with nothing to continue.
-bool SplitLines(const char *data, size_t size, std::vector<Line> *out, IcalReport *report)
+// Calls take(line, begin, end) for each unfolded content line of
+// data[from, size), in order, skipping blank ones; begin and end are the
+// bytes its physical lines take (the last one's line end included) and
+// the physical lines are counted on from number. A line holding a NUL
+// byte, invalid UTF-8 or a control character is passed with its fault
+// (its component is skipped). Returns false (report filled) for a
+// continuation line with nothing to continue, or as soon as take does.
+template <typename Take>
+bool ForEachLine(const char *data, size_t from, size_t size, int number, IcalReport *report, Take take)
 {
-    size_t i = 0;
-    if (size >= 3 && memcmp(data, "\xEF\xBB\xBF", 3) == 0)
-        i = 3;
-    int number = 0;
-    std::vector<bool> nul;
-    while (i < size) {
-        size_t end = i;
-        while (end < size && data[end] != '\r' && data[end] != '\n')
-            end++;
-        number++;
-        const bool hasNul = memchr(data + i, '\0', end - i) != nullptr;
-        if (end > i && (data[i] == ' ' || data[i] == '\t')) {
-            if (out->empty()) {
-                Fail(report, number, "not an iCalendar file: a continuation line with no line before it");
-                return false;
-            }
-            out->back().text.append(data + i + 1, end - i - 1);
-            if (hasNul)
-                nul.back() = true;
-        } else if (end > i) {
-            out->push_back(Line{std::string(data + i, end - i), number, nullptr});
-            nul.push_back(hasNul);
-        }
-        if (end < size && data[end] == '\r' && end + 1 < size && data[end + 1] == '\n')
-            end++;
-        i = end + 1;
-    }
-    for (size_t k = 0; k < out->size(); k++) {
-        Line &line = (*out)[k];
-        if (nul[k])
+    Line line{std::string(), 0, nullptr};
+    bool pending = false, nul = false;
+    size_t begin = 0, end = 0;
+    auto pass = [&]() {
+        if (!pending)
+            return true;
+        pending = false;
+        if (nul)
             line.fault = "NUL byte in the text";
         else if (!CleanUtf8(line.text))
             line.fault = "not valid UTF-8 text (or a control character)";
+        return take(line, begin, end);
+    };
+    for (size_t i = from; i < size;) {
+        size_t stop = i;
+        while (stop < size && data[stop] != '\r' && data[stop] != '\n')
+            stop++;
+        number++;
+        const bool hasNul = memchr(data + i, '\0', stop - i) != nullptr;
+        size_t next = stop;
+        if (next < size && data[next] == '\r' && next + 1 < size && data[next + 1] == '\n')
+            next++;
+        next = std::min(next + 1, size);
+        if (stop > i && (data[i] == ' ' || data[i] == '\t')) {
+            if (!pending) {
+                Fail(report, number, "not an iCalendar file: a continuation line with no line before it");
+                return false;
+            }
+            line.text.append(data + i + 1, stop - i - 1);
+            nul = nul || hasNul;
+            end = next;
+        } else if (stop > i) {
+            if (!pass())
+                return false;
+            line = Line{std::string(data + i, stop - i), number, nullptr};
+            pending = true;
+            nul = hasNul;
+            begin = i;
+            end = next;
+        }
+        i = next;
     }
-    return true;
+    return pass();
+}
+
+// The unfolded content lines of data[0, size) into *out, the physical
+// lines counted on from number (see ForEachLine).
+bool SplitLines(const char *data, size_t size, int number, std::vector<Line> *out, IcalReport *report)
+{
+    return ForEachLine(data, 0, size, number, report, [out](const Line &line, size_t, size_t) {
+        out->push_back(line);
+        return true;
+    });
 }
 
 // Splits a content line into name and value. Returns false with a reason
@@ -249,96 +277,201 @@ std::string Unescaped(const std::string &value)
     return out;
 }
 
-// Checks the nesting of the whole file and collects the blocks directly
-// inside each VCALENDAR. A fault inside a block marks the block (it is
-// skipped later, the rest of the file is read); a fault outside the
-// calendar's blocks is a warning. Returns false (report filled) only for a
-// file that is not iCalendar at all or ends inside a component.
-bool CollectBlocks(const std::vector<Line> &lines, std::vector<Block> *blocks, IcalReport *report)
+// Where a VEVENT lies in the text, found by the scan: enough to read it
+// again on its own and to tell whether other events belong with it.
+struct EventSpan {
+    uint32_t begin = 0, end = 0;  // its bytes, its BEGIN line to its END line
+    int line = 0;                 // number of its BEGIN line
+    int faultLine = 0;            // its first fault (the reason in FileScan::faults)
+    uint64_t key = 0;             // hash of its UID; of its text when it has none
+    bool changesOccurrence = false;  // it has a RECURRENCE-ID of its own
+};
+
+// 64-bit FNV-1a, continued from h.
+uint64_t Fnv(uint64_t h, const std::string &text)
 {
-    std::vector<std::string> stack;
-    std::vector<Block> open;  // the depth-2 block being read, at most one
-    bool sawCalendar = false;
-    for (size_t k = 0; k < lines.size(); k++) {
-        const int number = lines[k].number;
-        LineParts parts;
-        std::string reason;
-        bool wellFormed = !lines[k].fault && SplitContentLine(lines[k].text, &parts, &reason);
-        if (lines[k].fault)
-            reason = lines[k].fault;
-        if (stack.empty()) {
-            if (!sawCalendar && !(wellFormed && parts.name == "BEGIN" && Upper(Trimmed(parts.value)) == "VCALENDAR")) {
-                Fail(report, number, "not an iCalendar file: it must begin with BEGIN:VCALENDAR");
-                return false;
-            }
-            if (!(wellFormed && parts.name == "BEGIN" && Upper(Trimmed(parts.value)) == "VCALENDAR")) {
-                Warn(report, number, "content outside BEGIN:VCALENDAR ... END:VCALENDAR was ignored");
-                continue;
-            }
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+const uint64_t FnvStart = 1469598103934665603ull;
+
+// What the scan of a whole file keeps: the events' places (not their
+// text) and the VTIMEZONE blocks whole (they are few and read first).
+struct FileScan {
+    std::deque<EventSpan> events;
+    std::map<size_t, std::string> faults;  // event index -> why it cannot be read
+    std::vector<Line> zoneLines;           // the lines of the VTIMEZONE blocks
+    std::vector<Block> zoneBlocks;         // those blocks, over zoneLines
+};
+
+// Checks the nesting of the whole file line by line and finds the blocks
+// directly inside each VCALENDAR. A fault inside a block marks the block
+// (it is skipped later, the rest of the file is read); a fault outside the
+// calendar's blocks is a warning. Take and Finish return false (report
+// filled) only for a file that is not iCalendar at all or ends inside a
+// component.
+class BlockScanner {
+public:
+    BlockScanner(FileScan *scan, IcalReport *report) : scan_(scan), report_(report) {}
+    bool Take(const Line &line, size_t begin, size_t end);
+    bool Finish();
+
+private:
+    void Open(const std::string &kind, const Line &line, size_t begin);
+    void Note(const Line &line, bool wellFormed, const LineParts &parts);
+    void Close(size_t end);
+
+    FileScan *scan_;
+    IcalReport *report_;
+    std::vector<std::string> stack_;
+    std::vector<Block> open_;  // the depth-2 block being read, at most one
+    EventSpan span_;           // its place, for a VEVENT
+    bool hasUid_ = false;
+    uint64_t textHash_ = FnvStart;
+    size_t zoneFirst_ = 0;
+    bool sawCalendar_ = false;
+    int lastNumber_ = 0;
+};
+
+void BlockScanner::Open(const std::string &kind, const Line &line, size_t begin)
+{
+    open_.push_back(Block{kind, 0, 0, 0, std::string()});
+    span_ = EventSpan();
+    span_.begin = (uint32_t)begin;
+    span_.line = line.number;
+    hasUid_ = false;
+    textHash_ = FnvStart;
+    zoneFirst_ = scan_->zoneLines.size();
+}
+
+// Takes a line of the open block into what is known of it.
+void BlockScanner::Note(const Line &line, bool wellFormed, const LineParts &parts)
+{
+    const Block &block = open_.back();
+    if (block.kind == "VTIMEZONE") {
+        scan_->zoneLines.push_back(line);
+        return;
+    }
+    if (block.kind != "VEVENT")
+        return;
+    textHash_ = Fnv(Fnv(textHash_, line.text), "\n");
+    // The event's own properties, not those of its alarms.
+    if (!wellFormed || stack_.size() != 2)
+        return;
+    if (parts.name == "UID" && !hasUid_) {
+        hasUid_ = true;
+        span_.key = Fnv(FnvStart, Unescaped(Trimmed(parts.value)));
+    } else if (parts.name == "RECURRENCE-ID") {
+        span_.changesOccurrence = true;
+    }
+}
+
+void BlockScanner::Close(size_t end)
+{
+    const Block &block = open_.back();
+    if (block.kind == "VTIMEZONE") {
+        scan_->zoneBlocks.push_back(Block{block.kind, zoneFirst_, scan_->zoneLines.size() - 1, block.faultLine,
+                                          block.fault});
+    } else if (block.kind == "VEVENT") {
+        span_.end = (uint32_t)end;
+        span_.faultLine = block.faultLine;
+        if (!hasUid_)
+            span_.key = textHash_;
+        if (block.faultLine)
+            scan_->faults[scan_->events.size()] = block.fault;
+        scan_->events.push_back(span_);
+    }
+    open_.clear();
+}
+
+bool BlockScanner::Take(const Line &line, size_t begin, size_t end)
+{
+    const int number = line.number;
+    lastNumber_ = number;
+    LineParts parts;
+    std::string reason;
+    bool wellFormed = !line.fault && SplitContentLine(line.text, &parts, &reason);
+    if (line.fault)
+        reason = line.fault;
+    if (stack_.empty()) {
+        const bool begins = wellFormed && parts.name == "BEGIN" && Upper(Trimmed(parts.value)) == "VCALENDAR";
+        if (!sawCalendar_ && !begins) {
+            Fail(report_, number, "not an iCalendar file: it must begin with BEGIN:VCALENDAR");
+            return false;
         }
-        if (!wellFormed) {
-            if (stack.size() >= 2)
-                FaultBlock(&open, number, reason);
-            else
-                Warn(report, number, reason + ": the line was ignored");
-            continue;
-        }
-        if (parts.name == "BEGIN") {
-            std::string kind = Upper(Trimmed(parts.value));
-            const char *why = nullptr;
-            if (kind.empty())
-                why = "BEGIN without a component name";
-            else if (kind == "VCALENDAR" && !stack.empty())
-                why = "VCALENDAR inside another component";
-            else if (stack.size() >= ICAL_MAX_DEPTH)
-                why = "components nested too deeply";
-            if (why) {
-                if (stack.size() >= 2)
-                    FaultBlock(&open, number, why);
-                else
-                    Warn(report, number, std::string(why) + ": the line was ignored");
-                continue;
-            }
-            if (stack.size() == 1)
-                open.push_back(Block{kind, k, k, 0, std::string()});
-            sawCalendar = true;
-            stack.push_back(kind);
-        } else if (parts.name == "END") {
-            std::string kind = Upper(Trimmed(parts.value));
-            auto at = std::find(stack.rbegin(), stack.rend(), kind);
-            if (at == stack.rend()) {
-                if (stack.size() >= 2)
-                    FaultBlock(&open, number, "END:" + kind + " without its BEGIN");
-                else
-                    Warn(report, number, "END:" + kind + " without its BEGIN: the line was ignored");
-                continue;
-            }
-            if (stack.back() != kind)
-                FaultBlock(&open, number, "END:" + kind + " where END:" + stack.back() + " was expected");
-            // Components the END skips over end with it.
-            while (stack.size() > 1 && stack.back() != kind) {
-                stack.pop_back();
-                if (stack.size() == 1 && !open.empty()) {
-                    open.back().last = k;
-                    blocks->push_back(open.back());
-                    open.clear();
-                }
-            }
-            stack.pop_back();
-            if (stack.size() == 1 && !open.empty()) {
-                open.back().last = k;
-                blocks->push_back(open.back());
-                open.clear();
-            }
+        if (!begins) {
+            Warn(report_, number, "content outside BEGIN:VCALENDAR ... END:VCALENDAR was ignored");
+            return true;
         }
     }
-    if (!stack.empty()) {
-        Fail(report, lines.empty() ? 0 : lines.back().number,
-             "missing END:" + stack.back() + " (the file is cut off)");
+    // Before an END can close the block.
+    if (!open_.empty())
+        Note(line, wellFormed, parts);
+    if (!wellFormed) {
+        if (stack_.size() >= 2)
+            FaultBlock(&open_, number, reason);
+        else
+            Warn(report_, number, reason + ": the line was ignored");
+        return true;
+    }
+    if (parts.name == "BEGIN") {
+        std::string kind = Upper(Trimmed(parts.value));
+        const char *why = nullptr;
+        if (kind.empty())
+            why = "BEGIN without a component name";
+        else if (kind == "VCALENDAR" && !stack_.empty())
+            why = "VCALENDAR inside another component";
+        else if (stack_.size() >= ICAL_MAX_DEPTH)
+            why = "components nested too deeply";
+        if (why) {
+            if (stack_.size() >= 2)
+                FaultBlock(&open_, number, why);
+            else
+                Warn(report_, number, std::string(why) + ": the line was ignored");
+            return true;
+        }
+        if (stack_.size() == 1) {
+            Open(kind, line, begin);
+            Note(line, wellFormed, parts);
+        }
+        sawCalendar_ = true;
+        stack_.push_back(kind);
+    } else if (parts.name == "END") {
+        std::string kind = Upper(Trimmed(parts.value));
+        auto at = std::find(stack_.rbegin(), stack_.rend(), kind);
+        if (at == stack_.rend()) {
+            if (stack_.size() >= 2)
+                FaultBlock(&open_, number, "END:" + kind + " without its BEGIN");
+            else
+                Warn(report_, number, "END:" + kind + " without its BEGIN: the line was ignored");
+            return true;
+        }
+        if (stack_.back() != kind)
+            FaultBlock(&open_, number, "END:" + kind + " where END:" + stack_.back() + " was expected");
+        // Components the END skips over end with it.
+        while (stack_.size() > 1 && stack_.back() != kind) {
+            stack_.pop_back();
+            if (stack_.size() == 1 && !open_.empty())
+                Close(end);
+        }
+        stack_.pop_back();
+        if (stack_.size() == 1 && !open_.empty())
+            Close(end);
+    }
+    return true;
+}
+
+bool BlockScanner::Finish()
+{
+    if (!stack_.empty()) {
+        Fail(report_, lastNumber_, "missing END:" + stack_.back() + " (the file is cut off)");
         return false;
     }
-    if (!sawCalendar) {
-        Fail(report, 0, "not an iCalendar file: no BEGIN:VCALENDAR");
+    if (!sawCalendar_) {
+        Fail(report_, 0, "not an iCalendar file: no BEGIN:VCALENDAR");
         return false;
     }
     return true;
@@ -424,9 +557,8 @@ int LineOfProperty(const ParseContext &ctx, const Block &block, const std::strin
 
 // The direct property lines of a block named name, raw (for the values
 // libical loses, such as escaped commas in CATEGORIES).
-std::vector<std::string> RawValues(const ParseContext &ctx, const Block &block, const char *name)
+std::vector<std::string> RawValues(const std::vector<Line> &lines, const Block &block, const char *name)
 {
-    const std::vector<Line> &lines = *ctx.lines;
     std::vector<std::string> values;
     int depth = 0;
     for (size_t k = block.first + 1; k < block.last; k++) {
@@ -442,6 +574,11 @@ std::vector<std::string> RawValues(const ParseContext &ctx, const Block &block, 
             values.push_back(parts.value);
     }
     return values;
+}
+
+std::vector<std::string> RawValues(const ParseContext &ctx, const Block &block, const char *name)
+{
+    return RawValues(*ctx.lines, block, name);
 }
 
 // The properties whose values the import uses: a value libical cannot read
@@ -523,16 +660,17 @@ icaltimezone *ResolveZone(ParseContext &ctx, const std::string &tzid, const Bloc
         name.clear();
         auto file = ctx.fileZones.find(tzid);
         if (file != ctx.fileZones.end()) {
-            const Block &def = ctx.blocks[file->second];
-            zone = PimZoneFromText(BlockText(*ctx.lines, def), &why);
+            const std::vector<Line> &zoneLines = ctx.scan->zoneLines;
+            const Block &def = ctx.scan->zoneBlocks[file->second];
+            zone = PimZoneFromText(BlockText(zoneLines, def), &why);
             if (zone) {
                 ctx.owned.push_back(zone);
             } else {
                 // The fault is the definition's: its rule, or its beginning.
-                line = (*ctx.lines)[def.first].number;
+                line = zoneLines[def.first].number;
                 for (size_t k = def.first; k <= def.last; k++)
-                    if (IcalLineName((*ctx.lines)[k].text) == "RRULE") {
-                        line = (*ctx.lines)[k].number;
+                    if (IcalLineName(zoneLines[k].text) == "RRULE") {
+                        line = zoneLines[k].number;
                         break;
                     }
                 why = " (" + why + ")";
@@ -1069,8 +1207,10 @@ std::string WithoutProperty(const std::string &text, const char *name)
     return out;
 }
 
-// Matches overrides with their series and builds the final list.
-void Assemble(ParseContext &ctx, std::vector<RawEvent> &raw, IcalCalendar *out)
+// Matches overrides with their series: the events to keep, in file
+// order, and the UIDs of whole events cancelled into *cancelledUids.
+std::vector<RawEvent *> Assemble(ParseContext &ctx, std::vector<RawEvent> &raw,
+                                 std::vector<std::string> *cancelledUids)
 {
     // The master of each UID: the highest SEQUENCE, the later one on a tie.
     std::map<std::string, size_t> master;
@@ -1182,11 +1322,8 @@ void Assemble(ParseContext &ctx, std::vector<RawEvent> &raw, IcalCalendar *out)
         if (!master.count(s->appt.uid))
             kept.push_back(s);
     std::stable_sort(kept.begin(), kept.end(), [](const RawEvent *x, const RawEvent *y) { return x->order < y->order; });
-    for (RawEvent *k : kept) {
-        out->appointments.push_back(std::move(k->appt));
-        out->lines.push_back(k->line);
-    }
-    out->cancelledUids.assign(cancelled.begin(), cancelled.end());
+    cancelledUids->assign(cancelled.begin(), cancelled.end());
+    return kept;
 }
 
 // Reads one VEVENT block into ev. Returns false (report->line and error
@@ -1221,31 +1358,127 @@ std::string RawUid(const std::vector<Line> &lines, const Block &block)
     return std::string();
 }
 
-// The zones the file defines that the kept events use and the zone
-// database does not know: the store keeps their VTIMEZONEs.
-void KeepFileZones(ParseContext &ctx, IcalCalendar *out)
+// The zones the file defines that an appointment uses and the zone
+// database does not know, each the first time an appointment uses it: the
+// store keeps their VTIMEZONEs.
+std::vector<std::pair<std::string, std::string>> ZonesToKeep(ParseContext &ctx, const PimAppointment &a)
 {
     std::set<std::string> used;
-    for (const PimAppointment &a : out->appointments) {
-        for (const std::string &tzid : IcalTzidsOf(a.ical))
+    for (const std::string &tzid : IcalTzidsOf(a.ical))
+        used.insert(tzid);
+    for (const PimOverride &o : a.overrides)
+        for (const std::string &tzid : IcalTzidsOf(o.ical))
             used.insert(tzid);
-        for (const PimOverride &o : a.overrides)
-            for (const std::string &tzid : IcalTzidsOf(o.ical))
-                used.insert(tzid);
-    }
+    std::vector<std::pair<std::string, std::string>> zones;
     for (const std::string &tzid : used) {
         auto file = ctx.fileZones.find(tzid);
         auto zone = ctx.zones.find(tzid);
-        if (file != ctx.fileZones.end() && zone != ctx.zones.end() && zone->second && ctx.zoneNames[tzid].empty())
-            out->zones.emplace_back(tzid, BlockText(*ctx.lines, ctx.blocks[file->second]));
+        if (ctx.keptZones.count(tzid) || file == ctx.fileZones.end() || zone == ctx.zones.end() || !zone->second ||
+            !ctx.zoneNames[tzid].empty())
+            continue;
+        ctx.keptZones.insert(tzid);
+        zones.emplace_back(tzid, BlockText(ctx.scan->zoneLines, ctx.scan->zoneBlocks[file->second]));
+    }
+    return zones;
+}
+
+// Scans the whole text into *scan: its nesting checked, its events'
+// places found. Returns false (report filled) for a file refused as a
+// whole. release (may be empty) hears of the text read so far.
+bool ScanFile(const char *data, size_t size, IcalReport *report, const std::function<void(size_t)> &release,
+              FileScan *scan)
+{
+    BlockScanner scanner(scan, report);
+    const size_t from = size >= 3 && memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    size_t released = 0;
+    const bool lexed = ForEachLine(data, from, size, 0, report, [&](const Line &line, size_t begin, size_t end) {
+        if (release && begin >= released + ICAL_RELEASE_BYTES)
+            release(released = begin);
+        return scanner.Take(line, begin, end);
+    });
+    return lexed && scanner.Finish();
+}
+
+// The TZIDs of the file's readable VTIMEZONE blocks.
+void FindFileZones(ParseContext &ctx)
+{
+    const FileScan &scan = *ctx.scan;
+    for (size_t b = 0; b < scan.zoneBlocks.size(); b++) {
+        if (scan.zoneBlocks[b].faultLine)
+            continue;
+        // The zone's own TZID, not one inside its STANDARD or DAYLIGHT.
+        const std::vector<std::string> tzids = RawValues(scan.zoneLines, scan.zoneBlocks[b], "TZID");
+        if (!tzids.empty())
+            ctx.fileZones.emplace(Unescaped(Trimmed(tzids[0])), b);
     }
 }
 
+// Events read together, because they share a UID (a series and its
+// changes, or the same event twice) or change an occurrence: by the index
+// of each event, its group (NoGroup: an event read on its own).
+const uint32_t NoGroup = UINT32_MAX;
+void GroupEvents(const FileScan &scan, std::vector<uint32_t> *groupOf, std::vector<std::vector<uint32_t>> *groups)
+{
+    const size_t n = scan.events.size();
+    std::vector<std::pair<uint64_t, uint32_t>> keys;
+    keys.reserve(n);
+    for (size_t i = 0; i < n; i++)
+        keys.emplace_back(scan.events[i].key, (uint32_t)i);
+    std::sort(keys.begin(), keys.end());
+    groupOf->assign(n, NoGroup);
+    for (size_t j = 0; j < n;) {
+        size_t k = j;
+        bool together = false;
+        for (; k < n && keys[k].first == keys[j].first; k++)
+            together = together || scan.events[keys[k].second].changesOccurrence;
+        if (together || k - j > 1) {
+            groups->emplace_back();
+            for (size_t m = j; m < k; m++) {
+                groups->back().push_back(keys[m].second);
+                (*groupOf)[keys[m].second] = (uint32_t)(groups->size() - 1);
+            }
+        }
+        j = k;
+    }
+}
+
+// Reads event i of the scan into *ev. An event that cannot be read is
+// left out with a warning (the rest of the file still counts): false.
+bool ReadEventAt(ParseContext &ctx, const char *data, size_t i, RawEvent *ev)
+{
+    const EventSpan &span = ctx.scan->events[i];
+    std::vector<Line> lines;
+    // Cannot fail: the span begins with its BEGIN line.
+    SplitLines(data + span.begin, span.end - span.begin, span.line - 1, &lines, ctx.report);
+    auto fault = ctx.scan->faults.find(i);
+    const Block block{"VEVENT", 0, lines.size() - 1, span.faultLine,
+                      fault == ctx.scan->faults.end() ? std::string() : fault->second};
+    ctx.lines = &lines;
+    ev->order = i;
+    const bool ok = ReadBlock(ctx, block, ev);
+    if (!ok) {
+        IcalReport *report = ctx.report;
+        Warn(report, report->line, report->error + ": the event was skipped");
+        report->skipped++;
+        report->line = 0;
+        report->error.clear();
+        ctx.skippedUids.insert(RawUid(lines, block));
+    }
+    ctx.lines = nullptr;
+    return ok;
+}
+
+// An appointment to hand on once the events before it have been.
+struct Kept {
+    PimAppointment appointment;
+    int line;
+};
+
 }  // namespace
 
-bool IcalParse(const char *data, size_t size, IcalCalendar *out, IcalReport *report)
+bool IcalReadEvents(const char *data, size_t size, IcalReport *report, const IcalEventSink &sink,
+                    const std::function<void(size_t)> &release)
 {
-    *out = IcalCalendar();
     report->line = 0;
     report->error.clear();
     report->skipped = 0;
@@ -1253,41 +1486,77 @@ bool IcalParse(const char *data, size_t size, IcalCalendar *out, IcalReport *rep
         Fail(report, 0, "file too large");
         return false;
     }
-    std::vector<Line> lines;
-    if (!SplitLines(data, size, &lines, report))
+    FileScan scan;
+    if (!ScanFile(data, size, report, release, &scan))
         return false;
     ParseContext ctx;
-    ctx.lines = &lines;
+    ctx.scan = &scan;
     ctx.report = report;
-    if (!CollectBlocks(lines, &ctx.blocks, report))
-        return false;
-    for (size_t b = 0; b < ctx.blocks.size(); b++) {
-        if (ctx.blocks[b].kind != "VTIMEZONE" || ctx.blocks[b].faultLine)
-            continue;
-        // The zone's own TZID, not one inside its STANDARD or DAYLIGHT.
-        const std::vector<std::string> tzids = RawValues(ctx, ctx.blocks[b], "TZID");
-        if (!tzids.empty())
-            ctx.fileZones.emplace(Unescaped(Trimmed(tzids[0])), b);
-    }
-    std::vector<RawEvent> raw;
-    for (const Block &block : ctx.blocks) {
-        if (block.kind != "VEVENT")
-            continue;
-        RawEvent ev;
-        ev.order = raw.size();
-        if (!ReadBlock(ctx, block, &ev)) {
-            // One event that cannot be read is left out; the rest of the
-            // file still counts.
-            Warn(report, report->line, report->error + ": the event was skipped");
-            report->skipped++;
-            report->line = 0;
-            report->error.clear();
-            ctx.skippedUids.insert(RawUid(lines, block));
-            continue;
+    FindFileZones(ctx);
+    std::vector<uint32_t> groupOf;
+    std::vector<std::vector<uint32_t>> groups;
+    GroupEvents(scan, &groupOf, &groups);
+    // A group is read at its first event; what it keeps goes on in file
+    // order, among the events read on their own.
+    std::map<size_t, Kept> waiting;
+    auto handOnUpTo = [&](size_t order) {
+        while (!waiting.empty() && waiting.begin()->first <= order) {
+            Kept &k = waiting.begin()->second;
+            for (const auto &zone : ZonesToKeep(ctx, k.appointment))
+                if (!sink.zone(zone.first, zone.second))
+                    return false;
+            if (!sink.appointment(k.appointment, k.line))
+                return false;
+            waiting.erase(waiting.begin());
         }
-        raw.push_back(std::move(ev));
+        return true;
+    };
+    size_t released = 0;
+    for (size_t i = 0; i < scan.events.size(); i++) {
+        if (release && scan.events[i].begin >= released + ICAL_RELEASE_BYTES)
+            release(released = scan.events[i].begin);
+        const uint32_t g = groupOf[i];
+        if (g == NoGroup || groups[g].front() == i) {
+            std::vector<RawEvent> raw;
+            for (uint32_t member : g == NoGroup ? std::vector<uint32_t>{(uint32_t)i} : groups[g]) {
+                RawEvent ev;
+                if (ReadEventAt(ctx, data, member, &ev))
+                    raw.push_back(std::move(ev));
+            }
+            std::vector<std::string> cancelled;
+            for (RawEvent *k : Assemble(ctx, raw, &cancelled))
+                waiting.emplace(k->order, Kept{std::move(k->appt), k->line});
+            for (const std::string &uid : cancelled)
+                if (!sink.cancelled(uid))
+                    return false;
+        }
+        if (!handOnUpTo(i))
+            return false;
     }
-    Assemble(ctx, raw, out);
-    KeepFileZones(ctx, out);
+    return handOnUpTo(SIZE_MAX);
+}
+
+bool IcalParse(const char *data, size_t size, IcalCalendar *out, IcalReport *report)
+{
+    *out = IcalCalendar();
+    std::set<std::string> cancelled;
+    IcalEventSink sink;
+    sink.zone = [out](const std::string &tzid, const std::string &text) {
+        out->zones.emplace_back(tzid, text);
+        return true;
+    };
+    sink.appointment = [out](PimAppointment &a, int line) {
+        out->appointments.push_back(std::move(a));
+        out->lines.push_back(line);
+        return true;
+    };
+    sink.cancelled = [&cancelled](const std::string &uid) {
+        cancelled.insert(uid);
+        return true;
+    };
+    if (!IcalReadEvents(data, size, report, sink, nullptr))
+        return false;
+    std::sort(out->zones.begin(), out->zones.end());
+    out->cancelledUids.assign(cancelled.begin(), cancelled.end());
     return true;
 }

@@ -394,11 +394,11 @@ PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
     // a mapping of the file, each page costs no system call and no copy.
     if (rc == SQLITE_OK)
         rc = Exec(db, "PRAGMA mmap_size = 268435456");
-    // A large import changes the same pages many times over; with room for
-    // them in memory each is written once, at the commit, not each time the
-    // cache spills.
+    // A large import changes the same pages many times over: room for the
+    // pages of the indexes being filled keeps most of them from being
+    // written more than once, without holding the whole import in memory.
     if (rc == SQLITE_OK)
-        rc = Exec(db, "PRAGMA cache_size = -65536");
+        rc = Exec(db, "PRAGMA cache_size = -16384");
     if (rc == SQLITE_OK && (kind == FILE_EMPTY_DATABASE || version < StoreSchemaVersion))
         rc = Migrate(db);
     if (rc == SQLITE_OK && kind == FILE_EMPTY_DATABASE) {
