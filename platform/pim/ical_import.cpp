@@ -139,11 +139,14 @@ public:
     }
     const char *data() const { return data_ ? data_ : ""; }
     size_t size() const { return size_; }
-    // Gives back the whole pages before offset. This function can't fail.
+    // Gives back the whole pages before offset (an offset behind the last
+    // one begins another reading from the start). This function can't fail.
     void Release(size_t offset)
     {
         const size_t page = (size_t)sysconf(_SC_PAGESIZE);
         const size_t upTo = offset / page * page;
+        if (upTo < released_)
+            released_ = 0;
         if (data_ && upTo > released_)
             madvise(const_cast<char *>(data_) + released_, upTo - released_, MADV_DONTNEED);
         released_ = std::max(released_, upTo);
