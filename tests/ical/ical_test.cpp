@@ -248,6 +248,57 @@ TEST(IcalImport, ReimportUpdatesByUidAndCancelRemoves)
     PimStoreClose(store);
 }
 
+// Events are stored as they are read, those of one UID together however
+// far apart they lie: a change of an occurrence before its series and
+// after other events, the same event twice (the higher SEQUENCE kept), a
+// zone that only the file defines, written after the event using it, and
+// a cancelled event. The store's ids follow the file; the file read from
+// its path gives the same store as its text.
+TEST(IcalImport, EventsOfOneUidFarApartAreReadTogether)
+{
+    const std::string text = Calendar(
+        "BEGIN:VEVENT\nUID:weekly\nRECURRENCE-ID:20240311T090000\nDTSTART:20240311T150000\n"
+        "DTEND:20240311T160000\nSUMMARY:moved\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:twice\nSEQUENCE:2\nDTSTART:20240305T090000\nSUMMARY:twice newer\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:single\nDTSTART:20240306T090000\nSUMMARY:single\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:weekly\nDTSTART:20240304T090000\nDTEND:20240304T100000\n"
+        "RRULE:FREQ=WEEKLY;COUNT=3\nSUMMARY:weekly\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:zoned\nDTSTART;TZID=Custom/Zone:20240307T120000\nSUMMARY:zoned\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:twice\nSEQUENCE:1\nDTSTART:20240308T090000\nSUMMARY:twice older\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:off\nSTATUS:CANCELLED\nDTSTART:20240309T090000\nSUMMARY:off\nEND:VEVENT\n"
+        "BEGIN:VTIMEZONE\nTZID:Custom/Zone\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0100\n"
+        "TZOFFSETTO:+0100\nTZNAME:CZ\nEND:STANDARD\nEND:VTIMEZONE");
+    TempDir dir;
+    PimStore *store = OpenTestStore(dir.File("text.vol"));
+    IcalReport report;
+    ASSERT_TRUE(IcalImport(store, text.data(), text.size(), &report)) << report.error;
+    EXPECT_EQ(report.added, 4);
+    EXPECT_TRUE(std::any_of(report.warnings.begin(), report.warnings.end(), [](const std::string &w) {
+        return w.find("a second event with UID \"twice\"") != std::string::npos;
+    }));
+    EXPECT_EQ(Occurrences(store, March2024, April2024),
+              (std::vector<std::string>{"2024-03-04T09:00 2024-03-04T10:00 0 weekly",
+                                        "2024-03-05T09:00 2024-03-05T09:00 0 twice newer",
+                                        "2024-03-06T09:00 2024-03-06T09:00 0 single",
+                                        "2024-03-07T20:00 2024-03-07T20:00 0 zoned",
+                                        "2024-03-11T15:00 2024-03-11T16:00 0 moved",
+                                        "2024-03-18T09:00 2024-03-18T10:00 0 weekly"}));
+    std::vector<PimAppointment> all;
+    ASSERT_EQ(PimStoreListAll(store, &all), PIM_OK);
+    std::string order;
+    for (const PimAppointment &a : all)
+        order += a.uid + " ";
+    EXPECT_EQ(order, "twice single weekly zoned ");
+    EXPECT_NE(StableExport(store).find("TZID:Custom/Zone"), std::string::npos);
+    PimStoreClose(store);
+
+    WriteFile(dir.File("calendar.ics"), text);
+    PimStore *fromFile = OpenTestStore(dir.File("file.vol"));
+    ASSERT_TRUE(IcalImportFile(fromFile, dir.File("calendar.ics").c_str(), &report)) << report.error;
+    PimStoreClose(fromFile);
+    EXPECT_EQ(StoreContent(dir.File("file.vol")), StoreContent(dir.File("text.vol")));
+}
+
 struct MalformedCase {
     const char *name;
     std::string text;
