@@ -61,10 +61,11 @@ struct SeriesEntry {
     PimTime ruleLast = PIM_TIME_MAX;
     PimTime spanStart = 0;
     PimTime spanEnd = PIM_TIME_MAX;  // PIM_TIME_MAX: endless
-    // The expansion's plan (its zone found once, not by name each query):
-    // it points into rule, so an entry is not copied once planned.
-    bool planned = false;  // false: nothing to expand (a rule or zone unknown)
-    PimSeriesPlan plan;
+    // The expansion's plan, made at the first query that expands the
+    // series (its zone found once, not by name each query): it points into
+    // rule, so an entry is not copied once planned.
+    enum { PlanNotMade, PlanMade, PlanImpossible } plan = PlanNotMade;
+    PimSeriesPlan expansion;
 };
 
 // An unchanged occurrence of a series found by a range query, before its

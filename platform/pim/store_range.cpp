@@ -100,14 +100,20 @@ static PimStatus LoadSeries(PimStore *s, PimTime startHi, PimTime endLo, size_t 
                 e.rule = *rule;
         }
     }
-    if (rc != SQLITE_DONE)
-        return SqlFail(s, rc, "query the calendar");
-    // The plans point into their entries' rules, which stay where they are
-    // from here on.
-    for (SeriesEntry &e : *out)
-        e.planned = e.ruleValid && PimPrepareSeries(e.hasRule ? &e.rule : nullptr, e.tzid, e.fields.start,
-                                                    e.ruleLast, &e.plan, nullptr);
-    return PIM_OK;
+    return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "query the calendar");
+}
+
+// Whether a series can be expanded, its plan made the first time it is
+// asked (the plan points into the entry's rule, which stays where it is
+// while the entry is held).
+static bool Planned(SeriesEntry *e)
+{
+    if (e->plan == SeriesEntry::PlanNotMade)
+        e->plan = e->ruleValid && PimPrepareSeries(e->hasRule ? &e->rule : nullptr, e->tzid, e->fields.start,
+                                                   e->ruleLast, &e->expansion, nullptr)
+                      ? SeriesEntry::PlanMade
+                      : SeriesEntry::PlanImpossible;
+    return e->plan == SeriesEntry::PlanMade;
 }
 
 // The file's data version: it changes when another connection commits.
@@ -133,7 +139,7 @@ PimStatus PimStoreDataVersion(PimStore *store, int64_t *version)
 // alone into *scratch. Runs inside the query's read transaction, so the
 // data version and the rows read belong to one state of the file.
 static PimStatus SeriesFor(PimStore *s, const PimBounds &b, std::vector<SeriesEntry> *scratch,
-                           const std::vector<SeriesEntry> **series)
+                           std::vector<SeriesEntry> **series)
 {
     SeriesCache &c = s->seriesCache;
     int64_t version = 0;
@@ -196,25 +202,25 @@ static PimStatus QuerySeries(PimStore *s, const PimBounds &b, std::vector<Series
             return SqlFail(s, rc, "query the calendar");
         std::sort(changed.begin(), changed.end());
     }
-    const std::vector<SeriesEntry> *series;
+    std::vector<SeriesEntry> *series;
     status = SeriesFor(s, b, &s->seriesScratch, &series);
     if (status != PIM_OK)
         return status;
     std::vector<PimTime> starts;
-    for (const SeriesEntry &e : *series) {
-        if (e.spanStart > b.startHi || (e.spanEnd != PIM_TIME_MAX && e.spanEnd < b.endLo) || !e.planned)
-            continue;  // out of range, or a rule or zone this version cannot read
+    for (SeriesEntry &e : *series) {
+        if (e.spanStart > b.startHi || (e.spanEnd != PIM_TIME_MAX && e.spanEnd < b.endLo))
+            continue;
         const int64_t duration = e.fields.end - e.fields.start;
         // start s qualifies when startLo <= s <= startHi and endLo <= s + duration <= endHi.
         const PimTime from = std::max(b.startLo, SatSub(b.endLo, duration));
         const PimTime toIncl = std::min(b.startHi, SatSub(b.endHi, duration));
-        if (from > toIncl)
-            continue;
+        if (from > toIncl || !Planned(&e))
+            continue;  // no start can qualify, or a rule or zone this version cannot read
         starts.clear();
-        PimSeriesStarts(e.plan, e.fields.start, e.exdates, e.exdays, e.rdates, from, SatAdd(toIncl, 1), &starts,
+        PimSeriesStarts(e.expansion, e.fields.start, e.exdates, e.exdays, e.rdates, from, SatAdd(toIncl, 1), &starts,
                         PIM_EXPAND_LIMIT);
         if (starts.size() >= PIM_EXPAND_LIMIT)
-            SpreadOverDays(s, e.plan, e, from, toIncl, &starts);
+            SpreadOverDays(s, e.expansion, e, from, toIncl, &starts);
         for (PimTime t : starts) {
             if (!changed.empty() && std::binary_search(changed.begin(), changed.end(), std::make_pair(e.id, t)))
                 continue;
