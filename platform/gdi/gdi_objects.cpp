@@ -3,6 +3,7 @@
 // bitmaps, regions, system colours and the bridge to the window system.
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -227,7 +228,9 @@ static HBITMAP NewBitmap(int width, int height, QImage::Format format, int bitsP
         return nullptr;
     const int bytes = format == QImage::Format_BGR888 ? 3 : 4;
     const qsizetype stride = ((qsizetype)width * bytes + 3) & ~(qsizetype)3;
-    uchar *pixels = static_cast<uchar *>(calloc((size_t)stride * height, 1));
+    // RGB32 pixels are filled below: written once, not zeroed first.
+    const size_t size = (size_t)stride * height;
+    uchar *pixels = static_cast<uchar *>(format == QImage::Format_RGB32 ? malloc(size) : calloc(size, 1));
     if (pixels == nullptr)
         return nullptr;
     HBITMAP b = NewRecord<HBITMAP__>(GdiBitmap);
@@ -248,8 +251,7 @@ static HBITMAP NewBitmap(int width, int height, QImage::Format format, int bitsP
         // Opaque black: Qt reads RGB32's top byte as 0xFF anyway, but
         // keeping it set lets copies into ARGB images stay opaque.
         uint32_t *p = reinterpret_cast<uint32_t *>(pixels);
-        for (qsizetype i = 0, n = stride / 4 * height; i < n; i++)
-            p[i] = 0xFF000000u;
+        std::fill(p, p + size / 4, 0xFF000000u);
     }
     return b;
 }
