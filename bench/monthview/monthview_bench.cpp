@@ -104,6 +104,36 @@ BENCHMARK(BM_MonthStepCalendar)
     ->Args({1000000, 5})
     ->Unit(benchmark::kMillisecond);
 
+// A step into a month without appointments (the years before the calendar
+// begins), over stores of state.range(0) events made as above: what the
+// store's size alone costs a step.
+static void BM_MonthStepIntoEmptyMonth(benchmark::State &state)
+{
+    SetUpMonthView(CalendarStore((size_t)state.range(0), (size_t)state.range(0) / 50, "2023-01-01", "2027-12-31"),
+                   2000);
+    if (Store == nullptr) {
+        state.SkipWithError("the store could not be made or opened");
+        return;
+    }
+    int steps = 0;
+    size_t items = 0;
+    for (auto _ : state) {
+        if (++steps % 10 == 0) {
+            SYSTEMTIME back = MonthModel.first;
+            back.wYear = 2000;
+            back.wMonth = 1;
+            BuildMonthModel(&back);
+        }
+        GoNextMonth(MonthModel.selection, StepKeepDay);
+        benchmark::DoNotOptimize(MonthModel.selection);
+    }
+    for (const ApptItem *i = MonthAppointments; i != nullptr; i = i->next)
+        items++;
+    state.counters["items"] = (double)items;  // of the last month shown: none
+    TearDownMonthView();
+}
+BENCHMARK(BM_MonthStepIntoEmptyMonth)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 // An arrow key inside the month: the day pane and the cursor only.
 static void BM_SelectionMove(benchmark::State &state)
 {
