@@ -104,13 +104,14 @@ BENCHMARK(BM_MonthStepCalendar)
     ->Args({1000000, 5})
     ->Unit(benchmark::kMillisecond);
 
-// A step into a month without appointments (the years before the calendar
-// begins), over stores of state.range(0) events made as above: what the
-// store's size alone costs a step.
+// A step into a month without appointments (1980: the calendar's events
+// and series begin later, its yearly ones in 1990), over stores of
+// state.range(0) events made as above: what the store's size alone costs a
+// step.
 static void BM_MonthStepIntoEmptyMonth(benchmark::State &state)
 {
     SetUpMonthView(CalendarStore((size_t)state.range(0), (size_t)state.range(0) / 50, "2023-01-01", "2027-12-31"),
-                   2000);
+                   1980);
     if (Store == nullptr) {
         state.SkipWithError("the store could not be made or opened");
         return;
@@ -120,7 +121,7 @@ static void BM_MonthStepIntoEmptyMonth(benchmark::State &state)
     for (auto _ : state) {
         if (++steps % 10 == 0) {
             SYSTEMTIME back = MonthModel.first;
-            back.wYear = 2000;
+            back.wYear = 1980;
             back.wMonth = 1;
             BuildMonthModel(&back);
         }

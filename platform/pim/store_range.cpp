@@ -60,7 +60,8 @@ static PimStatus QueryRows(PimStore *s, const PimBounds &b, int series, std::vec
 }
 
 // Reads the series whose span can reach startHi .. endLo into *out (at most
-// cap of them; *complete false when there were more). A rule this version
+// cap of them; *complete false when there were more), in the order of their
+// spans' starts (the index's, so nothing is sorted). A rule this version
 // cannot read marks its entry, which then yields nothing.
 static PimStatus LoadSeries(PimStore *s, PimTime startHi, PimTime endLo, size_t cap, std::vector<SeriesEntry> *out,
                             bool *complete)
@@ -208,7 +209,9 @@ static PimStatus QuerySeries(PimStore *s, const PimBounds &b, std::vector<Series
         return status;
     std::vector<PimTime> starts;
     for (SeriesEntry &e : *series) {
-        if (e.spanStart > b.startHi || (e.spanEnd != PIM_TIME_MAX && e.spanEnd < b.endLo))
+        if (e.spanStart > b.startHi)
+            break;  // the later ones begin later still
+        if (e.spanEnd != PIM_TIME_MAX && e.spanEnd < b.endLo)
             continue;
         const int64_t duration = e.fields.end - e.fields.start;
         // start s qualifies when startLo <= s <= startHi and endLo <= s + duration <= endHi.
