@@ -156,11 +156,16 @@ static void ReleaseBitmaps(HWND dialog)
     }
 }
 
+static void Layout(HWND dialog);
+
 static void Open(HWND dialog, COLORREF *colour)
 {
     SHINITDLGINFO info = {SHIDIM_FLAGS, dialog,
                           SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN | SHIDIF_EMPTYMENU};
     SHInitDialog(&info);
+    // A dialog made at the work area's size already is not resized, so no
+    // WM_SIZE places the buttons: they are placed here.
+    Layout(dialog);
     if (PickerState.title && *PickerState.title)
         SetWindowText(dialog, PickerState.title);
     PickerState.colour = colour;
@@ -279,10 +284,14 @@ static void Layout(HWND dialog)
 {
     RECT r;
     GetClientRect(dialog, &r);
-    const bool upright = r.bottom - r.top >= r.right - r.left;
-    MoveWindow(GetDlgItem(dialog, IDC_PICK_OK), ScaleX(upright ? 40 : 250), ScaleY(upright ? 220 : 120), ScaleX(60),
-               ScaleY(20), TRUE);
-    MoveWindow(GetDlgItem(dialog, IDC_PICK_CANCEL), ScaleX(upright ? 140 : 250), ScaleY(upright ? 220 : 160),
+    // Sideways only where the buttons fit right of the sliders (a window a
+    // little wider than high has no room there); upright, they keep above
+    // the dialog's end however short it is.
+    const bool upright = r.bottom - r.top >= r.right - r.left || r.right - r.left < ScaleX(250 + 60);
+    const int uprightTop = std::min<int>(ScaleY(220), r.bottom - ScaleY(20 + 2));
+    MoveWindow(GetDlgItem(dialog, IDC_PICK_OK), ScaleX(upright ? 40 : 250), upright ? uprightTop : ScaleY(120),
+               ScaleX(60), ScaleY(20), TRUE);
+    MoveWindow(GetDlgItem(dialog, IDC_PICK_CANCEL), ScaleX(upright ? 140 : 250), upright ? uprightTop : ScaleY(160),
                ScaleX(60), ScaleY(20), TRUE);
 }
 

@@ -2,7 +2,7 @@
 // 131 and 192 DPI, through the headless driver: each control lies across
 // the page's width, and what lies below the page is brought up by its
 // scroll bar (a press at the bar's end) or by the wheel, so that nothing is
-// out of the user's reach.
+// out of the user's reach; the colour picker holds its controls inside itself.
 #include "platform/base/device_config.h"
 #include "platform/device/device.h"
 #include "resources/resources.h"
@@ -99,9 +99,10 @@ TEST_P(PageFit, EveryControlIsWithinReach)
     script += "answer 1000\nwheel 1200 BAR\ndump\nanswer 2\n";
     // Where the bar is, known only once the sheet is up: a first run finds it.
     std::string output, errors;
-    const std::string find = "command 32806\ndump\nanswer 2\n";
+    const std::string find = "command 32806\nanswer 1001\ndump\nanswer 2\n";
     ASSERT_EQ(DriveProgram(WinMain, ProgramResources(), find, &output, &errors), 0) << errors;
     const Rect area = RectIn(ShownPage(output).line);
+    const Rect change = RectIn(output.substr(output.find("id=1033 ")));
     ASSERT_GT(area.bottom, area.top) << output;
     const std::string barEnd = std::to_string(area.right - 2) + " " + std::to_string(area.bottom - 2);
     for (size_t at; (at = script.find("bar\n")) != std::string::npos;)
@@ -136,12 +137,33 @@ TEST_P(PageFit, EveryControlIsWithinReach)
     for (const std::string &control : back.controls)
         top = std::min(top, RectIn(control).top);
     EXPECT_GE(top, RectIn(back.line).top) << dumps[10];
+
+    // The colour picker that 全体背景's 変更 opens holds its sliders, fields
+    // and buttons inside itself.
+    output.clear();
+    const std::string pick = "command 32806\nanswer 1001\ntap " + std::to_string((change.left + change.right) / 2) +
+                             " " + std::to_string((change.top + change.bottom) / 2) + "\ndump\nanswer 2\nanswer 2\n";
+    ASSERT_EQ(DriveProgram(WinMain, ProgramResources(), pick, &output, &errors), 0) << errors;
+    const size_t picker = output.find("window class=\"#32770\" title=\"全体背景\"");
+    ASSERT_NE(picker, std::string::npos) << output;
+    std::istringstream in(output.substr(picker));
+    std::string line;
+    std::getline(in, line);
+    const Rect dialog = RectIn(line);
+    int controls = 0;
+    while (std::getline(in, line) && line.rfind("  window ", 0) == 0) {
+        const Rect r = RectIn(line);
+        EXPECT_TRUE(r.left >= dialog.left && r.right <= dialog.right && r.top >= dialog.top && r.bottom <= dialog.bottom)
+            << line << "\n in " << output.substr(picker);
+        controls++;
+    }
+    EXPECT_GE(controls, 11) << output.substr(picker);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PageFit,
                          ::testing::Values(Screen{240, 320, 96}, Screen{320, 240, 96}, Screen{328, 437, 131},
                                            Screen{320, 430, 131}, Screen{430, 320, 131}, Screen{480, 640, 192},
-                                           Screen{640, 480, 192}, Screen{520, 560, 192}),
+                                           Screen{640, 480, 192}, Screen{520, 560, 192}, Screen{240, 232, 96}),
                          [](const ::testing::TestParamInfo<Screen> &info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "at" +
                                     std::to_string(info.param.dpi);
