@@ -44,7 +44,9 @@ static int PortraitListTop(void)
 
 // Logical left edges of the grid: beside a margin for the week numbers, a
 // narrower one in a tight landscape layout; the list keeps a gap to it.
-enum { GridMargin = 25, TightGridMargin = 16, ListGap = 5, SmallestCell = 12 };
+// A cell keeps room for a day's two digits (SmallestCellWidth): in a window
+// too narrow for that and the list's ten characters the list gives way.
+enum { GridMargin = 25, TightGridMargin = 16, ListGap = 5, SmallestCell = 12, SmallestCellWidth = 20 };
 static int GridLeft = GridMargin;
 
 // The narrowest landscape list, in pixels, that shows a row's times and ten
@@ -65,7 +67,7 @@ static BOOL FitLandscape(int w, int h)
     auto fits = [&](int left, int cell) { return ScaleX(left + 7 * cell + ListGap) + list <= w; };
     int cell = s.MDayCellWidth, high = s.MDayCellHeight;
     GridLeft = fits(GridMargin, cell) ? GridMargin : TightGridMargin;
-    while (cell > SmallestCell && !fits(GridLeft, cell))
+    while (cell > SmallestCellWidth && !fits(GridLeft, cell))
         cell--;
     while (high > SmallestCell && ScaleY(20 + s.MHeadCellHeight + 6 * high + s.TimeBarHeight) > h)
         high--;

@@ -136,6 +136,26 @@ TEST_P(LandscapeLayout, HourScaleWholeAndTheListReadable)
     EXPECT_EQ(list2.right, ScaleX(240));
 }
 
+// The smallest window the program allows (a little wider than high, so
+// laid out sideways) keeps cells wide enough for a day's two digits; the
+// list beside them takes what is left.
+TEST_P(LandscapeLayout, TheSmallestWindowKeepsCellsForTwoDigits)
+{
+    SetDeviceConfig(GetParam().width, GetParam().height, GetParam().dpi);
+    if (ScreenDpiX() != GetParam().dpi)
+        GTEST_SKIP() << "this process already reads " << ScreenDpiX() << " DPI";
+    setenv("MEBIRAKO_NOW", "2009-03-10T09:00", 1);
+    RegisterDriveCommands();
+    std::string output, errors;
+    ASSERT_EQ(DriveProgram(WinMain, ProgramResources(), "screen 160x160\ndump\n", &output, &errors), 0) << errors;
+    const Rect main = RectOf(output, "title=\"Mebirako\""), image = RectOf(output, "id=1012"),
+               list = RectOf(output, "id=1013");
+    EXPECT_EQ(main.right, ScaleX(240)) << output;
+    EXPECT_GE(image.right - image.left, ScaleX(7 * 20)) << output;
+    EXPECT_GE(list.left, image.right) << output;
+    EXPECT_GT(list.right - list.left, ScaleX(40)) << output;
+}
+
 // The tighter margin of a landscape grid still holds the week numbers.
 TEST(LandscapeLayoutWeekNumbers, InTheTighterMargin)
 {
