@@ -321,6 +321,7 @@ void EnsureApplication()
     static char name[] = "mebirako-drive";
     static char *argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    LoadQtJapaneseTexts();
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ int PlatformMain(int argc, char **argv, const ResourceTable *resources, WinMainP
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mebirako"));
+    LoadQtJapaneseTexts();
     static HINSTANCE__ instance;
     instance.resources = resources;
     RegisterAppointmentScreens();

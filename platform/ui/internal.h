@@ -158,6 +158,11 @@ LRESULT DatePickerProc(HWND, UINT, WPARAM, LPARAM);
 int CaptionHeight(HWND hwnd);
 void RegisterBuiltInClasses();
 
+// Gives Qt's own texts (the print dialog, a text field's context menu) in
+// Japanese when Qt's translations are installed; once, after the
+// application is made. This function can't fail.
+void LoadQtJapaneseTexts();
+
 // The active top-level window and its menu bar.
 HWND ActiveTopLevel();
 void ActivateTopLevel(HWND hwnd);

@@ -1,6 +1,7 @@
 // メニュー → 印刷 through the headless driver, the print dialog answered
 // with a PDF file: the month view prints its month, the week view its week
-// and the year view its year.
+// and the year view its year; the dialog speaks Japanese.
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -64,4 +65,8 @@ TEST(PrintMenu, EachViewPrintsWhatItShows)
         EXPECT_NE(text.find(c.title), std::string::npos) << c.script << "\n" << text;
     }
     SetPrinterChooser(nullptr);
+    // The desktop's print dialog is Qt's: its texts come from Qt's
+    // translations.
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "&Print").toStdString(), "印刷(&P)");
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)").toStdString(), "PDF ファイルに出力");
 }
