@@ -226,9 +226,30 @@ static int TextWidth(HDC dc, const std::wstring &text, double mm, bool bold)
     return (int)size.cx;
 }
 
+// The height of text wrapped to the width of r in the selected font.
+static int WrappedHeight(HDC dc, const std::wstring &text, const RECT &r, UINT format)
+{
+    RECT box = {r.left, r.top, r.right, r.top};
+    return DrawText(dc, text.c_str(), (int)text.size(), &box, format | DT_CALCRECT);
+}
+
+// text, or as much of it as fits maxHeight wrapped to the width of r with
+// "…" after it. Only a text that does not fit is measured more than once.
+static std::wstring CutToHeight(HDC dc, const std::wstring &text, const RECT &r, UINT format, int maxHeight)
+{
+    if (WrappedHeight(dc, text, r, format) <= maxHeight)
+        return text;
+    size_t fits = 0, tooLong = text.size();
+    while (tooLong - fits > 1) {
+        const size_t mid = (fits + tooLong) / 2;
+        (WrappedHeight(dc, text.substr(0, mid) + L"…", r, format) <= maxHeight ? fits : tooLong) = mid;
+    }
+    return text.substr(0, fits) + L"…";
+}
+
 // The appointments of one day of the week page from top to bottom in r,
-// each with its hours and its subject wrapped over up to three lines, then
-// "他N件" for those that do not fit.
+// each with its hours and its subject wrapped over up to three lines (cut
+// with "…" after that), then "他N件" for those that do not fit.
 static void DrawWeekAppts(HDC dc, const RECT &r, const std::vector<PimOccurrence> &appts, long day, double mm)
 {
     const UINT format = DT_LEFT | DT_WORDBREAK | DT_NOPREFIX;
@@ -241,14 +262,13 @@ static void DrawWeekAppts(HDC dc, const RECT &r, const std::vector<PimOccurrence
     int y = r.top;
     size_t shown = 0;
     for (; shown < appts.size(); shown++) {
-        const std::wstring text = ApptLine(appts[shown], day, true);
-        RECT box = {r.left, y, r.right, y};
-        const int height = std::min(DrawText(dc, text.c_str(), (int)text.size(), &box, format | DT_CALCRECT),
-                                    3 * lineHeight);
+        const RECT line = {r.left, y, r.right, y};
+        const std::wstring text = CutToHeight(dc, ApptLine(appts[shown], day, true), line, format, 3 * lineHeight);
+        const int height = WrappedHeight(dc, text, line, format);
         const int room = r.bottom - y - (shown + 1 < appts.size() ? moreHeight : 0);
         if (height == 0 || height > room)
             break;
-        box = RECT{r.left, y, r.right, y + height};
+        RECT box = {r.left, y, r.right, y + height};
         DrawText(dc, text.c_str(), (int)text.size(), &box, format);
         y += height + gap;
     }

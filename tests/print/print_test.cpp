@@ -130,6 +130,23 @@ TEST_F(PrintPages, AWeekDayOfMoreThanFitSaysHowManyAreLeftOut)
     }
 }
 
+TEST_F(PrintPages, AWeekAppointmentLongerThanThreeLinesEndsInAnEllipsis)
+{
+    std::string subject;
+    for (int i = 1; i <= 40; i++)
+        subject += "第" + std::to_string(i) + "議題 ";
+    PimStore *s = OpenTestStore(store);
+    Add(s, subject.c_str(), PimTimeFromCivil(2026, 11, 19, 13));
+    PimStoreClose(s);
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--week", "2026-11-19"}, {"--week", "2026-11-19", "--portrait"}}) {
+        const std::string text = Output("pdftotext '" + Print(args) + "' -");
+        EXPECT_TRUE(Contains(text, "13:00-14:00 第1")) << args.back() << "\n" << text;
+        EXPECT_TRUE(Contains(text, "…")) << args.back() << "\n" << text;
+        EXPECT_FALSE(Contains(text, "第40議題")) << args.back() << "\n" << text;
+    }
+}
+
 TEST_F(PrintPages, TheRokuyoWhenTheCellsShowIt)
 {
     // The settings file of a user who has the cells show the 六曜, or not.
