@@ -13,6 +13,7 @@
 #define NUMBER_STYLE (WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL)
 #define LIST_STYLE (WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST)
 #define CHECK_STYLE (WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX)
+#define FIELD_STYLE (WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL)
 #define BAR_STYLE (WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_BOTH | TBS_NOTICKS)
 
 // Pages are children of their sheet; the picker is a pop-up that sizes
@@ -106,6 +107,25 @@ static const ResDialogItem ApptColourItems[] = {
     {L"STATIC", L"日付用", IDC_FOR_DATE_HEAD, TEXT_STYLE, 0, 4, 33, 31, 9},
 };
 
+// The accounts: their list, the calendar of new appointments, and a new
+// account's URL, user and password.
+static const ResDialogItem AccountItems[] = {
+    {L"LISTBOX", nullptr, IDC_ACCOUNT_LIST, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LBS_NOTIFY, 0, 2, 2, 129,
+     36},
+    {L"BUTTON", L"削除", IDC_ACCOUNT_REMOVE, PUSH_STYLE, 0, 99, 40, 32, 12},
+    {L"STATIC", L"新しい予定の予定表", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 55, 90, 10},
+    {L"COMBOBOX", nullptr, IDC_DEFAULT_CALENDAR, LIST_STYLE, 0, 2, 66, 129, 60},
+    {L"STATIC", L"アカウントの追加", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 84, 90, 10},
+    {L"STATIC", L"URL", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 97, 37, 10},
+    {L"EDIT", nullptr, IDC_ACCOUNT_URL, FIELD_STYLE, 0, 40, 95, 91, 12},
+    {L"STATIC", L"ユーザー", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 110, 37, 10},
+    {L"EDIT", nullptr, IDC_ACCOUNT_USER, FIELD_STYLE, 0, 40, 108, 91, 12},
+    {L"STATIC", L"パスワード", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 123, 37, 10},
+    {L"EDIT", nullptr, IDC_ACCOUNT_PASSWORD, FIELD_STYLE | ES_PASSWORD, 0, 40, 121, 91, 12},
+    {L"BUTTON", L"追加", IDC_ACCOUNT_ADD, PUSH_STYLE, 0, 99, 135, 32, 12},
+    {L"STATIC", nullptr, IDC_ACCOUNT_STATUS, TEXT_STYLE, 0, 2, 137, 95, 10},
+};
+
 // The month view's two questions: the date to jump to, and how much of a
 // recurring appointment to delete.
 static const ResDialogItem JumpItems[] = {
@@ -132,6 +152,7 @@ const ResDialog ProgramDialogs[] = {
     {IDD_RECURRING_DELETE, QUESTION_STYLE, L"繰返し予定の削除確認", L"MS UI Gothic", 9, 0, 0, 131, 90,
      RecurringDeleteItems, COUNT(RecurringDeleteItems)},
     {IDD_COLOUR_PICKER, POPUP_STYLE, L"ダイアログ", L"MS UI Gothic", 9, 0, 0, 145, 178, PickerItems, COUNT(PickerItems)},
+    {IDD_ACCOUNTS, PAGE_STYLE, L"ダイアログ", L"MS UI Gothic", 9, 0, 0, 134, 178, AccountItems, COUNT(AccountItems)},
     {IDD_ABOUT, PAGE_STYLE, L"バージョン情報", L"MS UI Gothic", 9, 0, 0, 156, 129, AboutItems, COUNT(AboutItems)},
     {IDD_BEHAVIOUR, PAGE_STYLE, L"Dialog", L"MS Shell Dlg", 8, 0, 0, 132, 150, BehaviourItems, COUNT(BehaviourItems)},
     {IDD_BACKGROUND, PAGE_STYLE, L"ダイアログ", L"MS UI Gothic", 9, 0, 0, 135, 178, BackgroundItems,

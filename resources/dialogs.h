@@ -13,6 +13,7 @@
 #define IDD_APPT_COLOUR 141
 #define IDD_JUMP 142
 #define IDD_RECURRING_DELETE 143
+#define IDD_ACCOUNTS 144
 // The recurring-delete question's fourth answer: this and the following.
 #define IDC_DELETE_FOLLOWING 4
 
@@ -52,6 +53,16 @@
 #define IDC_ALARM_DEFAULT 1077
 #define IDC_ALARM_ALLDAY 1078
 #define IDC_SYNC_INTERVAL 1090
+
+// Account page.
+#define IDC_ACCOUNT_LIST 1091
+#define IDC_ACCOUNT_REMOVE 1092
+#define IDC_DEFAULT_CALENDAR 1093
+#define IDC_ACCOUNT_URL 1094
+#define IDC_ACCOUNT_USER 1095
+#define IDC_ACCOUNT_PASSWORD 1096
+#define IDC_ACCOUNT_ADD 1097
+#define IDC_ACCOUNT_STATUS 1098
 
 // Background page: the seven "変更" buttons and their swatches.
 #define IDC_BG_CHANGE_FIRST 1033

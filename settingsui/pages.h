@@ -4,11 +4,12 @@
 
 #include "platform/ui/ui.h"
 
-// The dialog procedures of the five pages.
+// The dialog procedures of the six pages.
 BOOL BehaviourPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL BackgroundPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL TextColourPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL ApptColourPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL AccountPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL AboutPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The picture control id of page for a 30 x 15 (logical) colour swatch,

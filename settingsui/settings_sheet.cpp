@@ -67,6 +67,7 @@ void OpenSettingsSheet(HWND owner, HINSTANCE instance)
         SheetPage(instance, IDD_BACKGROUND, L"背景色", BackgroundPage),
         SheetPage(instance, IDD_TEXT_COLOUR, L"文字色", TextColourPage),
         SheetPage(instance, IDD_APPT_COLOUR, L"予定の色", ApptColourPage),
+        SheetPage(instance, IDD_ACCOUNTS, L"アカウント", AccountPage),
         SheetPage(instance, IDD_ABOUT, L"About", AboutPage),
     };
     PROPSHEETHEADER header = {};
@@ -75,7 +76,7 @@ void OpenSettingsSheet(HWND owner, HINSTANCE instance)
     header.hwndParent = owner;
     header.hInstance = instance;
     header.pszCaption = L"設定";
-    header.nPages = 5;
+    header.nPages = sizeof pages / sizeof pages[0];
     header.nStartPage = 0;
     header.ppsp = pages;
     header.pfnCallback = SettingsSheetCallback;

@@ -1,4 +1,4 @@
-// The settings sheet "設定": five pages over a working copy of the
+// The settings sheet "設定": six pages over a working copy of the
 // settings, committed and saved when the sheet is confirmed with a change.
 #pragma once
 
@@ -17,6 +17,10 @@ void OpenSettingsSheet(HWND owner, HINSTANCE instance);
 // bar from menu 139 ("OK" confirms, "キャンセル" cancels); on
 // PSCB_GETVERSION it answers COMCTL32_VERSION; 0 otherwise.
 int SettingsSheetCallback(HWND sheet, UINT message, LPARAM lParam);
+
+// Called when the アカウント page has added an account, so that the program
+// syncs it at once; null calls nothing.
+extern void (*AccountAddedHook)(void);
 
 // The message shown when a file of the settings cannot be written.
 extern const WCHAR SettingsNotSavedText[];

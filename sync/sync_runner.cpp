@@ -9,6 +9,7 @@
 #include "platform/sync/background.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
+#include "settingsui/settings_sheet.h"
 #include "views/program.h"
 #include "weekview/week_window.h"
 
@@ -90,6 +91,8 @@ static void SyncCommand(HWND)
 void InstallSyncCommand(void)
 {
     AddViewCommand(IDM_SYNC, SyncCommand);
+    // An account added on the settings sheet brings its appointments at once.
+    AccountAddedHook = SyncNow;
 }
 
 void StartSyncSchedule(void)

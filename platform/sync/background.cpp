@@ -18,7 +18,7 @@ static std::atomic<bool> Running{false};
 static QTimer *Ticker = nullptr;
 
 // The reason of a failure as the user reads it.
-static std::wstring FailureText(SyncFailure failure)
+std::wstring SyncFailureText(SyncFailure failure)
 {
     switch (failure) {
     case SYNC_FAIL_NETWORK:
@@ -47,7 +47,7 @@ static SyncOutcome SyncAll(const std::string &storePath)
     std::vector<PimAccount> accounts;
     if (!store || PimStoreListAccounts(store, &accounts) != PIM_OK) {
         outcome.ok = false;
-        outcome.message = FailureText(SYNC_FAIL_STORE);
+        outcome.message = SyncFailureText(SYNC_FAIL_STORE);
         PimStoreClose(store);
         return outcome;
     }
@@ -72,7 +72,7 @@ static SyncOutcome SyncAll(const std::string &storePath)
             outcome.ok = false;
             if (!outcome.message.empty())
                 outcome.message += L"\n";
-            outcome.message += Wide(account.name) + L": " + FailureText(failure);
+            outcome.message += Wide(account.name) + L": " + SyncFailureText(failure);
         }
     }
     PimStoreClose(store);
@@ -109,6 +109,52 @@ bool SyncStartBackground(const std::string &storePath, SyncDoneProc done)
     return true;
 }
 
+// One account added at a time, beside the syncs.
+static std::thread Adder;
+static std::atomic<bool> Adding{false};
+
+static SyncAddOutcome AddInWorker(const std::string &storePath, const PimAccount &account, std::string *password)
+{
+    SyncAddOutcome outcome;
+    outcome.name = account.name;
+    PimStore *store = PimStoreOpen(storePath.empty() ? nullptr : storePath.c_str(), nullptr, nullptr);
+    SyncAddResult added;
+    if (!store) {
+        added.failure = SYNC_FAIL_STORE;
+    } else if (SyncAddAccount(store, account, *password, &added)) {
+        outcome.ok = true;
+        outcome.calendars = (int)added.calendars.size();
+    }
+    PimStoreClose(store);
+    password->assign(password->size(), '\0');
+    if (!outcome.ok)
+        outcome.message = SyncFailureText(added.failure) + (added.error.empty() ? L"" : L"\n" + Wide(added.error));
+    return outcome;
+}
+
+bool SyncAddAccountBackground(const std::string &storePath, const PimAccount &account, const std::string &password,
+                              SyncAddDoneProc done)
+{
+    if (Adding)
+        return false;
+    if (Adder.joinable())
+        Adder.join();
+    Adding = true;
+    QCoreApplication *app = QCoreApplication::instance();
+    Adder = std::thread([storePath, account, secret = std::string(password), done, app]() mutable {
+        SyncAddOutcome outcome = AddInWorker(storePath, account, &secret);
+        QMetaObject::invokeMethod(
+            app,
+            [outcome, done] {
+                Adding = false;
+                if (done)
+                    done(outcome);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
 bool SyncRunning(void)
 {
     return Running;
@@ -134,6 +180,8 @@ void SyncWaitForEnd(void)
 {
     if (Worker.joinable())
         Worker.join();
+    if (Adder.joinable())
+        Adder.join();
     delete Ticker;
     Ticker = nullptr;
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/sync/accounts.h"
+
 struct SyncOutcome {
     bool ok = true;
     int downloaded = 0, uploaded = 0, deleted = 0, conflicts = 0;
@@ -31,3 +33,23 @@ void SyncCallLater(int ms, void (*fn)(void));
 
 // Waits for a running sync to end (before the program closes the store).
 void SyncWaitForEnd(void);
+
+// The reason of a sync's or an account's failure as the user reads it, in
+// Japanese. This function can't fail.
+std::wstring SyncFailureText(SyncFailure failure);
+
+struct SyncAddOutcome {
+    bool ok = false;
+    std::string name;      // the account's
+    int calendars = 0;     // found and recorded
+    std::wstring message;  // why it failed, in Japanese
+};
+
+typedef void (*SyncAddDoneProc)(const SyncAddOutcome &outcome);
+
+// Adds an account to the store at storePath in a worker thread: its
+// calendars found, recorded and its password kept (see SyncAddAccount);
+// done is called from the event loop when it ends. Returns false (and
+// calls nothing) while another account is being added.
+bool SyncAddAccountBackground(const std::string &storePath, const PimAccount &account, const std::string &password,
+                              SyncAddDoneProc done);

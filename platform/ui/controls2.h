@@ -85,11 +85,14 @@ struct NMHDR {
 // so typing replaces it and Backspace clears it. ES_NUMBER refuses every
 // character but the digits 0-9. Tab moves the focus to the next control
 // with WS_TABSTOP. Notifications by WM_COMMAND: EN_SETFOCUS, EN_KILLFOCUS,
-// EN_CHANGE (after typing and after WM_SETTEXT).
+// EN_CHANGE (after typing and after WM_SETTEXT). ES_PASSWORD shows a mark
+// for each character, on the screen and in the driver's dump. Text wider
+// than the box shows its end, where the caret is.
 
 #define ES_LEFT 0x0000L
 #define ES_CENTER 0x0001L
 #define ES_RIGHT 0x0002L
+#define ES_PASSWORD 0x0020L
 #define ES_AUTOHSCROLL 0x0080L
 #define ES_NUMBER 0x2000L
 #define EM_GETSEL 0x00B0

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 
 #include <cstdlib>
+#include <cwchar>
 
 std::string Narrow(const std::wstring &text)
 {
@@ -85,7 +86,8 @@ static void DescribeWindow(HWND hwnd, const std::string &indent, std::string &ou
     out += indent + "window class=\"" + Narrow(hwnd->cls->name) + "\"";
     if (hwnd->parent)
         out += " id=" + std::to_string(hwnd->id);
-    out += " title=\"" + Narrow(hwnd->text) + "\" rect=" + RectText(hwnd);
+    const bool edit = hwnd->cls && wcscasecmp(hwnd->cls->name.c_str(), L"EDIT") == 0;
+    out += " title=\"" + Narrow(edit ? EditShownText(hwnd) : hwnd->text) + "\" rect=" + RectText(hwnd);
     out += hwnd->visible ? " visible" : " hidden";
     if (!hwnd->enabled)
         out += " disabled";

@@ -22,11 +22,14 @@ void Paint(HWND hwnd, const Edit *e)
     HGDIOBJ oldFont = SelectObject(dc, hwnd->font ? hwnd->font : (HFONT)GetStockObject(SYSTEM_FONT));
     SetBkMode(dc, TRANSPARENT);
     const int pad = ControlScale(2);
+    const std::wstring shown = EditShownText(hwnd);
     SIZE size = {};
-    GetTextExtentPoint32(dc, hwnd->text.c_str(), (int)hwnd->text.size(), &size);
+    GetTextExtentPoint32(dc, shown.c_str(), (int)shown.size(), &size);
     const bool focused = WindowRecord(GetFocus()) == hwnd;
     RECT text = {r.left + pad, r.top, r.right - pad, r.bottom};
-    const UINT align = (hwnd->style & 3) == ES_RIGHT ? DT_RIGHT : (hwnd->style & 3) == ES_CENTER ? DT_CENTER : DT_LEFT;
+    UINT align = (hwnd->style & 3) == ES_RIGHT ? DT_RIGHT : (hwnd->style & 3) == ES_CENTER ? DT_CENTER : DT_LEFT;
+    if (size.cx > text.right - text.left)
+        align = DT_RIGHT;  // the end, where typing goes
     int textLeft = text.left;
     if (align == DT_RIGHT)
         textLeft = text.right - size.cx;
@@ -40,7 +43,7 @@ void Paint(HWND hwnd, const Edit *e)
     } else {
         SetTextColor(dc, GetSysColor(hwnd->enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     }
-    DrawText(dc, hwnd->text.c_str(), (int)hwnd->text.size(), &text, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawText(dc, shown.c_str(), (int)shown.size(), &text, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     if (focused) {
         // The caret, after the last character.
         const int x = std::min<int>(textLeft + size.cx, r.right - 1);
@@ -101,6 +104,11 @@ void Char(HWND hwnd, Edit *e, wchar_t c)
 }
 
 }  // namespace
+
+std::wstring EditShownText(HWND hwnd)
+{
+    return (hwnd->style & ES_PASSWORD) ? std::wstring(hwnd->text.size(), L'\u25CF') : hwnd->text;
+}
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {

@@ -245,6 +245,8 @@ int ChoiceBox(HWND owner, LPCWSTR caption, LPCWSTR text, const std::vector<std::
 
 // Text description of every window, for the driver's dump.
 std::string DescribeWindows();
+// What an edit box shows of its text: marks for a password's characters.
+std::wstring EditShownText(HWND hwnd);
 
 std::string Narrow(const std::wstring &text);
 std::wstring Widen(const std::string &text);

@@ -38,6 +38,8 @@ RECT PageArea(HWND sheet)
     return r;
 }
 
+void LayoutTabs(HWND hwnd, Sheet *s);
+
 // Sends a sheet notification to a page; returns what the page left in
 // DWL_MSGRESULT.
 intptr_t NotifyPage(HWND sheet, HWND page, UINT code, LPARAM lParam)
@@ -91,6 +93,7 @@ bool ActivatePage(HWND hwnd, Sheet *s, int i)
     if (s->current >= 0 && IsLiveWindow(s->windows[s->current]))
         ShowWindow(s->windows[s->current], SW_HIDE);
     s->current = i;
+    LayoutTabs(hwnd, s);
     HWND page = s->windows[i];
     ShowWindow(page, SW_SHOW);
     NotifyPage(hwnd, page, PSN_SETACTIVE, 0);
@@ -128,7 +131,8 @@ void Cancel(HWND hwnd, Sheet *s)
 }
 
 // Lays out the tabs along the bottom, left to right, each as wide as its
-// title.
+// title. A row wider than the sheet slides to centre the shown tab, so
+// that a part of each neighbour shows and a tap on it brings it whole.
 void LayoutTabs(HWND hwnd, Sheet *s)
 {
     RECT client;
@@ -144,6 +148,13 @@ void LayoutTabs(HWND hwnd, Sheet *s)
         const int width = size.cx + ControlScale(12);
         s->tabs.push_back({x, top, x + width, client.bottom});
         x += width;
+    }
+    const int overflow = x - client.right;
+    if (overflow > 0 && s->current >= 0 && s->current < (int)s->tabs.size()) {
+        const RECT &shown = s->tabs[s->current];
+        const int shift = std::clamp<int>((shown.left + shown.right - client.right) / 2, 0, overflow);
+        for (RECT &tab : s->tabs)
+            tab.left -= shift, tab.right -= shift;
     }
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
@@ -231,8 +242,10 @@ LRESULT PropSheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
             for (int i = 0; i < (int)s->tabs.size(); i++) {
                 const RECT &t = s->tabs[i];
-                if (x >= t.left && x < t.right && y >= t.top && y < t.bottom)
-                    ActivatePage(hwnd, s, i);
+                if (x >= t.left && x < t.right && y >= t.top && y < t.bottom) {
+                    ActivatePage(hwnd, s, i);  // the row may slide: one tab a tap
+                    break;
+                }
             }
         }
         return 0;

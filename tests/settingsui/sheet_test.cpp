@@ -129,7 +129,8 @@ TEST_F(SheetTest, OpensOnTheBehaviourPageWithTheDefaults)
     EXPECT_EQ(r.code, 0) << r.errors;
     EXPECT_TRUE(Contains(r.output, "modal sheet caption=\"設定\" page=0 | 動作 @")) << r.output;
     EXPECT_TRUE(Contains(r.output, "| 背景色 @") && Contains(r.output, "| 文字色 @") &&
-                Contains(r.output, "| 予定の色 @") && Contains(r.output, "| About @"));
+                Contains(r.output, "| 予定の色 @") && Contains(r.output, "| アカウント @") &&
+                Contains(r.output, "| About @"));
     EXPECT_TRUE(Contains(r.output, "id=1030 title=\"日\"")) << r.output;
     EXPECT_TRUE(Contains(r.output, "id=1031 title=\"8\""));
     EXPECT_TRUE(Contains(r.output, "id=1032 title=\"20\""));
@@ -381,7 +382,7 @@ TEST_F(SheetTest, ThePickerIsTitledWithTheColourItChanges)
 // page with a margin.
 TEST_F(SheetTest, PagesKeepTheirControlsInLineAndInside)
 {
-    const DriveRun r = Drive(std::string(OpenSheet) + "answer 1001\nanswer 1003\nanswer 1004\ndump\n" + Cancel);
+    const DriveRun r = Drive(std::string(OpenSheet) + "answer 1001\nanswer 1003\nanswer 1005\ndump\n" + Cancel);
     auto rectOf = [&](const std::string &key) {
         const size_t at = r.output.find(key);
         int l = 0, t = 0, rr = 0, b = 0;
@@ -403,4 +404,40 @@ TEST_F(SheetTest, PagesKeepTheirControlsInLineAndInside)
     const auto page = rectOf("title=\"バージョン情報\""), notice = rectOf("id=1003 title=\"©");
     EXPECT_GT(page[2], 0) << r.output;
     EXPECT_LE(notice[2], page[2] - 8) << r.output;
+}
+
+// Six tabs are wider than the screen: the row slides so that the chosen
+// tab and a part of each neighbour show, and a tap on the part of a tab
+// that shows chooses it.
+TEST_F(SheetTest, ATabRowWiderThanTheScreenSlidesToTheChosenTab)
+{
+    auto centres = [](const std::string &out, size_t from) {
+        const size_t line = out.find("modal sheet", from);
+        const std::string text = out.substr(line, out.find('\n', line) - line);
+        std::vector<int> xs;
+        for (size_t at = text.find(" @"); at != std::string::npos; at = text.find(" @", at + 1))
+            xs.push_back(atoi(text.c_str() + at + 2));
+        return xs;
+    };
+    const DriveRun first = Drive(std::string(OpenSheet) + "dump\n" + Cancel);
+    const std::vector<int> start = centres(first.output, 0);
+    ASSERT_EQ(start.size(), 6u) << first.output;
+    int l = 0, t = 0, width = 0, b = 0;
+    const size_t about = first.output.find("title=\"バージョン情報\"");
+    ASSERT_NE(about, std::string::npos);
+    sscanf(first.output.c_str() + first.output.find("rect=", about), "rect=%d,%d,%d,%d", &l, &t, &width, &b);
+    EXPECT_GT(start[0], 0);
+    EXPECT_GT(start[5], width) << "About is off the screen while 動作 shows";
+    // アカウント shows in part at the right edge: a tap there chooses it,
+    // then About.
+    const std::string tapEdge = "tap " + std::to_string(width - 4) + " " +
+                                std::to_string(atoi(first.output.c_str() + first.output.find(",", first.output.find(" @")) + 1)) +
+                                "\n";
+    const DriveRun r = Drive(std::string(OpenSheet) + tapEdge + "dump\n" + tapEdge + "dump\n" + Cancel);
+    EXPECT_TRUE(Contains(r.output, "modal sheet caption=\"設定\" page=4")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "modal sheet caption=\"設定\" page=5")) << r.output;
+    const std::vector<int> last = centres(r.output, r.output.rfind("modal sheet"));
+    ASSERT_EQ(last.size(), 6u);
+    EXPECT_LT(last[5], width) << r.output;
+    EXPECT_LT(last[0], start[0]) << r.output;
 }

@@ -3,6 +3,7 @@
 // failed (a tap tells why), the views showing what came down.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/pim/calendars.h"
 #include "platform/pim/store.h"
 #include "platform/sync/discover.h"
+#include "resources/dialogs.h"
 #include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/drive_commands.h"
@@ -195,6 +197,70 @@ TEST_F(ProgramSync, TheScreensShowTheCalendarAndTheEditorMovesItOrRefusesASubscr
     ASSERT_EQ(DavFetchObjects(phone, server.calendarUrl, {list[0].url}, &objects, &e), DAV_OK);
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_TRUE(Contains(objects[0].data, "SUMMARY:ここの予定")) << objects[0].data;
+}
+
+
+// The centre of the control with that id in a dump, as "tap X Y" (of its
+// first row, for a list).
+std::string TapControl(const std::string &dump, int id, bool firstRow = false)
+{
+    const size_t at = dump.find(" id=" + std::to_string(id) + " ");
+    int l = 0, t = 0, r = 0, b = 0;
+    if (at == std::string::npos || sscanf(dump.c_str() + dump.find("rect=", at) + 5, "%d,%d,%d,%d", &l, &t, &r, &b) != 4)
+        ADD_FAILURE() << "no control " << id << " in\n" << dump;
+    return "tap " + std::to_string((l + r) / 2) + " " + std::to_string(firstRow ? t + 15 : (t + b) / 2) + "\n";
+}
+
+// The アカウント page: the account listed with its last sync; 削除 after a
+// yes removes it with its appointments and password; a URL, user and
+// password typed and 追加 bring it back, its calendars found on the server,
+// and the sync that follows brings its appointments. The password shows as
+// marks only.
+TEST_F(ProgramSync, TheAccountPageListsRemovesAndAddsAnAccount)
+{
+    PhonePut("a1", "サーバーの予定");
+    DriveRegisterCommand("type", [](const std::string &text) {
+        for (char c : text)
+            SendMessage(GetFocus(), WM_CHAR, (WPARAM)(unsigned char)c, 1);
+        return std::string();
+    });
+    const std::string open = "command 32806\nanswer 1004\n";
+    const std::string page = Drive(WaitForSync + open + "dump\nanswer 2\n");
+    EXPECT_TRUE(Contains(page, "| アカウント @")) << page;
+    EXPECT_TRUE(Contains(page, "row 0: \"work  " + server.user + "  12/")) << page;  // synced at start
+    EXPECT_TRUE(Contains(page, "id=1093 title=\"ローカル\"")) << page;
+
+    std::string out = Drive(WaitForSync + open + TapControl(page, IDC_ACCOUNT_LIST, true) + TapControl(page, IDC_ACCOUNT_REMOVE) +
+                            "dump\nanswer 6\ndump\nanswer 1\n");
+    EXPECT_TRUE(Contains(out, "アカウント「work」と、その予定をこの端末から削除しますか？")) << out;
+    const std::string after = out.substr(out.rfind("id=1091"));
+    EXPECT_TRUE(Contains(after.substr(0, after.find('\n')), "rows=0")) << out;
+    PimStore *s = PimStoreOpen((Folder() + "/pim.vol").c_str(), nullptr, nullptr);
+    ASSERT_NE(s, nullptr);
+    std::vector<PimAccount> accounts;
+    std::vector<PimAppointment> all;
+    EXPECT_EQ(PimStoreListAccounts(s, &accounts), PIM_OK);
+    EXPECT_TRUE(accounts.empty());
+    PimStoreListAll(s, &all);
+    EXPECT_TRUE(all.empty());
+    PimStoreClose(s);
+    std::string password, error;
+    EXPECT_FALSE(SecretLoad("work", &password, &error));
+
+    const std::string url = server.baseUrl + "/";
+    out = Drive(open + TapControl(page, IDC_ACCOUNT_URL) + "type " + url + "\n" + TapControl(page, IDC_ACCOUNT_USER) +
+                "type " + server.user + "\n" + TapControl(page, IDC_ACCOUNT_PASSWORD) + "type " + server.password +
+                "\ndump\n" + TapControl(page, IDC_ACCOUNT_ADD) + "dump\nwait 3000\ndump\nanswer 1\n" + WaitForSync +
+                "goto 2026 12 24\ndump\n");
+    EXPECT_FALSE(Contains(out, server.password)) << out;
+    std::string marks;
+    for (size_t i = 0; i < server.password.size(); i++)
+        marks += "\u25CF";
+    EXPECT_TRUE(Contains(out, "id=1096 title=\"" + marks + "\"")) << out;
+    EXPECT_TRUE(Contains(out, "row 0: \"127.0.0.1  " + server.user)) << out;
+    EXPECT_TRUE(Contains(out, "10:00 - 11:00 サーバーの予定")) << out;
+    ASSERT_TRUE(SecretLoad("127.0.0.1", &password, &error)) << error;
+    EXPECT_EQ(password, server.password);
 }
 
 }  // namespace

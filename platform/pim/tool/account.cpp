@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/secrets.h"
 #include "platform/pim/calendars.h"
 #include "platform/pim/tool/sync.h"
 #include "platform/pim/tool/tool_util.h"
-#include "platform/sync/discover.h"
+#include "platform/sync/accounts.h"
 
 // Reads one line from stdin (without echo on a terminal). False at its end.
 static bool ReadPassword(const std::string &user, std::string *password)
@@ -45,37 +44,6 @@ static bool ReadPassword(const std::string &user, std::string *password)
     return ok;
 }
 
-// An account name names calendars ("NAME/...") and a line of the
-// passwords file: no slash, tab, line break or control character.
-static bool ValidAccountName(const std::string &name)
-{
-    if (name.empty() || name.size() > 64 || name == PIM_LOCAL_CALENDAR_NAME)
-        return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7f || c == '/')
-            return false;
-    return true;
-}
-
-// http(s) (or webcal for a subscription) without a user or password in it.
-static bool ValidServerUrl(const std::string &url, bool subscription, std::string *why)
-{
-    bool scheme = url.compare(0, 8, "https://") == 0 || url.compare(0, 7, "http://") == 0 ||
-                  (subscription && (url.compare(0, 9, "webcal://") == 0 || url.compare(0, 10, "webcals://") == 0));
-    if (!scheme) {
-        *why = subscription ? "the URL must begin with https://, http:// or webcal://"
-                            : "the URL must begin with https:// or http://";
-        return false;
-    }
-    size_t host = url.find("://") + 3;
-    size_t end = url.find_first_of("/?#", host);
-    if (url.substr(host, end == std::string::npos ? std::string::npos : end - host).find('@') != std::string::npos) {
-        *why = "put no user or password in the URL; name the user with --user";
-        return false;
-    }
-    return true;
-}
-
 static std::string FormatInstant(int64_t utc)
 {
     if (utc == 0)
@@ -91,42 +59,24 @@ static std::string FormatInstant(int64_t utc)
 // Adds an account (or subscription) after finding its calendars.
 static int AddAccount(const PimAccount &account, const std::string &password)
 {
-    std::vector<PimCalendar> calendars;
-    std::string error;
-    if (!SyncDiscoverCalendars(account, password, &calendars, &error))
-        return ToolFailed("cannot add " + account.name + ": " + error);
     PimStore *store = ToolOpenStore();
     if (!store)
         return 1;
-    PimStatus st = PimStoreAddAccount(store, account, &calendars);
-    std::string storeError = PimStoreError(store);
-    PimStoreClose(store);
-    if (st != PIM_OK)
-        return ToolFailed("cannot add " + account.name + ": " + storeError);
-    if (!account.user.empty()) {
-        SecretPlace place = SECRET_NOWHERE;
-        bool fileExisted = access(SecretFilePath().c_str(), F_OK) == 0;
-        if (!SecretSave(account.name, password, &place, &error)) {
-            store = ToolOpenStore();
-            if (store)
-                PimStoreRemoveAccount(store, account.name, nullptr), PimStoreClose(store);
-            return ToolFailed("cannot keep the password: " + error + "; the account was not added");
-        }
-        if (place == SECRET_FILE && !fileExisted)
-            fprintf(stderr,
-                    "mebirako-pim: no Secret Service runs; passwords are kept in %s, which only you can read\n",
-                    SecretFilePath().c_str());
+    bool fileExisted = access(SecretFilePath().c_str(), F_OK) == 0;
+    SyncAddResult added;
+    if (!SyncAddAccount(store, account, password, &added)) {
+        PimStoreClose(store);
+        return ToolFailed("cannot add " + account.name + ": " + added.error);
     }
-    printf("%s: %zu %s\n", account.name.c_str(), calendars.size(), calendars.size() == 1 ? "calendar" : "calendars");
-    for (const PimCalendar &c : calendars)
+    if (added.place == SECRET_FILE && !fileExisted)
+        fprintf(stderr, "mebirako-pim: no Secret Service runs; passwords are kept in %s, which only you can read\n",
+                SecretFilePath().c_str());
+    printf("%s: %zu %s\n", account.name.c_str(), added.calendars.size(),
+           added.calendars.size() == 1 ? "calendar" : "calendars");
+    for (const PimCalendar &c : added.calendars)
         printf("  %s\n", c.name.c_str());
-    if (!account.subscription)
-        return 0;
     // A subscription is read at once; an account's first sync is the user's call.
-    store = ToolOpenStore();
-    if (!store)
-        return 1;
-    int code = SyncOneAccount(store, account);
+    int code = account.subscription ? SyncOneAccount(store, account) : 0;
     PimStoreClose(store);
     return code;
 }
@@ -153,9 +103,9 @@ static int CommandAccountAdd(int argc, char **argv, bool subscription)
     account.name = positional[0];
     account.url = positional[1];
     std::string why;
-    if (!ValidAccountName(account.name))
+    if (!SyncValidAccountName(account.name))
         return ToolUsage("an account name has 1 to 64 characters, no '/' and no control characters");
-    if (!ValidServerUrl(account.url, subscription, &why))
+    if (!SyncValidServerUrl(account.url, subscription, &why))
         return ToolUsage(why);
     if (!account.caFile.empty() && access(account.caFile.c_str(), R_OK) != 0)
         return ToolUsage("cannot read the certificate file " + account.caFile);
@@ -218,13 +168,13 @@ static int CommandAccountRemove(int argc, char **argv)
         return 1;
     }
     int64_t removed = 0;
-    PimStatus st = PimStoreRemoveAccount(store, name, &removed);
-    std::string error = PimStoreError(store);
+    std::string error;
+    bool ok = SyncRemoveAccount(store, name, &removed, &error);
     PimStoreClose(store);
-    if (st != PIM_OK)
+    if (!ok)
         return ToolFailed("cannot remove " + name + ": " + error);
-    if (!SecretForget(name, &error))
-        ToolFailed("the account is removed, but its password is still kept: " + error);
+    if (!error.empty())
+        ToolFailed(error);
     printf("%s: removed with %lld appointments\n", name.c_str(), (long long)removed);
     return 0;
 }

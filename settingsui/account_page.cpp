@@ -1,0 +1,252 @@
+// The "アカウント" page: the accounts whose calendars the program syncs
+// (list, add with URL, user and password, remove) and the calendar that new
+// appointments go to. An account is added or removed at once, as the
+// server and the user answer (the sheet's キャンセル does not bring a
+// removed one back); the default calendar changes with the sheet's OK.
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/base/device_config.h"
+#include "platform/base/kernel.h"
+#include "platform/pim/calendars.h"
+#include "platform/pim/store.h"
+#include "platform/sync/accounts.h"
+#include "platform/sync/background.h"
+#include "resources/dialogs.h"
+#include "settingsui/pages.h"
+#include "settingsui/settings_sheet.h"
+
+void (*AccountAddedHook)(void) = nullptr;
+
+// The page while it is open (an add's answer may come after it closed),
+// the accounts of its list and the calendars of its default choice, in
+// the order shown.
+static HWND OpenPage;
+static std::vector<PimAccount> ListedAccounts;
+static std::vector<int64_t> DefaultChoices;
+static int64_t DefaultShown = PIM_LOCAL_CALENDAR;
+
+static std::wstring Wide(const std::string &utf8)
+{
+    WCHAR *w = WideFromUtf8(utf8.c_str());
+    std::wstring out = w ? w : L"";
+    free(w);
+    return out;
+}
+
+static std::string Utf8(const std::wstring &wide)
+{
+    char *u = Utf8FromWide(wide.c_str());
+    std::string out = u ? u : "";
+    free(u);
+    return out;
+}
+
+static std::wstring FieldText(HWND page, int id)
+{
+    WCHAR text[1024] = {0};
+    GetDlgItemText(page, id, text, 1024);
+    std::wstring out = text;
+    explicit_bzero(text, sizeof text);
+    return out;
+}
+
+static PimStore *OpenStore(std::string *error)
+{
+    const char *path = DeviceStorePath();
+    return PimStoreOpen(path && *path ? path : nullptr, nullptr, error);
+}
+
+// An account's row: name, user and when it last synced.
+static std::wstring AccountRow(const PimAccount &a)
+{
+    std::wstring row = Wide(a.name);
+    if (!a.user.empty())
+        row += L"  " + Wide(a.user);
+    if (!a.lastError.empty()) {
+        row += L"  同期失敗";
+    } else if (a.lastSync == 0) {
+        row += L"  未同期";
+    } else {
+        time_t t = (time_t)a.lastSync;
+        tm local;
+        localtime_r(&t, &local);
+        WCHAR when[32];
+        wcsftime(when, 32, L"%m/%d %H:%M", &local);
+        row += std::wstring(L"  ") + when;
+    }
+    return row;
+}
+
+// Reads the accounts and calendars into the list and the default choice.
+static void FillPage(HWND page)
+{
+    SendDlgItemMessage(page, IDC_ACCOUNT_LIST, LB_RESETCONTENT, 0, 0);
+    SendDlgItemMessage(page, IDC_DEFAULT_CALENDAR, CB_RESETCONTENT, 0, 0);
+    ListedAccounts.clear();
+    DefaultChoices.clear();
+    std::string error;
+    PimStore *store = OpenStore(&error);
+    std::vector<PimCalendar> calendars;
+    int64_t chosen = PIM_LOCAL_CALENDAR;
+    if (store == nullptr || PimStoreListAccounts(store, &ListedAccounts) != PIM_OK ||
+        PimStoreListCalendars(store, &calendars) != PIM_OK || PimStoreDefaultCalendar(store, &chosen) != PIM_OK) {
+        PimStoreClose(store);
+        ListedAccounts.clear();
+        SetDlgItemText(page, IDC_ACCOUNT_STATUS, L"予定表を読めませんでした。");
+        return;
+    }
+    PimStoreClose(store);
+    for (const PimAccount &a : ListedAccounts)
+        SendDlgItemMessage(page, IDC_ACCOUNT_LIST, LB_ADDSTRING, 0, (LPARAM)AccountRow(a).c_str());
+    for (const PimCalendar &c : calendars) {
+        if (c.readOnly)
+            continue;
+        DefaultChoices.push_back(c.id);
+        SendDlgItemMessage(page, IDC_DEFAULT_CALENDAR, CB_ADDSTRING, 0, (LPARAM)Wide(c.name).c_str());
+        if (c.id == chosen)
+            SendDlgItemMessage(page, IDC_DEFAULT_CALENDAR, CB_SETCURSEL, DefaultChoices.size() - 1, 0);
+    }
+    DefaultShown = chosen;
+}
+
+// The name of a new account: its server's host, numbered when taken.
+static std::string NameFor(const std::string &url)
+{
+    size_t start = url.find("://");
+    start = start == std::string::npos ? 0 : start + 3;
+    std::string host = url.substr(start, url.find_first_of("/:?#", start) - start);
+    if (!SyncValidAccountName(host))
+        host = "account";
+    std::string name = host;
+    for (int n = 2;; n++) {
+        bool taken = false;
+        for (const PimAccount &a : ListedAccounts)
+            taken |= a.name == name;
+        if (!taken)
+            return name;
+        name = host + " " + std::to_string(n);
+    }
+}
+
+static void AddEnded(const SyncAddOutcome &outcome)
+{
+    if (OpenPage == nullptr)
+        return;
+    EnableWindow(GetDlgItem(OpenPage, IDC_ACCOUNT_ADD), TRUE);
+    SetDlgItemText(OpenPage, IDC_ACCOUNT_STATUS, L"");
+    if (!outcome.ok) {
+        const std::wstring text = L"アカウントを追加できませんでした。\n" + outcome.message;
+        MessageBox(OpenPage, text.c_str(), L"アカウント", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    for (int id : {IDC_ACCOUNT_URL, IDC_ACCOUNT_USER, IDC_ACCOUNT_PASSWORD})
+        SetDlgItemText(OpenPage, id, L"");
+    FillPage(OpenPage);
+    if (AccountAddedHook)
+        AccountAddedHook();
+}
+
+static void AddAccount(HWND page)
+{
+    PimAccount account;
+    account.url = Utf8(FieldText(page, IDC_ACCOUNT_URL));
+    account.user = Utf8(FieldText(page, IDC_ACCOUNT_USER));
+    account.subscription = account.url.compare(0, 6, "webcal") == 0;
+    account.name = NameFor(account.url);
+    std::string why;
+    if (!SyncValidServerUrl(account.url, account.subscription, &why)) {
+        MessageBox(page, L"URL は https:// か http:// (予定表ファイルの購読は webcal://) で始め、ユーザー名は含めないでください。",
+                   L"アカウント", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    std::wstring typed = FieldText(page, IDC_ACCOUNT_PASSWORD);
+    std::string password = Utf8(typed);
+    explicit_bzero(&typed[0], typed.size() * sizeof(WCHAR));
+    if (!account.user.empty() && password.empty()) {
+        MessageBox(page, L"パスワードを入力してください。", L"アカウント", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    const char *path = DeviceStorePath();
+    if (SyncAddAccountBackground(path ? path : "", account, password, AddEnded)) {
+        EnableWindow(GetDlgItem(page, IDC_ACCOUNT_ADD), FALSE);
+        SetDlgItemText(page, IDC_ACCOUNT_STATUS, L"サーバーを確認しています…");
+    }
+    password.assign(password.size(), '\0');
+}
+
+static void RemoveAccount(HWND page)
+{
+    const LRESULT row = SendDlgItemMessage(page, IDC_ACCOUNT_LIST, LB_GETCURSEL, 0, 0);
+    if (row < 0 || (size_t)row >= ListedAccounts.size()) {
+        MessageBox(page, L"削除するアカウントを一覧から選んでください。", L"アカウント", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    const std::string name = ListedAccounts[(size_t)row].name;
+    const std::wstring question = L"アカウント「" + Wide(name) +
+                                  L"」と、その予定をこの端末から削除しますか？サーバーの予定は残ります。";
+    if (MessageBox(page, question.c_str(), L"アカウント", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    std::string error;
+    PimStore *store = OpenStore(&error);
+    int64_t removed = 0;
+    const bool ok = store && SyncRemoveAccount(store, name, &removed, &error);
+    PimStoreClose(store);
+    if (!ok)
+        MessageBox(page, L"アカウントを削除できませんでした。予定表は元のままです。", L"アカウント", MB_OK | MB_ICONWARNING);
+    else if (!error.empty())
+        MessageBox(page, L"アカウントは削除しましたが、パスワードを消せませんでした。", L"アカウント", MB_OK | MB_ICONWARNING);
+    FillPage(page);
+}
+
+// The sheet's OK: the calendar chosen for new appointments.
+static void Apply(HWND page)
+{
+    const LRESULT choice = SendDlgItemMessage(page, IDC_DEFAULT_CALENDAR, CB_GETCURSEL, 0, 0);
+    if (choice < 0 || (size_t)choice >= DefaultChoices.size() || DefaultChoices[(size_t)choice] == DefaultShown)
+        return;
+    std::string error;
+    PimStore *store = OpenStore(&error);
+    const bool ok = store && PimStoreSetDefaultCalendar(store, DefaultChoices[(size_t)choice]) == PIM_OK;
+    PimStoreClose(store);
+    if (!ok)
+        MessageBox(page, L"既定の予定表を変更できませんでした。", L"アカウント", MB_OK | MB_ICONWARNING);
+}
+
+BOOL AccountPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        SHINITDLGINFO info = {SHIDIM_FLAGS, page, SHIDIF_WANTSCROLLBAR | SHIDIF_SIPDOWN | SHIDIF_SIZEDLGFULLSCREEN};
+        SHInitDialog(&info);
+        OpenPage = page;
+        FillPage(page);
+        return TRUE;
+    }
+    case WM_DESTROY:
+        if (OpenPage == page)
+            OpenPage = nullptr;
+        return FALSE;
+    case WM_NOTIFY: {
+        const NMHDR *n = (const NMHDR *)lParam;
+        if (n && n->code == PSN_APPLY)
+            Apply(page);
+        SetWindowLong(page, DWL_MSGRESULT, PSNRET_NOERROR);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDC_ACCOUNT_ADD:
+            AddAccount(page);
+            return TRUE;
+        case IDC_ACCOUNT_REMOVE:
+            RemoveAccount(page);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    return FALSE;
+}
