@@ -272,17 +272,20 @@ TEST_F(Commands, JumpDialogOpensOnTheSelectionAndJumpsOrCancels)
 TEST_F(Commands, AFailingEditSaysSo)
 {
     Add("A", At(2009, 3, 10, 14, 30), At(2009, 3, 10, 15, 30));
-    // The appointment goes away behind the program's back.
-    DriveRegisterCommand("remove-all", [](const std::string &) {
+    // The appointment goes away behind the program's back just before 編集
+    // reaches the view: the edit is posted before the queue idles, so the
+    // view's once-a-second look at the store cannot take the row away first.
+    DriveRegisterCommand("remove-all-then-edit", [](const std::string &) {
         PimStore *store = OpenStore();
         std::vector<PimAppointment> all;
         PimStoreListAll(store, &all);
         for (const PimAppointment &a : all)
             PimStoreDelete(store, a.id);
         PimStoreClose(store);
+        PostMessage(GetActiveWindow(), WM_COMMAND, MAKEWPARAM(IDM_EDIT, 0), 0);
         return std::string();
     });
-    const DriveRun r = Drive(TapDay(10) + "key Enter\nremove-all\n" + Edit + "dump\n");
+    const DriveRun r = Drive(TapDay(10) + "key Enter\nremove-all-then-edit\ndump\n");
     EXPECT_TRUE(Contains(r.output, "text=\"編集画面の表示に失敗しました。\"")) << r.output;
 }
 
