@@ -20,10 +20,15 @@ enum { ThinRowHeight = 7 };
 // list rows always did.
 enum { SubjectLimit = 99 };
 
-// Day column width of the sideways strip and list.
+// Day column width of the sideways strip and list; narrower in a window
+// too narrow for seven of them (down to a day's two digits), so that
+// Saturday stays on the screen.
 static int WideColumnWidth(void)
 {
-    return IsLongScreen() ? 50 : 40;
+    int column = IsLongScreen() ? 50 : 40;
+    while (IsLandscapeScreen() && column > 20 && ScaleX(7 * column) > GetSystemMetrics(SM_CXSCREEN))
+        column--;
+    return column;
 }
 
 int WeekColumnWidth(void)

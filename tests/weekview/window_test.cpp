@@ -187,6 +187,15 @@ TEST(WeekWindow, DesktopKeysAndTheWheelStepWeeks)
             << c.start << " " << c.input;
 }
 
+// A sideways window too narrow for seven 50-pixel columns (the smallest
+// one allowed, 480 x 464) narrows them, so that Saturday stays on the
+// screen and a tap on it selects it.
+TEST(WeekWindow, ASmallSidewaysWindowKeepsSaturday)
+{
+    // Columns of 34 units (68 pixels): Saturday's middle at 442.
+    EXPECT_EQ(Drive("goto 2009 3 18\nscreen 480x464\n" + Week + "tap 442 162\nmonth\n"), "2009-03-21 sel=20\n");
+}
+
 // Taps on the strip: another day of the week takes the selection; a column
 // outside the month, or right of the seventh column, changes nothing; a
 // hold on the selected day's column offers menu 140.
