@@ -416,11 +416,7 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         break;
     case WM_COPYDATA:
-        if (LPCWSTR path = OpenFileOfCopyData((const COPYDATASTRUCT *)lParam)) {
-            OpenCalendarFile(hwnd, path);
-            return TRUE;
-        }
-        return FALSE;
+        return TakeCopyData(hwnd, (const COPYDATASTRUCT *)lParam);
     case WM_MOUSEWHEEL:
         // Over the grid (the list scrolls itself): a month a notch.
         StepByWheel(hwnd, GET_WHEEL_DELTA_WPARAM(wParam));

@@ -7,6 +7,8 @@
 
 static const WCHAR Caption[] = L"予定の取り込み";
 
+static BOOL (*OtherCopyData)(HWND window, const COPYDATASTRUCT *data) = nullptr;
+
 // The last component of path.
 static LPCWSTR FileNameOf(LPCWSTR path)
 {
@@ -86,4 +88,18 @@ LPCWSTR OpenFileOfCopyData(const COPYDATASTRUCT *data)
         return nullptr;
     LPCWSTR path = (LPCWSTR)data->lpData;
     return path[data->cbData / sizeof(WCHAR) - 1] == 0 ? path : nullptr;
+}
+
+void SetCopyDataHandler(BOOL (*handler)(HWND window, const COPYDATASTRUCT *data))
+{
+    OtherCopyData = handler;
+}
+
+BOOL TakeCopyData(HWND window, const COPYDATASTRUCT *data)
+{
+    if (LPCWSTR path = OpenFileOfCopyData(data)) {
+        OpenCalendarFile(window, path);
+        return TRUE;
+    }
+    return OtherCopyData != nullptr && OtherCopyData(window, data);
 }

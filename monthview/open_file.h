@@ -17,3 +17,12 @@ void OpenCalendarFile(HWND window, LPCWSTR path);
 // The path a WM_COPYDATA of COPYDATA_OPEN_FILE carries, or NULL when the
 // data is not one (wrong kind, no terminator).
 LPCWSTR OpenFileOfCopyData(const COPYDATASTRUCT *data);
+
+// What a second start hands over (WM_COPYDATA): a file to open, or what
+// the handler set below takes. Returns TRUE for data that was taken.
+BOOL TakeCopyData(HWND window, const COPYDATASTRUCT *data);
+
+// A folder above the month view takes the other data a second start hands
+// over (an alarm's 開く): handler returns TRUE for data it took. Null
+// takes none. This function can't fail.
+void SetCopyDataHandler(BOOL (*handler)(HWND window, const COPYDATASTRUCT *data));

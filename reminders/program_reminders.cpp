@@ -1,17 +1,26 @@
 #include "reminders/program_reminders.h"
 
 #include "monthview/navigation.h"
+#include "monthview/open_file.h"
 #include "platform/apptscreens/alarm_choice.h"
 #include "platform/apptscreens/appt_screens.h"
 #include "platform/base/kernel.h"
+#include "reminders/alarm_window.h"
 #include "reminders/notice_text.h"
 #include "reminders/reminder_service.h"
 #include "settings/settings.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 
 static HWND Owner = nullptr;
+
+// WM_COPYDATA's dwData for an alarm a second start hands over: lpData holds
+// its text (AlarmWindowText of the one alarm), cbData bytes.
+#define COPYDATA_OPEN_ALARM 0x4D43
+
+static const WCHAR AlarmOption[] = L"--alarm ";
 
 // 開く: the occurrence's day in the month view, then its summary.
 static void OpenAppointment(const DueAlarm &alarm)
@@ -63,9 +72,67 @@ static int NewAlarmFromSettings(bool allDay)
     return allDay && AppSettings.AlarmAllDay ? ALARM_CHOICE_DAY_BEFORE : AppSettings.AlarmDefault;
 }
 
+// The one alarm of text; false for any other text.
+static bool AlarmOfText(const std::string &text, DueAlarm *alarm)
+{
+    AlarmWindow window;
+    if (!ReadAlarmWindowText(text, &window) || window.alarms.size() != 1)
+        return false;
+    *alarm = window.alarms.front();
+    return true;
+}
+
+// The text of a command line "--alarm TEXT" as UTF-8; false for any other
+// command line.
+static bool AlarmTextOfCommandLine(LPCWSTR commandLine, std::string *text)
+{
+    const size_t n = wcslen(AlarmOption);
+    if (commandLine == nullptr || wcsncmp(commandLine, AlarmOption, n) != 0)
+        return false;
+    char *utf8 = Utf8FromWide(commandLine + n);
+    *text = utf8 ? utf8 : "";
+    free(utf8);
+    return true;
+}
+
+static BOOL OpenAlarmOfCopyData(HWND, const COPYDATASTRUCT *data)
+{
+    if (data == nullptr || data->dwData != COPYDATA_OPEN_ALARM || data->lpData == nullptr)
+        return FALSE;
+    DueAlarm alarm;
+    if (!AlarmOfText(std::string((const char *)data->lpData, data->cbData), &alarm))
+        return FALSE;
+    OpenAppointment(alarm);
+    return TRUE;
+}
+
+bool PassAlarmTo(HWND running, LPCWSTR commandLine)
+{
+    std::string text;
+    if (!AlarmTextOfCommandLine(commandLine, &text))
+        return false;
+    COPYDATASTRUCT data = {COPYDATA_OPEN_ALARM, (DWORD)text.size(), (void *)text.data()};
+    SendMessage(running, WM_COPYDATA, 0, (LPARAM)&data);
+    return true;
+}
+
+bool OpenAlarmOfCommandLine(LPCWSTR commandLine)
+{
+    std::string text;
+    if (!AlarmTextOfCommandLine(commandLine, &text))
+        return false;
+    DueAlarm alarm;
+    if (AlarmOfText(text, &alarm))
+        OpenAppointment(alarm);
+    else
+        fprintf(stderr, "mebirako: --alarm takes an alarm of mebirako-remind, not \"%s\"\n", text.c_str());
+    return true;
+}
+
 bool StartProgramReminders(HWND mainWindow)
 {
     Owner = mainWindow;
+    SetCopyDataHandler(OpenAlarmOfCopyData);
     SetNewAppointmentAlarmHook(NewAlarmFromSettings);
     ReminderHooks hooks;
     hooks.open = OpenAppointment;
@@ -81,5 +148,6 @@ bool StartProgramReminders(HWND mainWindow)
 void StopProgramReminders(void)
 {
     StopReminders();
+    SetCopyDataHandler(nullptr);
     Owner = nullptr;
 }

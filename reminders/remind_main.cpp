@@ -37,14 +37,24 @@ static std::string OwnFolder()
     return p.substr(0, p.rfind('/') + 1);
 }
 
-// 開く: the program beside this one (a running one comes to the front).
-static void OpenProgram(const DueAlarm &)
+// 開く: the program beside this one on the alarm's day with its
+// appointment shown (a running one comes to the front and shows them).
+static void OpenProgram(const DueAlarm &alarm)
 {
     const std::string program = OwnFolder() + "mebirako";
-    char *argv[] = {(char *)program.c_str(), nullptr};
+    AlarmWindow one;
+    one.alarms.push_back(alarm);
+    const std::string text = AlarmWindowText(one);
+    char *argv[] = {(char *)program.c_str(), (char *)"--alarm", (char *)text.c_str(), nullptr};
+    // The programs started before that have ended are reaped here, so that
+    // none lingers as a zombie for longer than until the next 開く.
+    static std::vector<pid_t> started;
+    std::erase_if(started, [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; });
     pid_t pid;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
         fprintf(stderr, "mebirako-remind: cannot start %s\n", program.c_str());
+    else
+        started.push_back(pid);
 }
 
 // Runs this program again with args, its output into *out. Returns false

@@ -86,7 +86,8 @@ BOOL InitInstance(HINSTANCE instance, int show, LPCWSTR file)
 
     if (HWND running = FindWindow(mainClass, title)) {
         SetForegroundWindow((HWND)((uintptr_t)running | 1));
-        PassFileTo(running, file);
+        if (!PassAlarmTo(running, file))
+            PassFileTo(running, file);
         return FALSE;
     }
     ReadSettingsFile();
@@ -111,7 +112,8 @@ BOOL InitInstance(HINSTANCE instance, int show, LPCWSTR file)
     UpdateWindow(MainWindow);
     ReportBrokenSettings(MainWindow);
     StartProgramReminders(MainWindow);
-    OpenCalendarFile(MainWindow, file);
+    if (!OpenAlarmOfCommandLine(file))
+        OpenCalendarFile(MainWindow, file);
     StartSyncSchedule();
     return TRUE;
 }

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstring>
 
 std::wstring CommandLineOfFile(const char *argument)
 {
@@ -32,8 +33,13 @@ int PlatformMain(int argc, char **argv, const ResourceTable *resources, WinMainP
     instance.resources = resources;
     RegisterAppointmentScreens();
     ShowDeviceScreen();
-    // One argument: a file to open, as the desktop entry passes it (%f).
+    // One argument: a file to open, as the desktop entry passes it (%f); or
+    // an option and its value ("--alarm TEXT", from mebirako-remind's 開く),
+    // handed on as one line.
     std::wstring commandLine = CommandLineOfFile(argc > 1 ? argv[1] : nullptr);
+    if (argc == 3 && strncmp(argv[1], "--", 2) == 0)
+        commandLine =
+            (QString::fromLocal8Bit(argv[1]) + QLatin1Char(' ') + QString::fromLocal8Bit(argv[2])).toStdWString();
     const int code = winMain(&instance, nullptr, commandLine.data(), SW_SHOW);
     ResetWindowSystem();
     DestroyDeviceScreen();

@@ -4,10 +4,13 @@
 #include "platform/apptscreens/alarm_choice.h"
 #include "platform/device/device.h"
 #include "platform/pim/alarm_text.h"
+#include "reminders/program_reminders.h"
+#include "reminders/reminder_service.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "shell/app.h"
+#include "shell/drive_commands.h"
 #include "tests/common/notify_mock.h"
 #include "tests/ical/ical_test_util.h"
 
@@ -90,7 +93,8 @@ struct StoreWith {
 
 // The program through the driver, with the commands "notices" (the mock's
 // notices, "title | body" a line) and "choose ID KEY" (the user's action).
-std::string Drive(const NotifyMock &mock, const char *now, const std::string &script)
+std::string Drive(const NotifyMock &mock, const char *now, const std::string &script,
+                  const std::wstring &commandLine = std::wstring())
 {
     App();
     setenv("MEBIRAKO_NOW", now, 1);
@@ -105,8 +109,9 @@ std::string Drive(const NotifyMock &mock, const char *now, const std::string &sc
         mock.Choose((uint32_t)atoi(rest.c_str()), rest.substr(space + 1));
         return std::string();
     });
+    RegisterDriveCommands();
     std::string output, errors;
-    const int code = DriveProgram(WinMain, ProgramResources(), script, &output, &errors);
+    const int code = DriveProgram(WinMain, ProgramResources(), script, &output, &errors, commandLine);
     EXPECT_EQ(code, 0) << errors;
     return output;
 }
@@ -127,6 +132,81 @@ std::string KeptText(const std::string &store, const char *uid)
     EXPECT_EQ(PimStoreGetByUid(s, uid, &a), PIM_OK);
     PimStoreClose(s);
     return a.ical;
+}
+
+// A series' occurrence moved to the day after the series, its alarm a day
+// before it (3 April 10:00); the series itself has none.
+const char *const MovedOccurrence =
+    "BEGIN:VEVENT\r\nUID:series\r\nDTSTART:20090330T080000\r\nDTEND:20090330T090000\r\n"
+    "RRULE:FREQ=DAILY;COUNT=3\r\nSUMMARY:朝会\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:series\r\nRECURRENCE-ID:20090401T080000\r\nDTSTART:20090404T100000\r\n"
+    "DTEND:20090404T110000\r\nSUMMARY:朝会(変更)\r\n"
+    "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-P1D\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+
+// The alarms of store that fire in the minute from local.
+AlarmWindow AlarmsAt(const std::string &store, PimTime local)
+{
+    AlarmWindow window;
+    std::string error;
+    const int64_t at = AlarmInstantOf(local);
+    EXPECT_TRUE(PlanAlarmsOfStore(store, at, at + 60, &window, &error)) << error;
+    return window;
+}
+
+// mebirako-remind started with its clock at now; ended (SIGTERM) when the
+// object goes, if not before.
+class RemindProcess {
+public:
+    explicit RemindProcess(const char *now)
+    {
+        pid = fork();
+        if (pid == 0) {
+            execl(MEBIRAKO_REMIND, MEBIRAKO_REMIND, "--now", now, (char *)nullptr);
+            _exit(127);
+        }
+    }
+    ~RemindProcess() { End(); }
+    // Ends it; true when it ended as it should on SIGTERM (exit code 0).
+    bool End()
+    {
+        if (pid <= 0)
+            return false;
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    pid_t pid = -1;
+};
+
+// The mock's notices once there are any (none after ten seconds).
+std::vector<MockNotice> FirstNotices(const NotifyMock &mock)
+{
+    std::vector<MockNotice> shown;
+    for (int i = 0; i < 500 && shown.empty(); i++, QThread::msleep(20))
+        shown = mock.Notices();
+    return shown;
+}
+
+// The pids of the processes that pid started and that still run.
+std::vector<pid_t> ChildrenOf(pid_t pid)
+{
+    std::vector<pid_t> children;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (pid_t child; in >> child;)
+        children.push_back(child);
+    return children;
+}
+
+// The arguments of process pid.
+std::vector<std::string> ArgumentsOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::vector<std::string> args;
+    for (std::string arg; std::getline(in, arg, '\0');)
+        args.push_back(arg);
+    return args;
 }
 
 }  // namespace
@@ -242,6 +322,44 @@ TEST(ProgramReminders, AlarmsMissedAcrossAClockJumpAreShownOnceTogether)
     EXPECT_EQ(out, first + first + "notice 2: 面談 | 2009年4月2日(木) 10:00〜11:00\n");
 }
 
+// 開く shows the alarm's day and its appointment in the month view: from
+// the program's own notice, on the command line mebirako-remind starts the
+// program with, and handed by such a start to the program that runs.
+TEST(ProgramReminders, OpenShowsTheDayAndTheAppointment)
+{
+    App();
+    StoreWith calendar(MovedOccurrence);
+    NotifyMock mock;
+    ASSERT_TRUE(mock.Ready());
+    const AlarmWindow due = AlarmsAt(calendar.store, PimTimeFromCivil(2009, 4, 3, 10));
+    ASSERT_EQ(due.alarms.size(), 1u);
+    const std::string text = AlarmWindowText(due);
+    const std::wstring commandLine = L"--alarm " + std::wstring(text.begin(), text.end());
+    DriveRegisterCommand("handover", [&commandLine](const std::string &) {
+        EXPECT_TRUE(PassAlarmTo(MainWindow, commandLine.c_str()));
+        return std::string();
+    });
+    const struct {
+        const char *way, *script;
+        std::wstring commandLine;
+    } ways[] = {
+        {"notice", "wait 300\nchoose 1 open\nwait 300\ndump\nanswer 1\nmonth\n", L""},
+        {"command line", "wait 300\ndump\nanswer 1\nmonth\n", commandLine},
+        {"second start", "handover\nwait 300\ndump\nanswer 1\nmonth\n", L""},
+    };
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.way);
+        const std::string out = Drive(mock, "2009-04-03T10:00", w.script, w.commandLine);
+        EXPECT_NE(out.find("label \"朝会(変更)\""), std::string::npos) << out;
+        EXPECT_NE(out.find("label \"2009/04/04(土) 10:00 ～ 11:00\""), std::string::npos) << out;
+        EXPECT_NE(out.find("month=2009-04 day=4\n"), std::string::npos) << out;
+    }
+    // A command line of the option with no alarm after it shows nothing.
+    const std::string out = Drive(mock, "2009-04-03T09:00", "dump\nmonth\n", L"--alarm window");
+    EXPECT_EQ(out.find("modal"), std::string::npos) << out;
+    EXPECT_NE(out.find("month=2009-04 day=3\n"), std::string::npos) << out;
+}
+
 // mebirako-remind on its own: it shows the alarm, and the user's 閉じる is
 // kept in the store.
 TEST(Remind, ShowsTheAlarmAndKeepsTheAnswer)
@@ -250,14 +368,8 @@ TEST(Remind, ShowsTheAlarmAndKeepsTheAnswer)
     StoreWith calendar(Meetings);
     NotifyMock mock;
     ASSERT_TRUE(mock.Ready());
-    const pid_t remind = fork();
-    if (remind == 0) {
-        execl(MEBIRAKO_REMIND, MEBIRAKO_REMIND, "--now", "2009-03-31T14:14:58", (char *)nullptr);
-        _exit(127);
-    }
-    std::vector<MockNotice> shown;
-    for (int i = 0; i < 500 && shown.empty(); i++, QThread::msleep(20))
-        shown = mock.Notices();
+    RemindProcess remind("2009-03-31T14:14:58");
+    const std::vector<MockNotice> shown = FirstNotices(mock);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].title, "会議");
     EXPECT_EQ(shown[0].body, "2009年3月31日(火) 14:30〜15:30\n会議室A");
@@ -265,12 +377,40 @@ TEST(Remind, ShowsTheAlarmAndKeepsTheAnswer)
     std::string text;
     for (int i = 0; i < 500 && text.find("ACKNOWLEDGED") == std::string::npos; i++, QThread::msleep(20))
         text = KeptText(calendar.store, "meeting");
-    kill(remind, SIGTERM);
-    int status = 0;
-    waitpid(remind, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(remind.End());
     EXPECT_NE(text.find("\r\nACKNOWLEDGED:20090331T0515"), std::string::npos) << text;
     EXPECT_EQ(mock.Notices().size(), 1u);
+}
+
+// 開く on a notice of mebirako-remind starts the program beside it with the
+// alarm on its command line (what the program makes of it is tested above).
+TEST(Remind, OpenStartsTheProgramOnTheAlarm)
+{
+    App();
+    StoreWith calendar(MovedOccurrence);
+    NotifyMock mock;
+    ASSERT_TRUE(mock.Ready());
+    RemindProcess remind("2009-04-03T09:59:58");
+    const std::vector<MockNotice> shown = FirstNotices(mock);
+    ASSERT_EQ(shown.size(), 1u);
+    mock.Choose(shown[0].id, "open");
+    std::vector<std::string> args;
+    for (int i = 0; i < 500 && args.empty(); i++, QThread::msleep(20))
+        for (pid_t child : ChildrenOf(remind.pid))
+            if (ArgumentsOf(child).size() == 3) {
+                args = ArgumentsOf(child);
+                kill(child, SIGKILL);
+            }
+    remind.End();
+    ASSERT_EQ(args.size(), 3u);
+    EXPECT_EQ(args[0], std::filesystem::path(MEBIRAKO_REMIND).parent_path().string() + "/mebirako");
+    EXPECT_EQ(args[1], "--alarm");
+    AlarmWindow handed;
+    ASSERT_TRUE(ReadAlarmWindowText(args[2], &handed)) << args[2];
+    const AlarmWindow due = AlarmsAt(calendar.store, PimTimeFromCivil(2009, 4, 3, 10));
+    ASSERT_EQ(handed.alarms.size(), 1u);
+    ASSERT_EQ(due.alarms.size(), 1u);
+    EXPECT_EQ(AlarmWindowText({0, 0, handed.alarms, 0}), AlarmWindowText({0, 0, due.alarms, 0}));
 }
 
 TEST(ProgramReminders, ProgramAndRemindTogetherShowAnAlarmOnce)
@@ -281,20 +421,13 @@ TEST(ProgramReminders, ProgramAndRemindTogetherShowAnAlarmOnce)
     ASSERT_TRUE(mock.Ready());
     // mebirako-remind first: it owns the alarms (its mark shows it has
     // taken them over), then the program runs past the same alarm.
-    const pid_t remind = fork();
-    if (remind == 0) {
-        execl(MEBIRAKO_REMIND, MEBIRAKO_REMIND, "--now", "2009-03-31T14:14:58", (char *)nullptr);
-        _exit(127);
-    }
+    RemindProcess remind("2009-03-31T14:14:58");
     const std::string mark = std::string(getenv("XDG_RUNTIME_DIR")) + "/mebirako-alarms.mark";
     for (int i = 0; i < 250 && !std::filesystem::exists(mark); i++)
         QThread::msleep(20);
     ASSERT_TRUE(std::filesystem::exists(mark));
     const std::string out = Drive(mock, "2009-03-31T14:14:58", "wait 4000\nnotices\n");
-    kill(remind, SIGTERM);
-    int status = 0;
-    waitpid(remind, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(remind.End());
     EXPECT_EQ(Count(out, "notice "), 1u) << out;
     EXPECT_EQ(Count(out, ": 会議 |"), 1u) << out;
 }
