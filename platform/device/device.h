@@ -31,17 +31,19 @@ int PlatformMain(int argc, char **argv, const ResourceTable *resources, WinMainP
 int DriveProgram(WinMainProc winMain, const ResourceTable *resources, const std::string &script,
                  std::string *output, std::string *errors, const std::wstring &commandLine = std::wstring());
 
-// The program's command line made of argument: a file given to the program
-// becomes its absolute path, so that a running instance it is handed to
-// finds it whatever its own working folder. Empty for a null argument.
-std::wstring CommandLineOfFile(const char *argument);
+// The program's command line made of its arguments (those after its name):
+// a file given to the program becomes its absolute path, so that a running
+// instance it is handed to finds it whatever its own working folder; an
+// option and its value ("--alarm TEXT") become the one line "--alarm TEXT".
+// Empty without arguments.
+std::wstring CommandLineOfArguments(int count, char **arguments);
 
 // A command of the driver's script: the words after the name are given as
 // one string; what it returns is appended to the output.
 void DriveRegisterCommand(const std::string &name, std::function<std::string(const std::string &)> run);
 
-// mebirako-drive SCRIPT [FILE]: DriveProgram on a script file, output to
-// stdout, FILE as the program's command line.
+// mebirako-drive SCRIPT [FILE | --alarm TEXT]: DriveProgram on a script
+// file, output to stdout, the arguments after SCRIPT as the program's.
 int PlatformDriveMain(int argc, char **argv, const ResourceTable *resources, WinMainProc winMain);
 
 // mebirako-icons OUTDIR: writes icon iconId of resources as

@@ -366,8 +366,8 @@ int DriveProgram(WinMainProc winMain, const ResourceTable *resources, const std:
 
 int PlatformDriveMain(int argc, char **argv, const ResourceTable *resources, WinMainProc winMain)
 {
-    if (argc != 2 && argc != 3) {
-        fprintf(stderr, "usage: mebirako-drive SCRIPT [FILE]\n");
+    if (argc < 2 || argc > 4) {
+        fprintf(stderr, "usage: mebirako-drive SCRIPT [FILE | --alarm TEXT]\n");
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -379,7 +379,7 @@ int PlatformDriveMain(int argc, char **argv, const ResourceTable *resources, Win
     script << in.rdbuf();
     std::string output, errors;
     const int code =
-        DriveProgram(winMain, resources, script.str(), &output, &errors, CommandLineOfFile(argc == 3 ? argv[2] : nullptr));
+        DriveProgram(winMain, resources, script.str(), &output, &errors, CommandLineOfArguments(argc - 2, argv + 2));
     fputs(output.c_str(), stdout);
     fputs(errors.c_str(), stderr);
     return code;

@@ -12,11 +12,14 @@
 #include <cstdio>
 #include <cstring>
 
-std::wstring CommandLineOfFile(const char *argument)
+std::wstring CommandLineOfArguments(int count, char **arguments)
 {
-    if (argument == nullptr || argument[0] == 0)
+    if (count == 2 && strncmp(arguments[0], "--", 2) == 0)
+        return (QString::fromLocal8Bit(arguments[0]) + QLatin1Char(' ') + QString::fromLocal8Bit(arguments[1]))
+            .toStdWString();
+    if (count < 1 || arguments[0][0] == 0)
         return std::wstring();
-    return QFileInfo(QString::fromLocal8Bit(argument)).absoluteFilePath().toStdWString();
+    return QFileInfo(QString::fromLocal8Bit(arguments[0])).absoluteFilePath().toStdWString();
 }
 
 int PlatformMain(int argc, char **argv, const ResourceTable *resources, WinMainProc winMain)
@@ -33,13 +36,9 @@ int PlatformMain(int argc, char **argv, const ResourceTable *resources, WinMainP
     instance.resources = resources;
     RegisterAppointmentScreens();
     ShowDeviceScreen();
-    // One argument: a file to open, as the desktop entry passes it (%f); or
-    // an option and its value ("--alarm TEXT", from mebirako-remind's 開く),
-    // handed on as one line.
-    std::wstring commandLine = CommandLineOfFile(argc > 1 ? argv[1] : nullptr);
-    if (argc == 3 && strncmp(argv[1], "--", 2) == 0)
-        commandLine =
-            (QString::fromLocal8Bit(argv[1]) + QLatin1Char(' ') + QString::fromLocal8Bit(argv[2])).toStdWString();
+    // A file to open, as the desktop entry passes it (%f), or an option
+    // (mebirako-remind's 開く: --alarm TEXT).
+    std::wstring commandLine = CommandLineOfArguments(argc - 1, argv + 1);
     const int code = winMain(&instance, nullptr, commandLine.data(), SW_SHOW);
     ResetWindowSystem();
     DestroyDeviceScreen();

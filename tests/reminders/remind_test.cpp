@@ -322,6 +322,22 @@ TEST(ProgramReminders, AlarmsMissedAcrossAClockJumpAreShownOnceTogether)
     EXPECT_EQ(out, first + first + "notice 2: 面談 | 2009年4月2日(木) 10:00〜11:00\n");
 }
 
+// Without a notification service the program shows the alarm in a message
+// box, whose OK is 閉じる.
+TEST(ProgramReminders, WithoutANotificationServiceAMessageBoxShowsTheAlarm)
+{
+    App();
+    StoreWith calendar(Meetings);
+    NotifyMock bare(false);
+    ASSERT_TRUE(bare.Ready());
+    const std::string out = Drive(bare, "2009-03-31T14:15", "wait 300\ndump\nanswer 1\nwait 300\n");
+    EXPECT_NE(out.find("modal messagebox caption=\"通知\" text=\"会議\n2009年3月31日(火) 14:30〜15:30\n会議室A\" "
+                       "buttons=OK(1)"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(KeptText(calendar.store, "meeting").find("\r\nACKNOWLEDGED:20090331T0515"), std::string::npos);
+}
+
 // 開く shows the alarm's day and its appointment in the month view: from
 // the program's own notice, on the command line mebirako-remind starts the
 // program with, and handed by such a start to the program that runs.
@@ -382,6 +398,32 @@ TEST(Remind, ShowsTheAlarmAndKeepsTheAnswer)
     EXPECT_EQ(mock.Notices().size(), 1u);
 }
 
+// mebirako-remind plans again when another process writes the store: an
+// appointment added while it waits reminds at its time.
+TEST(Remind, AnAlarmAddedWhileItWaitsIsShown)
+{
+    App();
+    StoreWith calendar("");
+    NotifyMock mock;
+    ASSERT_TRUE(mock.Ready());
+    RemindProcess remind("2009-03-31T14:14:56");
+    // Its mark: it owns the alarms and has planned them (none).
+    const std::string mark = std::string(getenv("XDG_RUNTIME_DIR")) + "/mebirako-alarms.mark";
+    for (int i = 0; i < 250 && !std::filesystem::exists(mark); i++)
+        QThread::msleep(20);
+    ASSERT_TRUE(std::filesystem::exists(mark));
+    std::string out, err;
+    ASSERT_EQ(RunTool(calendar.store, {"add", "--alarm", "15", "2009-03-31T14:30", "2009-03-31T15:00", "会議"}, &out,
+                      &err),
+              0)
+        << err;
+    const std::vector<MockNotice> shown = FirstNotices(mock);
+    EXPECT_TRUE(remind.End());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "会議");
+    EXPECT_EQ(shown[0].body, "2009年3月31日(火) 14:30〜15:00");
+}
+
 // 開く on a notice of mebirako-remind starts the program beside it with the
 // alarm on its command line (what the program makes of it is tested above).
 TEST(Remind, OpenStartsTheProgramOnTheAlarm)
@@ -396,11 +438,14 @@ TEST(Remind, OpenStartsTheProgramOnTheAlarm)
     mock.Choose(shown[0].id, "open");
     std::vector<std::string> args;
     for (int i = 0; i < 500 && args.empty(); i++, QThread::msleep(20))
-        for (pid_t child : ChildrenOf(remind.pid))
-            if (ArgumentsOf(child).size() == 3) {
-                args = ArgumentsOf(child);
+        for (pid_t child : ChildrenOf(remind.pid)) {
+            // (A child may show its parent's arguments until it runs its own.)
+            const std::vector<std::string> a = ArgumentsOf(child);
+            if (a.size() == 3 && a[1] == "--alarm") {
+                args = a;
                 kill(child, SIGKILL);
             }
+        }
     remind.End();
     ASSERT_EQ(args.size(), 3u);
     EXPECT_EQ(args[0], std::filesystem::path(MEBIRAKO_REMIND).parent_path().string() + "/mebirako");
