@@ -187,6 +187,21 @@ static bool ParseNow(const char *text, SYSTEMTIME *t)
     return true;
 }
 
+// Starts showing the alarms; false (said on stderr) when the store cannot
+// be opened.
+static bool Start()
+{
+    ReminderHooks hooks;
+    hooks.open = OpenProgram;
+    hooks.planElsewhere = PlanInChild;
+    hooks.answerElsewhere = AnswerInChild;
+    std::string error;
+    if (StartReminders(hooks, &error))
+        return true;
+    fprintf(stderr, "mebirako-remind: cannot open the calendar store: %s\n", error.c_str());
+    return false;
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 5 && strcmp(argv[1], "--plan") == 0)
@@ -222,19 +237,18 @@ int main(int argc, char **argv)
         fprintf(stderr, "mebirako-remind: %s\n", error.c_str());
         return 2;
     }
-    ReminderHooks hooks;
-    hooks.open = OpenProgram;
-    hooks.planElsewhere = PlanInChild;
-    hooks.answerElsewhere = AnswerInChild;
     // The loop's application first: the services below live in it.
     DesktopPrepareLoop();
-    if (!DesktopNotificationsAvailable()) {
-        fprintf(stderr, "mebirako-remind: the desktop has no notification service; the program shows the "
-                        "alarms while it runs\n");
-        return 1;
-    }
-    if (!StartReminders(hooks, &error)) {
-        fprintf(stderr, "mebirako-remind: cannot open the calendar store: %s\n", error.c_str());
+    if (DesktopNotificationsAvailable()) {
+        if (!Start())
+            return 1;
+    } else if (DesktopWaitForNotifications([] {
+                   if (!Start())
+                       DesktopQuitLoop(1);
+               })) {
+        fprintf(stderr, "mebirako-remind: the desktop has no notification service yet; waiting for one\n");
+    } else {
+        fprintf(stderr, "mebirako-remind: no session bus; the program shows the alarms while it runs\n");
         return 1;
     }
     const int code = DesktopRunLoop();

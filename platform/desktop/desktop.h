@@ -60,6 +60,12 @@ enum DesktopNoticeAction {
 // can't fail (false without a session bus).
 bool DesktopNotificationsAvailable(void);
 
+// Calls ready once, from the event loop, as soon as the session bus has a
+// notification service (at once when it has one now): a process started at
+// login may come before the desktop's. Returns false, calling nothing,
+// when there is no session bus to wait on.
+bool DesktopWaitForNotifications(std::function<void()> ready);
+
 // Shows a notice titled title with body (plain text) and the actions
 // スヌーズ 5分 / 10分 / 15分, 開く and 閉じる; acted is called with the
 // action the user chose (at most once; a notice closed without an action

@@ -8,9 +8,11 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QVariantMap>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -102,6 +104,28 @@ bool DesktopNotificationsAvailable(void)
                                                        "org.freedesktop.DBus", "ListActivatableNames");
     QDBusReply<QStringList> reply = bus.call(call, QDBus::Block, CallTimeoutMs);
     return reply.isValid() && reply.value().contains(QString::fromLatin1(Service));
+}
+
+bool DesktopWaitForNotifications(std::function<void()> ready)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    auto once = std::make_shared<std::function<void()>>(std::move(ready));
+    auto *watcher = new QDBusServiceWatcher(QString::fromLatin1(Service), bus,
+                                            QDBusServiceWatcher::WatchForRegistration);
+    auto call = [watcher, once] {
+        watcher->deleteLater();
+        std::function<void()> run = std::move(*once);
+        *once = nullptr;
+        if (run)
+            run();
+    };
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceRegistered, watcher, call, Qt::QueuedConnection);
+    // Watching first, then asking: a service that came meanwhile is not missed.
+    if (DesktopNotificationsAvailable())
+        QMetaObject::invokeMethod(watcher, call, Qt::QueuedConnection);
+    return true;
 }
 
 uint32_t DesktopNotify(const std::string &title, const std::string &body,

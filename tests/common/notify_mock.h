@@ -55,11 +55,24 @@ public:
         std::ifstream in(address);
         std::getline(in, address_);
         setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-        if (!withService)
-            return;
-        QDBusConnectionInterface *names = QDBusConnection::sessionBus().interface();
-        for (int i = 0; i < 500 && names && !names->isServiceRegistered("org.freedesktop.Notifications").value(); i++)
-            QThread::msleep(20);
+        if (withService)
+            WaitForService();
+    }
+
+    // Starts the notification service on a bus made without one (the
+    // desktop's coming up after a process that waits for it).
+    void StartService()
+    {
+        servicePid_ = fork();
+        if (servicePid_ == 0) {
+            setpgid(0, pid_);  // ended with the bus
+            const std::string log = folder_ + "/mock.log";
+            execl("/usr/bin/python3", "python3", "-m", "dbusmock", "--session", "-t", "notification_daemon", "-l",
+                  log.c_str(), (char *)nullptr);
+            _exit(127);
+        }
+        setpgid(servicePid_, pid_);
+        WaitForService();
     }
 
     ~NotifyMock()
@@ -68,6 +81,8 @@ public:
             kill(-pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
+        if (servicePid_ > 0)
+            waitpid(servicePid_, nullptr, 0);
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
@@ -120,6 +135,13 @@ public:
     }
 
 private:
+    void WaitForService() const
+    {
+        QDBusConnectionInterface *names = QDBusConnection::sessionBus().interface();
+        for (int i = 0; i < 500 && names && !names->isServiceRegistered("org.freedesktop.Notifications").value(); i++)
+            QThread::msleep(20);
+    }
+
     static QVariant Arg(const QVariantList &args, int i)
     {
         if (i >= args.size())
@@ -139,4 +161,5 @@ private:
     std::string folder_;
     std::string address_;
     pid_t pid_ = -1;
+    pid_t servicePid_ = -1;
 };

@@ -424,6 +424,24 @@ TEST(Remind, AnAlarmAddedWhileItWaitsIsShown)
     EXPECT_EQ(shown[0].body, "2009年3月31日(火) 14:30〜15:00");
 }
 
+// Started at login before the desktop's notification service, it waits for
+// the service and then shows the alarm.
+TEST(Remind, WaitsForTheNotificationServiceToComeUp)
+{
+    App();
+    StoreWith calendar(Meetings);
+    NotifyMock mock(false);
+    ASSERT_TRUE(mock.Ready());
+    RemindProcess remind("2009-03-31T14:14:58");
+    QThread::msleep(500);
+    EXPECT_EQ(waitpid(remind.pid, nullptr, WNOHANG), 0);  // still there
+    mock.StartService();
+    const std::vector<MockNotice> shown = FirstNotices(mock);
+    EXPECT_TRUE(remind.End());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "会議");
+}
+
 // 開く on a notice of mebirako-remind starts the program beside it with the
 // alarm on its command line (what the program makes of it is tested above).
 TEST(Remind, OpenStartsTheProgramOnTheAlarm)
