@@ -216,22 +216,36 @@ TEST(PimTool, ImportKilledMidwayLeavesTheStoreAsBefore)
     ASSERT_NE(imported, original);
 
     // Killed at points through its run, the import leaves the store as it
-    // was before that run, unless the kill came after the commit.
+    // was before that run, unless the kill came after the commit. On a
+    // machine whose load changes, a run can end before its kill: the next
+    // round times its kills by the quickest whole run seen.
     int killedMidway = 0;
     std::string expected = original;
-    for (double fraction : {0.2, 0.5, 0.8, 0.95}) {
-        SCOPED_TRACE(fraction);
-        pid_t pid = StartTool(store, {"import", big});
-        std::this_thread::sleep_for(std::chrono::duration<double>(full * fraction));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        const std::string now = StoreContent(store);
-        if (WIFSIGNALED(status) && now == expected)
-            killedMidway++;
-        else
-            EXPECT_EQ(now, imported);
-        expected = now;
+    for (int round = 0; round < 3 && killedMidway == 0; round++) {
+        for (double fraction : {0.2, 0.5, 0.8, 0.95}) {
+            SCOPED_TRACE(std::to_string(round) + ": " + std::to_string(fraction));
+            const pid_t pid = StartTool(store, {"import", big});
+            const auto start = std::chrono::steady_clock::now();
+            const auto deadline = start + std::chrono::duration<double>(full * fraction);
+            int status = 0;
+            bool ended = false;
+            while (!ended && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ended = waitpid(pid, &status, WNOHANG) == pid;
+            }
+            if (ended) {
+                full = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            } else {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
+            const std::string now = StoreContent(store);
+            if (WIFSIGNALED(status) && now == expected)
+                killedMidway++;
+            else
+                EXPECT_EQ(now, imported);
+            expected = now;
+        }
     }
     EXPECT_GT(killedMidway, 0);
 }
