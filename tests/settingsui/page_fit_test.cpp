@@ -94,7 +94,8 @@ TEST_P(PageFit, EveryControlIsWithinReach)
     // Each page as it opens, then after a press at the lower end of its
     // scroll bar; the behaviour page again after the wheel, back up.
     std::string script = "command 32806\n";
-    for (int page = 1000; page <= 1004; page++)
+    const int pages = 6;
+    for (int page = 1000; page < 1000 + pages; page++)
         script += "answer " + std::to_string(page) + "\ndump\nbar\ndump\n";
     script += "answer 1000\nwheel 1200 BAR\ndump\nanswer 2\n";
     // Where the bar is, known only once the sheet is up: a first run finds it.
@@ -112,8 +113,9 @@ TEST_P(PageFit, EveryControlIsWithinReach)
     output.clear();
     ASSERT_EQ(DriveProgram(WinMain, ProgramResources(), script, &output, &errors), 0) << errors;
     const std::vector<std::string> dumps = Dumps(output);
-    ASSERT_EQ(dumps.size(), 11u) << output;
-    for (size_t i = 0; i < 10; i += 2) {
+    const size_t last = 2 * pages;
+    ASSERT_EQ(dumps.size(), last + 1) << output;
+    for (size_t i = 0; i < last; i += 2) {
         SCOPED_TRACE("page " + std::to_string(i / 2));
         const Page opened = ShownPage(dumps[i]), scrolled = ShownPage(dumps[i + 1]);
         const Rect page = RectIn(opened.line);
@@ -132,11 +134,11 @@ TEST_P(PageFit, EveryControlIsWithinReach)
         EXPECT_LE(bottom, page.bottom) << dumps[i + 1];
     }
     // The wheel away from the user scrolls the behaviour page back to its top.
-    const Page back = ShownPage(dumps[10]);
+    const Page back = ShownPage(dumps[last]);
     int top = RectIn(back.line).bottom;
     for (const std::string &control : back.controls)
         top = std::min(top, RectIn(control).top);
-    EXPECT_GE(top, RectIn(back.line).top) << dumps[10];
+    EXPECT_GE(top, RectIn(back.line).top) << dumps[last];
 
     // The colour picker that 全体背景's 変更 opens holds its sliders, fields
     // and buttons inside itself.
