@@ -5,6 +5,7 @@
 #include "calendar/month_model.h"
 #include "categories/colour_rules.h"
 #include "platform/base/kernel.h"
+#include "platform/pim/calendars.h"
 #include "platform/pim/poom.h"
 #include "settings/settings.h"
 
@@ -135,12 +136,30 @@ static float FractionalHour(const SYSTEMTIME *t)
     return (float)(t->wHour + t->wMinute * 0.016666666666666666);
 }
 
+// Values of BaseColKbn beside category (0).
+#define COLOUR_BY_BUSY 1
+#define COLOUR_BY_SENSITIVITY 2
+#define COLOUR_BY_CALENDAR 3
+
+// While a query colours by calendar: the store the month comes from, of
+// which each item's calendar is asked.
+static PimStore *CalendarStore;
+
+static COLORREF CalendarColourOf(LONG oid)
+{
+    int64_t calendar = 0;
+    if (CalendarStore == nullptr || PimStoreCalendarOf(CalendarStore, oid, &calendar) != PIM_OK)
+        return AppSettings.YoteiDefFg;
+    return CalendarColour((LONG)calendar);
+}
+
 // The item's colour under the colour mode BaseColKbn.
 static COLORREF ItemColour(const ApptItem *item)
 {
     switch (AppSettings.BaseColKbn) {
-    case 1: return BusyStatusColour(item->busyStatus);
-    case 2: return SensitivityColour(item->sensitivity);
+    case COLOUR_BY_BUSY: return BusyStatusColour(item->busyStatus);
+    case COLOUR_BY_SENSITIVITY: return SensitivityColour(item->sensitivity);
+    case COLOUR_BY_CALENDAR: return CalendarColourOf(item->oid);
     default: return CategoryColour(item->categories);
     }
 }
@@ -248,11 +267,18 @@ static int QueryMonthFrom(IPOutlookApp2 *app, IPOutlookItemCollection *calendar,
     IPOutlookItemCollection *month = nullptr;
     if (FAILED(calendar->Restrict(filter, &month)) || month == nullptr)
         return 14;
+    // The calendars' colours as the store has them now (an account added,
+    // a colour a sync brought).
+    std::vector<PimCalendar> calendars;
+    CalendarStore = AppSettings.BaseColKbn == COLOUR_BY_CALENDAR ? PoomStoreOf(app) : nullptr;
+    if (CalendarStore != nullptr && PimStoreListCalendars(CalendarStore, &calendars) == PIM_OK)
+        LoadCalendarRules(calendars);
     int count = 0;
     int error = FAILED(month->get_Count(&count)) ? 16 : 0;
     for (int i = 1; error == 0 && i <= count; i++)
         error = ReadOccurrence(app, month, i);
     month->Release();
+    CalendarStore = nullptr;
     return error;
 }
 

@@ -1,7 +1,9 @@
 #include "categories/colour_rules.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <string>
 #include <sys/types.h>
 
 #include "categories/list_links.h"
@@ -14,6 +16,10 @@
 
 ColourRule *BusyRules;
 ColourRule *SensitivityRules;
+ColourRule *CalendarRules;
+// The colour each calendar rule takes from its server (or the default),
+// in the order of CalendarRules: what calcol.config need not keep.
+static std::vector<COLORREF> CalendarBaseColours;
 
 const WCHAR *const BusyRuleNames[4] = {L"空き時間", L"仮の予定", L"予定あり", L"外出中"};
 const WCHAR *const SensitivityRuleNames[4] = {L"標準", L"個人", L"プライベート", L"社外秘"};
@@ -23,6 +29,7 @@ const COLORREF BuiltInRuleColours[4] = {RGB(255, 140, 0), RGB(107, 142, 35), RGB
 static const WCHAR CategoryRuleFile[] = L"catcol.config";
 static const WCHAR BusyRuleFile[] = L"busycol.config";
 static const WCHAR SensitivityRuleFile[] = L"sensicol.config";
+static const WCHAR CalendarRuleFile[] = L"calcol.config";
 
 // What a record field keeps of its text. The limits belong to the file
 // format: stored files have always been read this way, so "1000" reads as
@@ -88,6 +95,22 @@ void FreeSensitivityRules(void)
     FreeColourRules(&SensitivityRules);
 }
 
+void FreeCalendarRules(void)
+{
+    FreeColourRules(&CalendarRules);
+    CalendarBaseColours.clear();
+}
+
+// A server's "#RRGGBB" (a longer "#RRGGBBAA" read the same); fallback for
+// anything else.
+static COLORREF ServerColour(const std::string &text, COLORREF fallback)
+{
+    unsigned r, g, b;
+    if (text.size() < 7 || text[0] != '#' || sscanf(text.c_str() + 1, "%2x%2x%2x", &r, &g, &b) != 3)
+        return fallback;
+    return RGB(r, g, b);
+}
+
 // Builds the four rules of *list from the names and the built-in colours.
 // Returns false when memory runs out.
 static bool BuildRules(ColourRule **list, const WCHAR *const names[4])
@@ -109,6 +132,24 @@ int LoadColourRules(void)
     if (!BuildRules(&SensitivityRules, SensitivityRuleNames))
         return 3;
     ApplySensitivityRules();
+    return 0;
+}
+
+static void ApplyCalendarRules(void);
+
+int LoadCalendarRules(const std::vector<PimCalendar> &calendars)
+{
+    FreeCalendarRules();
+    for (const PimCalendar &c : calendars) {
+        WCHAR *name = WideFromUtf8(c.name.c_str());
+        const COLORREF colour = ServerColour(c.color, AppSettings.YoteiDefFg);
+        ColourRule *rule = name ? AppendColourRule(&CalendarRules, (LONG)c.id, name, colour) : nullptr;
+        free(name);
+        if (rule == nullptr)
+            return 3;
+        CalendarBaseColours.push_back(colour);
+    }
+    ApplyCalendarRules();
     return 0;
 }
 
@@ -191,6 +232,12 @@ COLORREF SensitivityColour(LONG value)
     return rule != nullptr ? rule->colour : AppSettings.YoteiDefFg;
 }
 
+COLORREF CalendarColour(LONG calendar)
+{
+    const ColourRule *rule = FindRule(CalendarRules, calendar);
+    return rule != nullptr ? rule->colour : AppSettings.YoteiDefFg;
+}
+
 // --- Reading -----------------------------------------------------------------
 
 // Field number of the record as a decimal integer: leading blanks and a
@@ -231,6 +278,24 @@ static void CompleteBusyRule(const RuleRecord *record)
 static void CompleteSensitivityRule(const RuleRecord *record)
 {
     CompleteValueRule(SensitivityRules, record);
+}
+
+// A calendar's name as calcol.config keeps it: a comma or semicolon (which
+// the server's names may hold) would end its field, and is kept as "_".
+static std::wstring CalendarRuleName(const WCHAR *name)
+{
+    std::wstring kept = name;
+    for (WCHAR &c : kept)
+        if (c == L',' || c == L';')
+            c = L'_';
+    return kept;
+}
+
+static void CompleteCalendarRule(const RuleRecord *record)
+{
+    for (ColourRule *r = CalendarRules; r != nullptr; r = r->next)
+        if (record->text[0][0] != 0 && CalendarRuleName(r->name) == record->text[0])
+            r->colour = RecordColour(record, 1);
 }
 
 static void ClearRecord(RuleRecord *record)
@@ -366,6 +431,16 @@ void ApplySensitivityRulesFrom(FILE *in)
     ApplyRuleStream(in, 4, false, CompleteSensitivityRule);
 }
 
+void ApplyCalendarRulesFrom(FILE *in)
+{
+    ApplyRuleStream(in, 4, true, CompleteCalendarRule);
+}
+
+static void ApplyCalendarRules(void)
+{
+    ApplyRuleFile(CalendarRuleFile, 4, true, CompleteCalendarRule);
+}
+
 void ApplyCategoryRules(void)
 {
     ApplyRuleFile(CategoryRuleFile, 5, true, CompleteCategoryRule);
@@ -469,4 +544,18 @@ int SaveBusyRules(void)
 int SaveSensitivityRules(void)
 {
     return SaveValueRules(SensitivityRuleFile, SensitivityRules);
+}
+
+int SaveCalendarRules(void)
+{
+    HREPLACEMENT file = BeginRuleFile(CalendarRuleFile);
+    if (file == nullptr)
+        return 0;
+    bool ok = true;
+    WCHAR line[RULE_LINE_UNITS];
+    size_t i = 0;
+    for (const ColourRule *r = CalendarRules; ok && r != nullptr; r = r->next, i++)
+        if (i >= CalendarBaseColours.size() || r->colour != CalendarBaseColours[i])
+            ok = FormatRuleLine(line, CalendarRuleName(r->name).c_str(), r->colour, -1) && WriteRuleLine(file, line);
+    return EndRuleFile(file, ok);
 }

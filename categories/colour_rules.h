@@ -1,11 +1,12 @@
 // The appointment colour rules: by category (kept in the CategoryList
-// entries), by busy status and by sensitivity; their three files beside
-// the executable, and the colour lookups of the month query.
+// entries), by busy status, by sensitivity and by calendar; their files
+// beside the executable, and the colour lookups of the month query.
 //
 // File format, one record a line in the ANSI code page:
 //   catcol.config    name,red,green,blue,forDate;
 //   busycol.config   value,red,green,blue;
 //   sensicol.config  value,red,green,blue;
+//   calcol.config    calendar name,red,green,blue;
 // Records are written with CR LF line ends; lines ending in LF alone read
 // the same, and line ends are dropped wherever they occur, so a record may
 // span lines. A number field keeps its first three characters (1000 reads
@@ -14,7 +15,10 @@
 
 #include <cstdio>
 
+#include <vector>
+
 #include "categories/categories.h"
+#include "platform/pim/calendars.h"
 #include "platform/base/wintypes.h"
 
 struct ColourRule {
@@ -28,6 +32,10 @@ struct ColourRule {
 // its rules and names. Null until LoadColourRules.
 extern ColourRule *BusyRules;
 extern ColourRule *SensitivityRules;
+
+// The calendars' rules: value is the calendar's number in the store, name
+// its name; null until LoadCalendarRules.
+extern ColourRule *CalendarRules;
 
 // The label and built-in colour of rule `value` (0..3) of each list.
 extern const WCHAR *const BusyRuleNames[4];
@@ -47,9 +55,15 @@ void FreeColourRules(ColourRule **list);
 // out (the lists then hold what was built so far).
 int LoadColourRules(void);
 
+// Rebuilds CalendarRules from the store's calendars, each in its server's
+// colour ("#RRGGBB") or YoteiDefFg, then applies "calcol.config" by
+// calendar name. Returns 0, or 3 when memory runs out.
+int LoadCalendarRules(const std::vector<PimCalendar> &calendars);
+
 // Free one rule list. These functions can't fail.
 void FreeBusyRules(void);
 void FreeSensitivityRules(void);
+void FreeCalendarRules(void);
 
 // Read one rule file and change the matching entries of CategoryList,
 // BusyRules or SensitivityRules. A missing or unreadable file changes
@@ -64,6 +78,7 @@ void ApplySensitivityRules(void);
 void ApplyCategoryRulesFrom(FILE *in);
 void ApplyBusyRulesFrom(FILE *in);
 void ApplySensitivityRulesFrom(FILE *in);
+void ApplyCalendarRulesFrom(FILE *in);
 
 // Write CategoryList, BusyRules or SensitivityRules to their file,
 // replacing it whole through a temporary file. Return 1 when the file was
@@ -73,6 +88,9 @@ void ApplySensitivityRulesFrom(FILE *in);
 int SaveCategoryRules(void);
 int SaveBusyRules(void);
 int SaveSensitivityRules(void);
+// calcol.config keeps only the calendars whose colour is not their
+// server's (or the default's), so that a colour changed on the server shows.
+int SaveCalendarRules(void);
 
 // Colour lookups over an appointment's category text (names separated by a
 // comma and a space; null reads as empty). These functions can't fail.
@@ -87,3 +105,4 @@ COLORREF CategoryDateColour(const WCHAR *categories);
 // none.
 COLORREF BusyStatusColour(LONG value);
 COLORREF SensitivityColour(LONG value);
+COLORREF CalendarColour(LONG calendar);

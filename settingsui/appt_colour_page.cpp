@@ -1,6 +1,6 @@
 // The "予定の色" page: the default appointment colour, what appointments
-// take their colour from (category, busy status or sensitivity), the
-// colours of the chosen list and the categories' "日付用" marks.
+// take their colour from (category, busy status, sensitivity or calendar),
+// the colours of the chosen list and the categories' "日付用" marks.
 #include "categories/colour_rules.h"
 #include "resources/dialogs.h"
 #include "screen/scaling.h"
@@ -16,6 +16,7 @@
 #define COLOUR_BY_CATEGORY 0
 #define COLOUR_BY_BUSY 1
 #define COLOUR_BY_SENSITIVITY 2
+#define COLOUR_BY_CALENDAR 3
 
 // The swatch of the default colour, from the page's opening until an apply
 // or the close; the colour list's own window procedure.
@@ -24,8 +25,9 @@ static WNDPROC StandardListProc;
 
 static WorkingRule *WorkingRulesOf(BYTE colourBy)
 {
-    return colourBy == COLOUR_BY_BUSY ? WorkingSettings.busyRules
+    return colourBy == COLOUR_BY_BUSY          ? WorkingSettings.busyRules
            : colourBy == COLOUR_BY_SENSITIVITY ? WorkingSettings.sensitivityRules
+           : colourBy == COLOUR_BY_CALENDAR    ? WorkingSettings.calendarRules
                                                : nullptr;
 }
 
@@ -87,7 +89,9 @@ static void CompareLists(BYTE colourBy)
             if (w->colour != live->colour)
                 WorkingSettings.changed = 1;
     } else {
-        const ColourRule *live = colourBy == COLOUR_BY_BUSY ? BusyRules : SensitivityRules;
+        const ColourRule *live = colourBy == COLOUR_BY_BUSY          ? BusyRules
+                                 : colourBy == COLOUR_BY_SENSITIVITY ? SensitivityRules
+                                                                     : CalendarRules;
         for (const WorkingRule *w = WorkingRulesOf(colourBy); w && live; w = w->next, live = live->next)
             if (w->colour != live->colour)
                 WorkingSettings.changed = 1;
@@ -129,7 +133,7 @@ static void Initialise(HWND page)
 {
     SHINITDLGINFO info = {SHIDIM_FLAGS, page, SHIDIF_WANTSCROLLBAR | SHIDIF_SIPDOWN | SHIDIF_SIZEDLGFULLSCREEN};
     SHInitDialog(&info);
-    for (const WCHAR *name : {L"カテゴリ", L"公開方法", L"秘密度"})
+    for (const WCHAR *name : {L"カテゴリ", L"公開方法", L"秘密度", L"予定表"})
         SendDlgItemMessage(page, IDC_COLOUR_BY, CB_ADDSTRING, 0, (LPARAM)name);
     SendDlgItemMessage(page, IDC_COLOUR_BY, CB_SETCURSEL, WorkingSettings.BaseColKbn, 0);
     if (HWND list = CreateColourList(page, IDC_APPT_LIST))

@@ -1,6 +1,8 @@
 #include "settingsui/settings_sheet.h"
 
 #include "categories/colour_rules.h"
+#include "platform/base/device_config.h"
+#include "platform/pim/store.h"
 #include "resources/dialogs.h"
 #include "resources/resources.h"
 #include "screen/scaling.h"
@@ -35,7 +37,7 @@ int SettingsSheetCallback(HWND sheet, UINT message, LPARAM)
     return 0;
 }
 
-// Commits the working copy and writes all four files, each tried whatever
+// Commits the working copy and writes all five files, each tried whatever
 // became of the others. Returns TRUE when every file was written.
 static BOOL CommitAndSave(HWND owner)
 {
@@ -43,9 +45,22 @@ static BOOL CommitAndSave(HWND owner)
     const int categories = SaveCategoryRules();
     const int busy = SaveBusyRules();
     const int sensitivity = SaveSensitivityRules();
+    const int calendars = SaveCalendarRules();
     const int settings = WriteSettingsFile();
     CreateViewSurfaces(owner);
-    return categories && busy && sensitivity && settings;
+    return categories && busy && sensitivity && calendars && settings;
+}
+
+// The calendars' colours from the store (none when it cannot be read).
+static void LoadStoreCalendarRules(void)
+{
+    const char *path = DeviceStorePath();
+    PimStore *store = PimStoreOpen(path && *path ? path : nullptr, nullptr, nullptr);
+    std::vector<PimCalendar> calendars;
+    if (store == nullptr || PimStoreListCalendars(store, &calendars) != PIM_OK)
+        calendars.clear();
+    PimStoreClose(store);
+    LoadCalendarRules(calendars);
 }
 
 static PROPSHEETPAGE SheetPage(HINSTANCE instance, int dialog, LPCWSTR title, DLGPROC proc)
@@ -81,8 +96,10 @@ void OpenSettingsSheet(HWND owner, HINSTANCE instance)
     header.ppsp = pages;
     header.pfnCallback = SettingsSheetCallback;
 
-    // Categories made on the device since the last look appear on the page.
+    // Categories made on the device since the last look appear on the page,
+    // and the calendars of the accounts as they are now.
     LoadCategories();
+    LoadStoreCalendarRules();
     WorkingSettings.changed = 0;
     TakeWorkingCopy();
     SheetInstance = instance;

@@ -88,7 +88,8 @@ BOOL TakeWorkingCopy(void)
     WORKING_FIELDS(TAKE)
 #undef TAKE
     return CopyCategories() && CopyRules(BusyRules, &WorkingSettings.busyRules) &&
-           CopyRules(SensitivityRules, &WorkingSettings.sensitivityRules);
+           CopyRules(SensitivityRules, &WorkingSettings.sensitivityRules) &&
+           CopyRules(CalendarRules, &WorkingSettings.calendarRules);
 }
 
 static void CommitRules(const WorkingRule *w, ColourRule *live)
@@ -109,6 +110,7 @@ void CommitWorkingCopy(void)
     }
     CommitRules(WorkingSettings.busyRules, BusyRules);
     CommitRules(WorkingSettings.sensitivityRules, SensitivityRules);
+    CommitRules(WorkingSettings.calendarRules, CalendarRules);
 }
 
 template <typename Entry> static void FreeWorkingList(Entry **head)
@@ -127,5 +129,6 @@ void FreeWorkingCopy(void)
     FreeWorkingList(&WorkingSettings.categories);
     FreeWorkingList(&WorkingSettings.busyRules);
     FreeWorkingList(&WorkingSettings.sensitivityRules);
+    FreeWorkingList(&WorkingSettings.calendarRules);
     memset(&WorkingSettings, 0, sizeof WorkingSettings);
 }

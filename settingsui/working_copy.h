@@ -15,7 +15,7 @@ struct WorkingCategory {
     WorkingCategory *last;  // the first entry only: the list's last entry
 };
 
-// One busy-status or sensitivity rule: a copy of a ColourRule.
+// One busy-status, sensitivity or calendar rule: a copy of a ColourRule.
 struct WorkingRule {
     LONG value;
     WCHAR *name;  // owned
@@ -44,13 +44,14 @@ struct WorkingCopy {
     WorkingCategory *categories;
     WorkingRule *busyRules;
     WorkingRule *sensitivityRules;
+    WorkingRule *calendarRules;
     // 1 once a page has seen a difference from the live settings.
     BYTE changed;
 };
 
 extern WorkingCopy WorkingSettings;
 
-// Copies AppSettings and the three live colour lists into WorkingSettings
+// Copies AppSettings and the four live colour lists into WorkingSettings
 // (changed is left as it is). Returns TRUE, or FALSE when memory ran out:
 // the copying then stopped there, and the lists hold what was copied.
 BOOL TakeWorkingCopy(void);

@@ -155,6 +155,7 @@ static void Shutdown(void)
     FreeMonthAppointments();
     FreeBusyRules();
     FreeSensitivityRules();
+    FreeCalendarRules();
     CoUninitialize();
 }
 

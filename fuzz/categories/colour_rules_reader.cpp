@@ -1,4 +1,4 @@
-// Arbitrary bytes as each of the three colour-rule files. The readers must
+// Arbitrary bytes as each of the four colour-rule files. The readers must
 // neither crash nor overrun, whatever the content; the lists they change
 // must stay whole.
 
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <vector>
 
 static void AddCategory(const wchar_t *name)
 {
@@ -29,9 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         AddCategory(L"a");
         ready = true;
     }
-    if (LoadColourRules() != 0)
+    static std::vector<PimCalendar> calendars(2);
+    calendars[0].id = 1, calendars[0].name = "ローカル";
+    calendars[1].id = 5, calendars[1].name = "a/b, c", calendars[1].color = "#102030";
+    if (LoadColourRules() != 0 || LoadCalendarRules(calendars) != 0)
         return 0;
-    void (*readers[])(FILE *) = {ApplyCategoryRulesFrom, ApplyBusyRulesFrom, ApplySensitivityRulesFrom};
+    void (*readers[])(FILE *) = {ApplyCategoryRulesFrom, ApplyBusyRulesFrom, ApplySensitivityRulesFrom,
+                                   ApplyCalendarRulesFrom};
     for (auto reader : readers) {
         FILE *in = fmemopen((void *)data, size, "rb");
         if (in == nullptr)
@@ -44,5 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)CategoryDateColour(L"季節,a");
     (void)BusyStatusColour(2);
     (void)SensitivityColour(3);
+    (void)CalendarColour(5);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "calendar/month_model.h"
 #include "categories/categories.h"
 #include "categories/colour_rules.h"
+#include "platform/pim/calendars.h"
 #include "platform/pim/store.h"
 #include "settings/settings.h"
 #include "tests/appointments/month_cases.h"
@@ -60,6 +61,7 @@ protected:
         FreeCategories();
         FreeBusyRules();
         FreeSensitivityRules();
+        FreeCalendarRules();
         PimStoreClose(store);
     }
 
@@ -175,8 +177,21 @@ TEST_F(QueryTest, ColourModes)
     CategoryList->forDate = 1;
     CategoryList->next->colour = RGB(255, 47, 239);
     AppSettings.YoteiDefFg = RGB(128, 0, 0);
-    Insert({2008, 3, 10, 9, 0}, {2008, 3, 10, 10, 0}, false, "a", "季節, 個人", 2, 3);
+    const int64_t a = Insert({2008, 3, 10, 9, 0}, {2008, 3, 10, 10, 0}, false, "a", "季節, 個人", 2, 3);
     Insert({2008, 3, 11, 9, 0}, {2008, 3, 11, 10, 0}, false, "b", "不明", 1, 1);
+    // "a" lives in an account's calendar of the server's colour, "b" in the
+    // local one, which has none.
+    PimAccount account;
+    account.name = "work";
+    account.url = "https://dav.example.com/";
+    std::vector<PimCalendar> calendars(1);
+    calendars[0].name = "work/仕事";
+    calendars[0].account = "work";
+    calendars[0].url = "https://dav.example.com/cal/";
+    calendars[0].color = "#00FF00";
+    PimStoreRemoveAccount(store, "work", nullptr);
+    ASSERT_EQ(PimStoreAddAccount(store, account, &calendars), PIM_OK);
+    ASSERT_EQ(PimStoreMoveToCalendar(store, a, calendars[0].id), PIM_OK);
 
     struct Case {
         BYTE mode;
@@ -185,7 +200,7 @@ TEST_F(QueryTest, ColourModes)
         {0, RGB(255, 47, 239), RGB(128, 0, 0)},
         {1, RGB(0, 0, 255), RGB(107, 142, 35)},
         {2, RGB(178, 34, 34), RGB(107, 142, 35)},
-        {3, RGB(255, 47, 239), RGB(128, 0, 0)},
+        {3, RGB(0, 255, 0), RGB(128, 0, 0)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);

@@ -53,6 +53,7 @@ protected:
         FreeCategories();
         FreeBusyRules();
         FreeSensitivityRules();
+        FreeCalendarRules();
         SetExecutablePathForTesting(nullptr);
         SetWriteFailureForTesting(-1);
         folder.reset();
@@ -262,6 +263,30 @@ TEST_F(ColourRulesTest, SaveAndReadBack)
     ASSERT_EQ(LoadColourRules(), 0);
     EXPECT_EQ(Colours(BusyRules), (std::vector<COLORREF>{Orange, RGB(1, 2, 3), Blue, Brick}));
     EXPECT_EQ(Colours(SensitivityRules), (std::vector<COLORREF>{RGB(255, 255, 255), Olive, Blue, Brick}));
+}
+
+// The calendars' colours: the server's, else the default; calcol.config
+// changes them by name and keeps only those the user changed, a comma or
+// semicolon of a server's name kept as "_".
+TEST_F(ColourRulesTest, CalendarColoursFromTheServerAndTheFile)
+{
+    AppSettings.YoteiDefFg = RGB(128, 0, 0);
+    std::vector<PimCalendar> calendars(3);
+    calendars[0].id = 1, calendars[0].name = "ローカル";
+    calendars[1].id = 7, calendars[1].name = "work/仕事", calendars[1].color = "#1E90FFFF";
+    calendars[2].id = 9, calendars[2].name = "home/家族, 友人", calendars[2].color = "teal";
+    WriteFile("calcol.config", Ansi(L"home/家族_ 友人,1,2,3;\r\nother/gone,4,5,6;\r\n"));
+    ASSERT_EQ(LoadCalendarRules(calendars), 0);
+    EXPECT_EQ(Colours(CalendarRules), (std::vector<COLORREF>{RGB(128, 0, 0), RGB(30, 144, 255), RGB(1, 2, 3)}));
+    EXPECT_EQ(CalendarColour(7), RGB(30, 144, 255));
+    EXPECT_EQ(CalendarColour(42), RGB(128, 0, 0));  // a calendar that came since
+
+    CalendarRules->colour = RGB(10, 20, 30);
+    ASSERT_EQ(SaveCalendarRules(), 1);
+    EXPECT_EQ(ReadFile("calcol.config"), Ansi(L"ローカル,10,20,30;\r\nhome/家族_ 友人,1,2,3;\r\n"));
+    calendars[1].color = "#00FF00";  // changed on the server: it shows
+    ASSERT_EQ(LoadCalendarRules(calendars), 0);
+    EXPECT_EQ(Colours(CalendarRules), (std::vector<COLORREF>{RGB(10, 20, 30), RGB(0, 255, 0), RGB(1, 2, 3)}));
 }
 
 TEST_F(ColourRulesTest, RuleFilesLiveWhereTheSettingsDo)

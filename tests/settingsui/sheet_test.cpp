@@ -8,6 +8,7 @@
 #include "platform/base/device_config.h"
 #include "platform/codepage/files.h"
 #include "platform/device/device.h"
+#include "platform/pim/calendars.h"
 #include "platform/pim/store.h"
 #include "resources/resources.h"
 #include "resources/version.h"
@@ -440,4 +441,49 @@ TEST_F(SheetTest, ATabRowWiderThanTheScreenSlidesToTheChosenTab)
     ASSERT_EQ(last.size(), 6u);
     EXPECT_LT(last[5], width) << r.output;
     EXPECT_LT(last[0], start[0]) << r.output;
+}
+
+// 予定表 colours by calendar: the list shows the store's calendars in their
+// servers' colours (the local one in the default colour), and a colour
+// changed there goes to calcol.config by the calendar's name.
+TEST_F(SheetTest, ColourByCalendarListsTheCalendarsAndKeepsAChangedColour)
+{
+    PimStore *store = PimStoreOpen(nullptr, nullptr, nullptr);
+    ASSERT_NE(store, nullptr);
+    PimAccount account;
+    account.name = "work";
+    account.url = "http://127.0.0.1:9/";  // nothing answers the start's sync
+    std::vector<PimCalendar> calendars(1);
+    calendars[0].name = "work/仕事";
+    calendars[0].account = "work";
+    calendars[0].url = "http://127.0.0.1:9/cal/";
+    calendars[0].color = "#00FF00";
+    PimStoreRemoveAccount(store, "work", nullptr);
+    ASSERT_EQ(PimStoreAddAccount(store, account, &calendars), PIM_OK);
+    PimStoreClose(store);
+
+    const std::string byCalendar = std::string(OpenSheet) + "answer 1003\n" + ColourByCombo +
+                                   "key Down\nkey Down\nkey Down\nkey Enter\n";
+    const DriveRun shown = Drive(byCalendar + "dump\n" + Cancel);
+    EXPECT_TRUE(Contains(shown.output, "id=1068 title=\"予定表\"")) << shown.output;
+    EXPECT_TRUE(Contains(shown.output, "row 0: \"ローカル\"")) << shown.output;
+    EXPECT_TRUE(Contains(shown.output, "row 1: \"work/仕事\"")) << shown.output;
+    int l = 0, t = 0, r = 0, b = 0;
+    const size_t list = shown.output.find("id=1060 ");
+    ASSERT_NE(list, std::string::npos);
+    sscanf(shown.output.c_str() + shown.output.find("rect=", list), "rect=%d,%d,%d,%d", &l, &t, &r, &b);
+    const int rowHeight = 21 * DeviceDpi() / 96;
+    const std::string secondRow = "tap " + std::to_string((l + r) / 2) + " " + std::to_string(t + rowHeight * 3 / 2) + "\n";
+    const size_t button = shown.output.find("id=1046 ");
+    ASSERT_NE(button, std::string::npos);
+    sscanf(shown.output.c_str() + shown.output.find("rect=", button), "rect=%d,%d,%d,%d", &l, &t, &r, &b);
+    const std::string change = "tap " + std::to_string((l + r) / 2) + " " + std::to_string((t + b) / 2) + "\n";
+
+    const DriveRun edited = Drive(byCalendar + secondRow + change + PickerRedBox + "key 2\nkey 5\nkey 5\n" +
+                                  PickerOk + Confirm + "settings\n");
+    EXPECT_EQ(edited.code, 0) << edited.errors;
+    EXPECT_TRUE(Contains(edited.output, "BaseColKbn=3\n")) << edited.output;
+    const std::string kept = Read("calcol.config");
+    EXPECT_EQ(kept.rfind("work/", 0), 0u) << kept;
+    EXPECT_TRUE(Contains(kept, ",255,") && kept.find('\n') == kept.size() - 1) << kept;  // that one alone
 }
