@@ -9,7 +9,9 @@
 #include "reminders/notice_text.h"
 #include "reminders/reminder_service.h"
 #include "settings/settings.h"
+#include "weekview/week_window.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -22,27 +24,51 @@ static HWND Owner = nullptr;
 
 static const WCHAR AlarmOption[] = L"--alarm ";
 
-// 開く: the occurrence's day in the month view, then its summary.
+// While a modal window is open over the month view, 開く looks again this
+// often for it to have closed.
+static const int OpenRetryMs = 500;
+
+// 開く: the occurrence's day in the month view, then its summary. While a
+// modal window (an editor, a summary, a message) is open over the view, it
+// waits until that has closed: the jump rebuilds the appointments such a
+// window may be showing.
+// True when no modal window is open over the views: the window active is
+// the month or the week view (or none), and it takes input.
+static bool ViewsFree()
+{
+    const HWND active = GetActiveWindow();
+    if (active == nullptr)
+        return true;
+    return (active == Owner || (WeekWindow != nullptr && active == WeekWindow)) && IsWindowEnabled(active);
+}
+
+static void OpenWhenFree(const DueAlarm &alarm)
+{
+    if (Owner == nullptr || !IsWindow(Owner))
+        return;
+    if (!ViewsFree()) {
+        DesktopLater([alarm] { OpenWhenFree(alarm); }, OpenRetryMs);
+        return;
+    }
+    SetForegroundWindow(Owner);
+    SYSTEMTIME day;
+    if (PimTimeToSystemTime(alarm.start, &day))
+        JumpToDate(Owner, &day, 0);
+    ApptScreenTarget target;
+    target.id = alarm.id;
+    target.occurrence = alarm.recurring;
+    target.recurrenceId = alarm.recurrenceId;
+    PimStore *store = RemindersStorePath() ? PimStoreOpen(RemindersStorePath(), nullptr, nullptr) : nullptr;
+    if (store)
+        ShowAppointmentSummary(Owner, store, target);
+    PimStoreClose(store);
+}
+
 static void OpenAppointment(const DueAlarm &alarm)
 {
     // Out of the notification service's signal first: the summary runs a
     // loop of its own.
-    DesktopLater([alarm] {
-        if (Owner == nullptr || !IsWindow(Owner))
-            return;
-        SetForegroundWindow(Owner);
-        SYSTEMTIME day;
-        if (PimTimeToSystemTime(alarm.start, &day))
-            JumpToDate(Owner, &day, 0);
-        ApptScreenTarget target;
-        target.id = alarm.id;
-        target.occurrence = alarm.recurring;
-        target.recurrenceId = alarm.recurrenceId;
-        PimStore *store = RemindersStorePath() ? PimStoreOpen(RemindersStorePath(), nullptr, nullptr) : nullptr;
-        if (store)
-            ShowAppointmentSummary(Owner, store, target);
-        PimStoreClose(store);
-    });
+    DesktopLater([alarm] { OpenWhenFree(alarm); });
 }
 
 // Without a notification service: a message box; its OK is 閉じる.

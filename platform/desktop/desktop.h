@@ -23,8 +23,9 @@ int DesktopRunLoop(void);
 void DesktopQuitLoop(int code);
 
 // Calls run once from the event loop, after the current event (a signal
-// of the notification service, say) is done. This function can't fail.
-void DesktopLater(std::function<void()> run);
+// of the notification service, say) is done and ms milliseconds more.
+// This function can't fail.
+void DesktopLater(std::function<void()> run, int ms = 0);
 
 // --- Waking up ----------------------------------------------------------
 

@@ -223,9 +223,9 @@ int DesktopRunLoop(void)
     return QCoreApplication::exec();
 }
 
-void DesktopLater(std::function<void()> run)
+void DesktopLater(std::function<void()> run, int ms)
 {
-    QTimer::singleShot(0, QCoreApplication::instance(), std::move(run));
+    QTimer::singleShot(ms, QCoreApplication::instance(), std::move(run));
 }
 
 void DesktopQuitLoop(int code)

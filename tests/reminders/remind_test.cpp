@@ -376,6 +376,32 @@ TEST(ProgramReminders, OpenShowsTheDayAndTheAppointment)
     EXPECT_NE(out.find("month=2009-04 day=3\n"), std::string::npos) << out;
 }
 
+// 開く while a summary is open over the month view waits for it to close:
+// the month stays under it, then the alarm's day and appointment come.
+TEST(ProgramReminders, OpenWaitsForAnOpenSummaryToClose)
+{
+    App();
+    StoreWith calendar((std::string(MovedOccurrence) + Meetings).c_str());
+    NotifyMock mock;
+    ASSERT_TRUE(mock.Ready());
+    const std::string text = AlarmWindowText(AlarmsAt(calendar.store, PimTimeFromCivil(2009, 4, 3, 10)));
+    const std::wstring commandLine = L"--alarm " + std::wstring(text.begin(), text.end());
+    DriveRegisterCommand("handover", [&commandLine](const std::string &) {
+        EXPECT_TRUE(PassAlarmTo(MainWindow, commandLine.c_str()));
+        return std::string();
+    });
+    // 31 March's first appointment (朝会 of the series) shown, then 開く.
+    const std::string out = Drive(mock, "2009-03-31T08:00",
+                                  "key Enter\ncommand 32804\nwait 300\nhandover\nwait 700\nmonth\nanswer 1\nwait 700\n"
+                                  "month\ndump\nanswer 1\n");
+    const size_t waited = out.find("month=2009-03 day=31\n");
+    const size_t jumped = out.find("month=2009-04 day=4\n");
+    EXPECT_NE(waited, std::string::npos) << out;
+    EXPECT_NE(jumped, std::string::npos) << out;
+    EXPECT_LT(waited, jumped) << out;
+    EXPECT_NE(out.find("label \"朝会(変更)\"", jumped), std::string::npos) << out;
+}
+
 // mebirako-remind on its own: it shows the alarm, and the user's 閉じる is
 // kept in the store.
 TEST(Remind, ShowsTheAlarmAndKeepsTheAnswer)
