@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/pim/ical.h"
+#include "platform/pim/search.h"
 
 namespace {
 
@@ -62,6 +63,9 @@ bool ImportText(PimStore *store, const char *data, size_t size, IcalReport *repo
     report->added = report->updated = report->removed = 0;
     PimTransaction tx(store);
     if (tx.status() != PIM_OK)
+        return StoreFailure(store, report, 0, "cannot begin the import");
+    // The search rows of what the import changes are written at its commit.
+    if (PimStoreHoldBackSearch(store) != PIM_OK)
         return StoreFailure(store, report, 0, "cannot begin the import");
     IcalEventSink sink;
     sink.zone = [&](const std::string &tzid, const std::string &text) {

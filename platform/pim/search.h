@@ -26,3 +26,11 @@ enum PimSearchOrder {
 // every folded text instead of the index).
 PimStatus PimStoreSearch(PimStore *store, const std::string &query, PimSearchOrder order, size_t limit,
                          PimTime now, std::vector<PimOccurrence> *out, size_t *total = nullptr);
+
+// For a change of many appointments in one transaction (an import): the
+// search rows of the appointments changed from here on are rewritten when
+// the innermost transaction open now commits, in two statements, rather
+// than each with its change (the index writes out what it holds at every
+// statement, which made an import's time grow with the index's). Only
+// inside a transaction; searches before that commit miss those changes.
+PimStatus PimStoreHoldBackSearch(PimStore *store);

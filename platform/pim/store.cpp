@@ -159,6 +159,11 @@ PimStatus PimStoreCommit(PimStore *s)
 {
     if (s->depth == 0)
         return Fail(s, PIM_INVALID, "commit without a transaction");
+    const PimStatus caughtUp = SearchCatchUp(s);
+    if (caughtUp != PIM_OK) {
+        PimStoreRollback(s);
+        return caughtUp;
+    }
     char sql[40];
     if (s->depth == 1)
         snprintf(sql, sizeof sql, "COMMIT");
@@ -187,6 +192,7 @@ void PimStoreRollback(PimStore *s)
     s->generation++;
     Exec(s->db, sql);
     s->depth--;
+    SearchForgetHeldBack(s);
 }
 
 PimTransaction::PimTransaction(PimStore *store) : store_(store), status_(PimStoreBegin(store)), open_(status_ == PIM_OK)

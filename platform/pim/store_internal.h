@@ -110,6 +110,8 @@ struct PimStore {
     bool queryCut = false;  // the last range query left occurrences out (PimStoreQueryWasCut)
     bool readOnly = false;  // opened to read: the file or its folder is not ours to write
     int depth = 0;  // open transaction levels
+    bool *searchHeldBack = nullptr;  // the connection's flag (see PimStoreHoldBackSearch)
+    int searchHeldDepth = 0;         // the transaction level it was set at
     uint64_t generation = 0;  // counts transaction steps of this connection
     sqlite3_stmt *stmts[STMT_COUNT_OF_STMTS] = {};
     std::unordered_map<std::string, PimRule> rules;  // parsed rules by text
@@ -136,6 +138,11 @@ PimStatus Fail(PimStore *s, PimStatus status, const std::string &message);
 
 // Maps an SQLite failure to a status and records its message.
 PimStatus SqlFail(PimStore *s, int rc, const char *doing);
+
+// The search rows held back at this transaction level rewritten, before
+// its commit (store_search.cpp); a rollback's end of the holding back.
+PimStatus SearchCatchUp(PimStore *s);
+void SearchForgetHeldBack(PimStore *s);
 
 // A prepared statement of the store (prepared on first use, kept until the
 // store closes), reset and unbound when the holder goes out of scope.

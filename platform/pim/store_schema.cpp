@@ -15,7 +15,7 @@
 // "MBPM": marks a calendar store among SQLite files.
 static const int StoreApplicationId = 0x4D42504D;
 // The schema version this code writes; older stores are migrated.
-static const int StoreSchemaVersion = 6;
+static const int StoreSchemaVersion = 7;
 // The oldest schema a read-only open takes as it is: the steps after it add
 // only indexes, which the queries do without.
 static const int StoreReadableVersion = 5;
@@ -268,6 +268,11 @@ static int Migrate(sqlite3 *db)
         rc = Exec(db, SchemaV6);
         version = 6;
     }
+    // Version 7: the search rows' triggers can be held back by a connection.
+    if (rc == SQLITE_OK && version == 6) {
+        rc = PimSearchReplaceTriggers(db);
+        version = 7;
+    }
     // Later schema versions add their steps here, each from version n to n + 1.
     if (rc == SQLITE_OK) {
         char sql[96];
@@ -382,7 +387,8 @@ PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
         sqlite3_close(db);
         return nullptr;
     }
-    rc = PimSearchRegisterFunctions(db);
+    bool *searchHeldBack = nullptr;
+    rc = PimSearchRegisterFunctions(db, &searchHeldBack);
     if (rc == SQLITE_OK)
         rc = Exec(db, "PRAGMA foreign_keys = ON");
     if (rc == SQLITE_OK && !readOnly)
@@ -419,6 +425,7 @@ PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
     store->db = db;
     store->path = file;
     store->readOnly = readOnly;
+    store->searchHeldBack = searchHeldBack;
     // The zones files defined, and local times for this machine's zone.
     const PimStatus ready = PimStorePrepareTimes(store);
     if (ready != PIM_OK) {

@@ -21,17 +21,36 @@
 #include "platform/pim/search_schema.h"
 #include "platform/pim/store_internal.h"
 
-// The row of one appointment for search_text: id, series, start and the
-// folded text.
-#define SEARCH_ROW_OF(id)                                                                                          \
+// The rows for search_text of the appointments a that meet a condition:
+// id, series, start and the folded text.
+#define SEARCH_ROWS_WHERE(condition)                                                                               \
     "SELECT a.id, a.series, a.start, mebirako_fold(a.subject || char(10) || a.location || char(10) || a.notes || char(10) || "       \
     "a.categories || coalesce((SELECT group_concat(char(10) || o.subject || char(10) || o.location || char(10) " \
     "|| o.notes || char(10) || o.categories, '') FROM occurrence_change o WHERE o.series_id = a.id AND "          \
-    "o.cancelled = 0), '')) FROM appointment a WHERE a.id = " id
+    "o.cancelled = 0), '')) FROM appointment a WHERE " condition
+#define SEARCH_ROW_OF(id) SEARCH_ROWS_WHERE("a.id = " id)
 
 // Rewrites the row of one appointment (gone when the appointment is).
 #define SEARCH_REWRITE(id) \
     "DELETE FROM search_text WHERE id = " id "; INSERT INTO search_text (id, series, start, body) " SEARCH_ROW_OF(id) ";"
+
+// The triggers that rewrite an appointment's row when its texts change,
+// unless this connection holds the rewriting back (mebirako_search_live()
+// false: a large import, which catches up at its end).
+#define SEARCH_LIVE " WHEN mebirako_search_live() "
+static const char *const SearchTriggers =
+    "CREATE TRIGGER IF NOT EXISTS search_appointment_added AFTER INSERT ON appointment" SEARCH_LIVE
+    "BEGIN " SEARCH_REWRITE("new.id") " END;"
+    "CREATE TRIGGER IF NOT EXISTS search_appointment_changed AFTER UPDATE OF subject, location, notes, categories, series, start ON "
+    "appointment" SEARCH_LIVE "BEGIN " SEARCH_REWRITE("new.id") " END;"
+    "CREATE TRIGGER IF NOT EXISTS search_appointment_removed AFTER DELETE ON appointment" SEARCH_LIVE "BEGIN "
+    " DELETE FROM search_text WHERE id = old.id; END;"
+    "CREATE TRIGGER IF NOT EXISTS search_change_added AFTER INSERT ON occurrence_change" SEARCH_LIVE
+    "BEGIN " SEARCH_REWRITE("new.series_id") " END;"
+    "CREATE TRIGGER IF NOT EXISTS search_change_changed AFTER UPDATE ON occurrence_change" SEARCH_LIVE
+    "BEGIN " SEARCH_REWRITE("old.series_id") SEARCH_REWRITE("new.series_id") " END;"
+    "CREATE TRIGGER IF NOT EXISTS search_change_removed AFTER DELETE ON occurrence_change" SEARCH_LIVE
+    "BEGIN " SEARCH_REWRITE("old.series_id") " END;";
 
 static const char *const SearchSchema =
     "CREATE TABLE IF NOT EXISTS search_text (id INTEGER PRIMARY KEY, series INTEGER NOT NULL, start INTEGER NOT NULL, "
@@ -42,19 +61,37 @@ static const char *const SearchSchema =
     " INSERT INTO search_index (rowid, body) VALUES (new.id, new.body); END;"
     "CREATE TRIGGER IF NOT EXISTS search_text_removed AFTER DELETE ON search_text BEGIN "
     " INSERT INTO search_index (search_index, rowid, body) VALUES ('delete', old.id, old.body); END;"
-    "CREATE TRIGGER IF NOT EXISTS search_appointment_added AFTER INSERT ON appointment BEGIN " SEARCH_REWRITE("new.id") " END;"
-    "CREATE TRIGGER IF NOT EXISTS search_appointment_changed AFTER UPDATE OF subject, location, notes, categories, series, start ON "
-    "appointment BEGIN " SEARCH_REWRITE("new.id") " END;"
-    "CREATE TRIGGER IF NOT EXISTS search_appointment_removed AFTER DELETE ON appointment BEGIN "
-    " DELETE FROM search_text WHERE id = old.id; END;"
-    "CREATE TRIGGER IF NOT EXISTS search_change_added AFTER INSERT ON occurrence_change BEGIN " SEARCH_REWRITE(
-        "new.series_id") " END;"
-    "CREATE TRIGGER IF NOT EXISTS search_change_changed AFTER UPDATE ON occurrence_change BEGIN " SEARCH_REWRITE(
-        "old.series_id") SEARCH_REWRITE("new.series_id") " END;"
-    "CREATE TRIGGER IF NOT EXISTS search_change_removed AFTER DELETE ON occurrence_change BEGIN " SEARCH_REWRITE(
-        "old.series_id") " END;"
     "DELETE FROM search_text;"
     "INSERT INTO search_text (id, series, start, body) " SEARCH_ROW_OF("a.id") ";";
+
+// While the rewriting is held back, temporary triggers of this connection
+// note the appointments whose rows are to be rewritten.
+static const char *const HoldBackSearch =
+    "CREATE TEMP TABLE IF NOT EXISTS search_pending (id INTEGER PRIMARY KEY);"
+    "CREATE TEMP TRIGGER IF NOT EXISTS search_pending_added AFTER INSERT ON main.appointment"
+    " BEGIN INSERT OR IGNORE INTO search_pending VALUES (new.id); END;"
+    "CREATE TEMP TRIGGER IF NOT EXISTS search_pending_changed AFTER UPDATE ON main.appointment"
+    " BEGIN INSERT OR IGNORE INTO search_pending VALUES (old.id), (new.id); END;"
+    "CREATE TEMP TRIGGER IF NOT EXISTS search_pending_removed AFTER DELETE ON main.appointment"
+    " BEGIN INSERT OR IGNORE INTO search_pending VALUES (old.id); END;"
+    "CREATE TEMP TRIGGER IF NOT EXISTS search_pending_change_added AFTER INSERT ON main.occurrence_change"
+    " BEGIN INSERT OR IGNORE INTO search_pending VALUES (new.series_id); END;"
+    "CREATE TEMP TRIGGER IF NOT EXISTS search_pending_change_changed AFTER UPDATE ON main.occurrence_change"
+    " BEGIN INSERT OR IGNORE INTO search_pending VALUES (old.series_id), (new.series_id); END;"
+    "CREATE TEMP TRIGGER IF NOT EXISTS search_pending_change_removed AFTER DELETE ON main.occurrence_change"
+    " BEGIN INSERT OR IGNORE INTO search_pending VALUES (old.series_id); END;";
+
+// The noted rows rewritten in two statements (the index takes each
+// statement's changes at once, not one appointment at a time), and the
+// notes dropped.
+static const char *const CatchUpSearch =
+    "DELETE FROM search_text WHERE id IN (SELECT id FROM temp.search_pending);"
+    "INSERT INTO search_text (id, series, start, body) " SEARCH_ROWS_WHERE(
+        "a.id IN (SELECT id FROM temp.search_pending)") ";"
+    "DROP TRIGGER temp.search_pending_added; DROP TRIGGER temp.search_pending_changed;"
+    "DROP TRIGGER temp.search_pending_removed; DROP TRIGGER temp.search_pending_change_added;"
+    "DROP TRIGGER temp.search_pending_change_changed; DROP TRIGGER temp.search_pending_change_removed;"
+    "DROP TABLE temp.search_pending;";
 
 // mebirako_fold(text): PimFoldText of a text; NULL stays NULL.
 static void FoldFunction(sqlite3_context *context, int, sqlite3_value **args)
@@ -68,15 +105,76 @@ static void FoldFunction(sqlite3_context *context, int, sqlite3_value **args)
     sqlite3_result_text(context, folded.data(), (int)folded.size(), SQLITE_TRANSIENT);
 }
 
-int PimSearchRegisterFunctions(sqlite3 *db)
+// mebirako_search_live(): whether the connection rewrites search rows as
+// it changes appointments (its flag is the function's data).
+static void LiveFunction(sqlite3_context *context, int, sqlite3_value **)
 {
-    return sqlite3_create_function_v2(db, "mebirako_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                      nullptr, FoldFunction, nullptr, nullptr, nullptr);
+    sqlite3_result_int(context, *(const bool *)sqlite3_user_data(context) ? 0 : 1);
+}
+
+static void FreeFlag(void *flag)
+{
+    delete (bool *)flag;
+}
+
+int PimSearchRegisterFunctions(sqlite3 *db, bool **heldBack)
+{
+    int rc = sqlite3_create_function_v2(db, "mebirako_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                        nullptr, FoldFunction, nullptr, nullptr, nullptr);
+    bool *flag = new bool(false);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "mebirako_search_live", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, flag,
+                                        LiveFunction, nullptr, nullptr, FreeFlag);
+    else
+        delete flag;
+    *heldBack = rc == SQLITE_OK ? flag : nullptr;
+    return rc;
 }
 
 int PimSearchCreateSchema(sqlite3 *db)
 {
-    return sqlite3_exec(db, SearchSchema, nullptr, nullptr, nullptr);
+    int rc = sqlite3_exec(db, SearchSchema, nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? PimSearchReplaceTriggers(db) : rc;
+}
+
+int PimSearchReplaceTriggers(sqlite3 *db)
+{
+    static const char *const Drop =
+        "DROP TRIGGER IF EXISTS search_appointment_added; DROP TRIGGER IF EXISTS search_appointment_changed;"
+        "DROP TRIGGER IF EXISTS search_appointment_removed; DROP TRIGGER IF EXISTS search_change_added;"
+        "DROP TRIGGER IF EXISTS search_change_changed; DROP TRIGGER IF EXISTS search_change_removed;";
+    int rc = sqlite3_exec(db, Drop, nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? sqlite3_exec(db, SearchTriggers, nullptr, nullptr, nullptr) : rc;
+}
+
+PimStatus PimStoreHoldBackSearch(PimStore *s)
+{
+    if (s->depth == 0)
+        return Fail(s, PIM_INVALID, "hold back the search index outside a transaction");
+    if (*s->searchHeldBack)
+        return PIM_OK;
+    const int rc = sqlite3_exec(s->db, HoldBackSearch, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return SqlFail(s, rc, "hold back the search index");
+    *s->searchHeldBack = true;
+    s->searchHeldDepth = s->depth;
+    return PIM_OK;
+}
+
+PimStatus SearchCatchUp(PimStore *s)
+{
+    if (!*s->searchHeldBack || s->depth > s->searchHeldDepth)
+        return PIM_OK;
+    *s->searchHeldBack = false;
+    const int rc = sqlite3_exec(s->db, CatchUpSearch, nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? PIM_OK : SqlFail(s, rc, "bring the search index up to date");
+}
+
+void SearchForgetHeldBack(PimStore *s)
+{
+    // A rollback of the level that held the rewriting back took its notes.
+    if (*s->searchHeldBack && s->depth < s->searchHeldDepth)
+        *s->searchHeldBack = false;
 }
 
 // --- Queries ------------------------------------------------------------------

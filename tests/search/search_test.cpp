@@ -188,6 +188,59 @@ TEST_F(StoreSearch, TheIndexFollowsEveryChangeInItsTransaction)
     EXPECT_EQ(Subjects("新年"), std::vector<std::string>{"新年会"});
 }
 
+// An import writes its search rows at its commit, not with each event:
+// what it changed, cancelled and added is found as if written one by one,
+// the index stays whole, and changes after it are indexed as they come.
+TEST_F(StoreSearch, AnImportsRowsFollowItsChangesAtItsCommit)
+{
+    const std::string first = Calendar("BEGIN:VEVENT\nUID:keep\nDTSTART:20270110T100000\nDURATION:PT1H\n"
+                                       "SUMMARY:新年会\nEND:VEVENT\n"
+                                       "BEGIN:VEVENT\nUID:gone\nDTSTART:20270111T100000\nDURATION:PT1H\n"
+                                       "SUMMARY:仕事始め\nEND:VEVENT");
+    const std::string second = Calendar("BEGIN:VEVENT\nUID:keep\nDTSTART:20270110T100000\nDURATION:PT1H\n"
+                                        "SUMMARY:賀詞交歓会\nEND:VEVENT\n"
+                                        "BEGIN:VEVENT\nUID:gone\nDTSTART:20270111T100000\nDURATION:PT1H\n"
+                                        "STATUS:CANCELLED\nSUMMARY:仕事始め\nEND:VEVENT\n"
+                                        "BEGIN:VEVENT\nUID:yoga\nDTSTART:20270104T190000\nDURATION:PT1H\n"
+                                        "RRULE:FREQ=WEEKLY\nSUMMARY:ヨガ教室\nEND:VEVENT\n"
+                                        "BEGIN:VEVENT\nUID:yoga\nRECURRENCE-ID:20270111T190000\n"
+                                        "DTSTART:20270111T200000\nDURATION:PT1H\nSUMMARY:体験レッスン\nEND:VEVENT");
+    for (const std::string *text : {&first, &second}) {
+        IcalReport report;
+        ASSERT_TRUE(IcalImport(store, text->data(), text->size(), &report)) << report.error;
+    }
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Subjects("新年会"), V{});
+    EXPECT_EQ(Subjects("賀詞交歓"), V{"賀詞交歓会"});
+    EXPECT_EQ(Subjects("仕事始め"), V{});
+    EXPECT_EQ(Subjects("ヨガ教室"), V{"ヨガ教室"});
+    EXPECT_EQ(Only("体験レッスン").id, Only("ヨガ教室").id);  // the changed occurrence's text
+
+    // Held back and rolled back: nothing noted is left over, and the next
+    // change is found at once.
+    {
+        PimTransaction t(store);
+        ASSERT_EQ(PimStoreHoldBackSearch(store), PIM_OK);
+        Single("忘年会", "", "", "", PimTimeFromCivil(2027, 12, 20, 19));
+    }
+    EXPECT_EQ(Subjects("忘年会"), V{});
+    Single("歓迎会", "", "", "", PimTimeFromCivil(2027, 4, 2, 19));
+    EXPECT_EQ(Subjects("歓迎会"), V{"歓迎会"});
+    EXPECT_EQ(PimStoreHoldBackSearch(store), PIM_INVALID);  // only inside a transaction
+
+    PimStoreClose(store);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.File("pim.vol").c_str(), &db), SQLITE_OK);
+    char *error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO search_index (search_index, rank) VALUES ('integrity-check', 1)",
+                           nullptr, nullptr, &error),
+              SQLITE_OK)
+        << error;
+    sqlite3_free(error);
+    sqlite3_close(db);
+    store = OpenTestStore(dir.File("pim.vol"));
+}
+
 TEST_F(StoreSearch, AnOlderStoreGetsItsIndexOnOpening)
 {
     PimStoreClose(store);
