@@ -64,16 +64,19 @@ bool ImportText(PimStore *store, const char *data, size_t size, IcalReport *repo
     PimTransaction tx(store);
     if (tx.status() != PIM_OK)
         return StoreFailure(store, report, 0, "cannot begin the import");
-    // The search rows of what the import changes are written at its commit.
-    if (PimStoreHoldBackSearch(store) != PIM_OK)
-        return StoreFailure(store, report, 0, "cannot begin the import");
     IcalEventSink sink;
+    size_t stored = 0;
     sink.zone = [&](const std::string &tzid, const std::string &text) {
         if (PimStoreDefineZone(store, tzid, text) == PIM_OK)
             return true;
         return StoreFailure(store, report, 0, "cannot keep the time zone \"" + tzid + "\"");
     };
     sink.appointment = [&](PimAppointment &a, int line) {
+        // From the 64th event on, the search rows of what the import
+        // changes are written at its commit, not with each event; a small
+        // file does without the notes that takes.
+        if (++stored == 64 && PimStoreHoldBackSearch(store) != PIM_OK)
+            return StoreFailure(store, report, line, "cannot prepare the search index for the import");
         bool inserted = false;
         if (PimStoreUpsertByUid(store, &a, &inserted) != PIM_OK)
             return StoreFailure(store, report, line, "cannot store the event of UID \"" + a.uid + "\"");

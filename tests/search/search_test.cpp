@@ -188,16 +188,21 @@ TEST_F(StoreSearch, TheIndexFollowsEveryChangeInItsTransaction)
     EXPECT_EQ(Subjects("新年"), std::vector<std::string>{"新年会"});
 }
 
-// An import writes its search rows at its commit, not with each event:
-// what it changed, cancelled and added is found as if written one by one,
-// the index stays whole, and changes after it are indexed as they come.
+// A large import writes its search rows at its commit, not with each
+// event: what it changed, cancelled and added (after the events that start
+// the holding back) is found as if written one by one, the index stays
+// whole, and changes after it are indexed as they come.
 TEST_F(StoreSearch, AnImportsRowsFollowItsChangesAtItsCommit)
 {
+    std::string filler;
+    for (int i = 0; i < 70; i++)
+        filler += "BEGIN:VEVENT\nUID:fill-" + std::to_string(i) +
+                  "\nDTSTART:20270301T100000\nDURATION:PT1H\nSUMMARY:予定\nEND:VEVENT\n";
     const std::string first = Calendar("BEGIN:VEVENT\nUID:keep\nDTSTART:20270110T100000\nDURATION:PT1H\n"
                                        "SUMMARY:新年会\nEND:VEVENT\n"
                                        "BEGIN:VEVENT\nUID:gone\nDTSTART:20270111T100000\nDURATION:PT1H\n"
                                        "SUMMARY:仕事始め\nEND:VEVENT");
-    const std::string second = Calendar("BEGIN:VEVENT\nUID:keep\nDTSTART:20270110T100000\nDURATION:PT1H\n"
+    const std::string second = Calendar(filler + "BEGIN:VEVENT\nUID:keep\nDTSTART:20270110T100000\nDURATION:PT1H\n"
                                         "SUMMARY:賀詞交歓会\nEND:VEVENT\n"
                                         "BEGIN:VEVENT\nUID:gone\nDTSTART:20270111T100000\nDURATION:PT1H\n"
                                         "STATUS:CANCELLED\nSUMMARY:仕事始め\nEND:VEVENT\n"
