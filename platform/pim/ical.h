@@ -70,8 +70,12 @@ struct IcalCalendar {
 // Parses iCalendar text into *out. Returns true on success. On failure
 // returns false with report->line and report->error set; *out is then
 // unspecified. Reads the process's time zone and the zone database; touches
-// no store.
-bool IcalParse(const char *data, size_t size, IcalCalendar *out, IcalReport *report);
+// no store. A change of a series from one occurrence on
+// (RANGE=THISANDFUTURE) ends the series there and goes on as a series of
+// its own (UID "<uid>/<original start>"); with oneObject (a server's
+// calendar object, which must stay one event, or the store's own text read
+// again) it changes that occurrence only, with a warning.
+bool IcalParse(const char *data, size_t size, IcalCalendar *out, IcalReport *report, bool oneObject = false);
 
 // What a reading of iCalendar text hands on, event by event in file order
 // (each returns false to stop the reading, having filled the report):
@@ -96,9 +100,9 @@ struct IcalEventSink {
 // words an event, not the events. release (may be empty) is told, every
 // ICAL_RELEASE_BYTES or so, an offset before which the text will not be
 // read again. Returns false when the file is refused (report->line and
-// error set) or the sink stopped the reading.
+// error set) or the sink stopped the reading. oneObject as for IcalParse.
 bool IcalReadEvents(const char *data, size_t size, IcalReport *report, const IcalEventSink &sink,
-                    const std::function<void(size_t)> &release);
+                    const std::function<void(size_t)> &release, bool oneObject = false);
 
 // Writes appointments as one VCALENDAR: each one's kept text (made from
 // its fields, in the machine's zone, when it has none), CRLF lines folded
@@ -110,8 +114,8 @@ std::string IcalWrite(const std::vector<PimAppointment> &appointments);
 // Imports iCalendar text into the store in one transaction. Returns true on
 // success with the counts in *report; false with report->line and
 // report->error set (store errors have line 0 or the event's line), the
-// store unchanged.
-bool IcalImport(PimStore *store, const char *data, size_t size, IcalReport *report);
+// store unchanged. oneObject as for IcalParse.
+bool IcalImport(PimStore *store, const char *data, size_t size, IcalReport *report, bool oneObject = false);
 
 // Reads the file at path (UTF-8) and parses it as IcalParse does.
 bool IcalParseFile(const char *path, IcalCalendar *out, IcalReport *report);

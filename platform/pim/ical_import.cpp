@@ -58,7 +58,7 @@ bool StoreFailure(PimStore *store, IcalReport *report, int line, const std::stri
 // as soon as it is read. Returns false with report->line and error set,
 // the store as it was.
 bool ImportText(PimStore *store, const char *data, size_t size, IcalReport *report,
-                const std::function<void(size_t)> &release)
+                const std::function<void(size_t)> &release, bool oneObject = false)
 {
     report->added = report->updated = report->removed = 0;
     PimTransaction tx(store);
@@ -96,7 +96,7 @@ bool ImportText(PimStore *store, const char *data, size_t size, IcalReport *repo
         report->removed++;
         return true;
     };
-    if (!IcalReadEvents(data, size, report, sink, release)) {
+    if (!IcalReadEvents(data, size, report, sink, release, oneObject)) {
         // A refused file leaves the counts as they were: none.
         report->added = report->updated = report->removed = 0;
         return false;
@@ -167,9 +167,9 @@ private:
 
 }  // namespace
 
-bool IcalImport(PimStore *store, const char *data, size_t size, IcalReport *report)
+bool IcalImport(PimStore *store, const char *data, size_t size, IcalReport *report, bool oneObject)
 {
-    return ImportText(store, data, size, report, nullptr);
+    return ImportText(store, data, size, report, nullptr, oneObject);
 }
 
 bool IcalImportFile(PimStore *store, const char *path, IcalReport *report)

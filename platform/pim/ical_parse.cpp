@@ -66,6 +66,7 @@ struct ParseContext {
     std::set<std::string> keptZones;               // file zones handed on with the events using them
     std::vector<icaltimezone *> owned;             // zones made from the file's VTIMEZONEs
     std::set<std::string> skippedUids;             // UIDs of events skipped as unreadable
+    bool oneObject = false;                        // see IcalParse
     ~ParseContext()
     {
         for (icaltimezone *z : owned)
@@ -883,6 +884,7 @@ struct RawEvent {
     bool isOverride = false;
     bool cancelled = false;
     bool recurrenceIdIsDate = false;
+    bool thisAndFuture = false;  // RECURRENCE-ID;RANGE=THISANDFUTURE
     PimTime recurrenceIdDay = 0;  // the date RECURRENCE-ID is written with
     PimTime recurrenceId = 0;
     int sequence = 0;
@@ -1094,8 +1096,8 @@ bool ReadEvent(ParseContext &ctx, const Block &block, icalcomponent *comp, RawEv
             Fail(ctx.report, ev->line, "RECURRENCE-ID out of range");
             return false;
         }
-        if (icalproperty_get_first_parameter(rid, ICAL_RANGE_PARAMETER))
-            Warn(ctx.report, ev->line, "RANGE=THISANDFUTURE is read as a change of this occurrence only");
+        icalparameter *range = icalproperty_get_first_parameter(rid, ICAL_RANGE_PARAMETER);
+        ev->thisAndFuture = range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE;
         return true;
     }
     // Several RRULEs: the union of their occurrences (one rule a line).
@@ -1207,10 +1209,159 @@ std::string WithoutProperty(const std::string &text, const char *name)
     return out;
 }
 
+// Kept text with uid as its UID.
+std::string WithUid(const std::string &text, const std::string &uid)
+{
+    std::string out = WithoutProperty(text, "UID");
+    const size_t begin = out.find("\r\n");
+    return out.insert(begin == std::string::npos ? 0 : begin + 2, "UID:" + uid + "\r\n");
+}
+
+// A change of one occurrence (its original start at) with RANGE=THISANDFUTURE.
+struct RangeChange {
+    size_t master;
+    PimTime at;
+    RawEvent *change;
+};
+
+// Series takes the change of its first occurrence: it moves by as much as
+// that occurrence did and takes its fields; its changed occurrences move
+// with it but keep their own times.
+void TakeChange(PimAppointment *series, const PimAppointment &change, PimTime at)
+{
+    const PimTime delta = change.start - at;
+    PimShiftSeries(series, delta);
+    for (PimOverride &o : series->overrides)
+        if (!o.cancelled)
+            o.start -= delta, o.end -= delta;
+    static_cast<PimEventFields &>(*series) = change;
+}
+
+// Patched text with the stamps (SEQUENCE, DTSTAMP, LAST-MODIFIED) of the
+// text it was made from: reading a file changes nothing the file said.
+std::string WithStampsOf(const std::string &patched, const std::string &original)
+{
+    static const char *const stamps[] = {"SEQUENCE", "DTSTAMP", "LAST-MODIFIED"};
+    std::string out = patched, kept;
+    for (const char *name : stamps) {
+        out = WithoutProperty(out, name);
+        int depth = 0;
+        for (const std::string &line : IcalTextLines(original)) {
+            const std::string n = IcalLineName(line);
+            depth += n == "BEGIN" ? 1 : n == "END" ? -1 : 0;
+            if (depth == 1 && n == name)
+                kept += line + "\r\n";
+        }
+    }
+    const size_t begin = out.find("\r\n");
+    return out.insert(begin == std::string::npos ? 0 : begin + 2, kept);
+}
+
+// The text of a series from a change on: the change's own text (it
+// replaces the occurrence whole) made a series, with the given UID.
+std::string SeriesTextOf(const RawEvent &change, const PimAppointment &series, int64_t now)
+{
+    PimAppointment single = change.appt;
+    single.tzid.clear();
+    const std::string text = WithoutProperty(change.appt.ical, "RECURRENCE-ID");
+    return WithStampsOf(WithUid(IcalPatchEvent(text, &single, series, now), series.uid), text);
+}
+
+// The kept texts of the changed occurrences of series after a change of
+// it: their RECURRENCE-ID follows the occurrence, their UID the series'.
+void FollowSeriesTexts(PimAppointment *series, const std::vector<PimOverride> &before, int64_t now)
+{
+    for (size_t k = 0; k < series->overrides.size() && k < before.size(); k++) {
+        PimOverride &o = series->overrides[k];
+        if (o.ical.empty())
+            continue;
+        const std::string was = o.ical;
+        o.ical = WithStampsOf(WithUid(IcalPatchOccurrence(was, series->ical, &before[k], o, now), series->uid), was);
+    }
+}
+
+// Applies each change with RANGE=THISANDFUTURE: that occurrence and the
+// following ones change. The series ends before it and a series of its own
+// (UID "<uid>/<original start>") runs on from it, with the changed
+// occurrences from there on; on the first occurrence the whole series
+// changes. A series takes one such change; a further one, one on a rule
+// the store cannot split, or any in a calendar object (which must stay one
+// event) changes its occurrence only, with a warning.
+void ApplyRangeChanges(ParseContext &ctx, std::vector<RawEvent> &raw, std::vector<RangeChange> changes,
+                       std::deque<RawEvent> *tails)
+{
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const RangeChange &x, const RangeChange &y) { return x.at < y.at; });
+    const int64_t now = PimNowUtc();
+    std::set<size_t> changed;
+    auto asOccurrence = [&](const RangeChange &c, const std::string &why) {
+        Warn(ctx.report, c.change->line, "RANGE=THISANDFUTURE " + why + ": read as a change of this occurrence only");
+        PimOverride o;
+        static_cast<PimEventFields &>(o) = c.change->appt;
+        o.recurrenceId = c.at;
+        o.cancelled = c.change->cancelled;
+        o.ical = c.change->appt.ical;
+        raw[c.master].appt.overrides.push_back(o);
+    };
+    // Further changes first join the series as changes of one occurrence,
+    // so that the split takes them along.
+    std::vector<const RangeChange *> splits;
+    for (const RangeChange &c : changes) {
+        if (raw[c.master].cancelled)
+            continue;
+        if (ctx.oneObject)
+            asOccurrence(c, "in a calendar object of one event");
+        else if (changed.insert(c.master).second)
+            splits.push_back(&c);
+        else
+            asOccurrence(c, "on a series changed so from an earlier occurrence");
+    }
+    for (const RangeChange *c : splits) {
+        RawEvent &m = raw[c->master];
+        const PimAppointment before = m.appt;
+        if (c->at <= m.appt.start) {
+            if (c->change->cancelled) {
+                m.cancelled = true;
+                continue;
+            }
+            TakeChange(&m.appt, c->change->appt, c->at);
+            m.appt.ical = SeriesTextOf(*c->change, m.appt, now);
+            FollowSeriesTexts(&m.appt, before.overrides, now);
+            continue;
+        }
+        PimAppointment following;
+        std::string why;
+        if (!PimSplitSeries(&m.appt, c->at, &following, &why)) {
+            asOccurrence(*c, "cannot be applied (" + why + ")");
+            continue;
+        }
+        m.appt.ical = WithStampsOf(IcalPatchEvent(m.appt.ical, &before, m.appt, now), before.ical);
+        if (c->change->cancelled)
+            continue;
+        // The changed occurrences from there on keep their texts.
+        for (PimOverride &o : following.overrides)
+            for (const PimOverride &was : before.overrides)
+                if (was.recurrenceId == o.recurrenceId)
+                    o.ical = was.ical;
+        const std::vector<PimOverride> moved = following.overrides;
+        TakeChange(&following, c->change->appt, c->at);
+        following.uid = m.appt.uid + "/" + CompactTime(c->at);
+        following.ical = SeriesTextOf(*c->change, following, now);
+        FollowSeriesTexts(&following, moved, now);
+        RawEvent tail;
+        tail.appt = std::move(following);
+        tail.line = c->change->line;
+        tail.order = c->change->order;
+        tails->push_back(std::move(tail));
+    }
+}
+
 // Matches overrides with their series: the events to keep, in file
-// order, and the UIDs of whole events cancelled into *cancelledUids.
+// order, and the UIDs of whole events cancelled into *cancelledUids. The
+// series that changes from an occurrence on make go into *tails, which
+// holds what the result points to.
 std::vector<RawEvent *> Assemble(ParseContext &ctx, std::vector<RawEvent> &raw,
-                                 std::vector<std::string> *cancelledUids)
+                                 std::vector<std::string> *cancelledUids, std::deque<RawEvent> *tails)
 {
     // The master of each UID: the highest SEQUENCE, the later one on a tie.
     std::map<std::string, size_t> master;
@@ -1241,6 +1392,7 @@ std::vector<RawEvent *> Assemble(ParseContext &ctx, std::vector<RawEvent> &raw,
     std::vector<bool> dropMaster(raw.size(), false);
     std::vector<RawEvent *> singles;
     std::set<std::string> singleUids;
+    std::vector<RangeChange> ranged;
     for (RawEvent &ov : raw) {
         if (!ov.isOverride)
             continue;
@@ -1274,6 +1426,10 @@ std::vector<RawEvent *> Assemble(ParseContext &ctx, std::vector<RawEvent> &raw,
                 }
                 continue;
             }
+            if (ov.thisAndFuture) {
+                ranged.push_back({it->second, original, &ov});
+                continue;
+            }
             // A cancelled occurrence keeps its own text (STATUS:CANCELLED)
             // so that it goes back out as it came.
             PimOverride o;
@@ -1299,6 +1455,7 @@ std::vector<RawEvent *> Assemble(ParseContext &ctx, std::vector<RawEvent> &raw,
             continue;
         singles.push_back(&ov);
     }
+    ApplyRangeChanges(ctx, raw, ranged, tails);
     std::set<std::string> cancelled;
     for (auto &entry : master) {
         RawEvent &m = raw[entry.second];
@@ -1321,6 +1478,12 @@ std::vector<RawEvent *> Assemble(ParseContext &ctx, std::vector<RawEvent> &raw,
     for (RawEvent *s : singles)
         if (!master.count(s->appt.uid))
             kept.push_back(s);
+    for (RawEvent &t : *tails) {
+        std::sort(t.appt.overrides.begin(), t.appt.overrides.end(),
+                  [](const PimOverride &x, const PimOverride &y) { return x.recurrenceId < y.recurrenceId; });
+        if (!master.count(t.appt.uid) && singleUids.insert(t.appt.uid).second)
+            kept.push_back(&t);
+    }
     std::stable_sort(kept.begin(), kept.end(), [](const RawEvent *x, const RawEvent *y) { return x->order < y->order; });
     cancelledUids->assign(cancelled.begin(), cancelled.end());
     return kept;
@@ -1477,7 +1640,7 @@ struct Kept {
 }  // namespace
 
 bool IcalReadEvents(const char *data, size_t size, IcalReport *report, const IcalEventSink &sink,
-                    const std::function<void(size_t)> &release)
+                    const std::function<void(size_t)> &release, bool oneObject)
 {
     report->line = 0;
     report->error.clear();
@@ -1492,6 +1655,7 @@ bool IcalReadEvents(const char *data, size_t size, IcalReport *report, const Ica
     ParseContext ctx;
     ctx.scan = &scan;
     ctx.report = report;
+    ctx.oneObject = oneObject;
     FindFileZones(ctx);
     std::vector<uint32_t> groupOf;
     std::vector<std::vector<uint32_t>> groups;
@@ -1524,7 +1688,8 @@ bool IcalReadEvents(const char *data, size_t size, IcalReport *report, const Ica
                     raw.push_back(std::move(ev));
             }
             std::vector<std::string> cancelled;
-            for (RawEvent *k : Assemble(ctx, raw, &cancelled))
+            std::deque<RawEvent> tails;
+            for (RawEvent *k : Assemble(ctx, raw, &cancelled, &tails))
                 waiting.emplace(k->order, Kept{std::move(k->appt), k->line});
             for (const std::string &uid : cancelled)
                 if (!sink.cancelled(uid))
@@ -1536,7 +1701,7 @@ bool IcalReadEvents(const char *data, size_t size, IcalReport *report, const Ica
     return handOnUpTo(SIZE_MAX);
 }
 
-bool IcalParse(const char *data, size_t size, IcalCalendar *out, IcalReport *report)
+bool IcalParse(const char *data, size_t size, IcalCalendar *out, IcalReport *report, bool oneObject)
 {
     *out = IcalCalendar();
     std::set<std::string> cancelled;
@@ -1554,7 +1719,7 @@ bool IcalParse(const char *data, size_t size, IcalCalendar *out, IcalReport *rep
         cancelled.insert(uid);
         return true;
     };
-    if (!IcalReadEvents(data, size, report, sink, nullptr))
+    if (!IcalReadEvents(data, size, report, sink, nullptr, oneObject))
         return false;
     std::sort(out->zones.begin(), out->zones.end());
     out->cancelledUids.assign(cancelled.begin(), cancelled.end());

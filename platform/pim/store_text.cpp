@@ -92,7 +92,7 @@ bool ReadAgain(PimAppointment *a)
     const std::string text = CalendarOfTexts(*a);
     IcalCalendar cal;
     IcalReport report;
-    if (!IcalParse(text.data(), text.size(), &cal, &report) || cal.appointments.size() != 1)
+    if (!IcalParse(text.data(), text.size(), &cal, &report, true) || cal.appointments.size() != 1)
         return false;
     PimAppointment &b = cal.appointments[0];
     b.id = a->id;
@@ -272,7 +272,7 @@ PimStatus PimStorePutObject(PimStore *s, const std::string &ics, std::string *ui
 {
     IcalCalendar cal;
     IcalReport report;
-    if (!IcalParse(ics.data(), ics.size(), &cal, &report))
+    if (!IcalParse(ics.data(), ics.size(), &cal, &report, true))
         return Fail(s, PIM_INVALID, std::to_string(report.line) + ": " + report.error);
     std::set<std::string> uids(cal.cancelledUids.begin(), cal.cancelledUids.end());
     for (const PimAppointment &a : cal.appointments)
@@ -281,11 +281,13 @@ PimStatus PimStorePutObject(PimStore *s, const std::string &ics, std::string *ui
         return Fail(s, PIM_INVALID, "the calendar object holds no event that can be read");
     if (uids.size() > 1)
         return Fail(s, PIM_INVALID, "the calendar object holds events of more than one UID");
-    if (!IcalImport(s, ics.data(), ics.size(), &report))
-        return Fail(s, PIM_ERROR, report.error);
+    // The import reads the object again: its report alone, or each warning twice.
+    IcalReport imported;
+    if (!IcalImport(s, ics.data(), ics.size(), &imported, true))
+        return Fail(s, PIM_ERROR, imported.error);
     if (uid)
         *uid = *uids.begin();
     if (warnings)
-        *warnings = report.warnings;
+        *warnings = imported.warnings;
     return PIM_OK;
 }

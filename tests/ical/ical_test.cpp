@@ -39,6 +39,7 @@ struct MessyCase {
 TEST(IcalImport, ReadsWhatRealCalendarsWrite)
 {
     const std::string daily = "RRULE:FREQ=DAILY;COUNT=3\nDTSTART:20240301T100000\nDTEND:20240301T110000\n";
+    const std::string daily4 = "RRULE:FREQ=DAILY;COUNT=4\nDTSTART:20240301T100000\nDTEND:20240301T110000\n";
     const MessyCase cases[] = {
         {"BOM, CRLF and a fold inside a multi-byte character",
          "\xEF\xBB\xBF"
@@ -142,6 +143,37 @@ TEST(IcalImport, ReadsWhatRealCalendarsWrite)
          {"2024-03-01T00:00 2024-03-02T00:00 1 d", "2024-03-03T00:00 2024-03-04T00:00 1 d",
           "2024-03-05T00:00 2024-03-06T00:00 1 moved"},
          nullptr},
+        {"RANGE=THISANDFUTURE changes that occurrence and the following ones, later changes keep their times",
+         Calendar("BEGIN:VEVENT\nUID:a\n" + daily4 + "SUMMARY:old\nEND:VEVENT\nBEGIN:VEVENT\nUID:a\n"
+                  "RECURRENCE-ID;RANGE=THISANDFUTURE:20240302T100000\nDTSTART:20240302T140000\n"
+                  "DTEND:20240302T143000\nSUMMARY:new\nEND:VEVENT\nBEGIN:VEVENT\nUID:a\n"
+                  "RECURRENCE-ID:20240304T100000\nDTSTART:20240304T090000\nDTEND:20240304T091500\n"
+                  "SUMMARY:own\nEND:VEVENT"),
+         {"2024-03-01T10:00 2024-03-01T11:00 0 old", "2024-03-02T14:00 2024-03-02T14:30 0 new",
+          "2024-03-03T14:00 2024-03-03T14:30 0 new", "2024-03-04T09:00 2024-03-04T09:15 0 own"},
+         nullptr},
+        {"RANGE=THISANDFUTURE on the first occurrence changes the whole series",
+         Calendar("BEGIN:VEVENT\nUID:a\n" + daily4 + "SUMMARY:old\nEND:VEVENT\nBEGIN:VEVENT\nUID:a\n"
+                  "RECURRENCE-ID;RANGE=THISANDFUTURE:20240301T100000\nDTSTART:20240302T080000\n"
+                  "DTEND:20240302T090000\nSUMMARY:new\nEND:VEVENT"),
+         {"2024-03-02T08:00 2024-03-02T09:00 0 new", "2024-03-03T08:00 2024-03-03T09:00 0 new",
+          "2024-03-04T08:00 2024-03-04T09:00 0 new", "2024-03-05T08:00 2024-03-05T09:00 0 new"},
+         nullptr},
+        {"RANGE=THISANDFUTURE cancelled ends the series there",
+         Calendar("BEGIN:VEVENT\nUID:a\n" + daily4 + "SUMMARY:old\nEND:VEVENT\nBEGIN:VEVENT\nUID:a\n"
+                  "RECURRENCE-ID;RANGE=THISANDFUTURE:20240303T100000\nDTSTART:20240303T100000\n"
+                  "STATUS:CANCELLED\nEND:VEVENT"),
+         {"2024-03-01T10:00 2024-03-01T11:00 0 old", "2024-03-02T10:00 2024-03-02T11:00 0 old"},
+         nullptr},
+        {"a second RANGE=THISANDFUTURE on one series changes its own occurrence only",
+         Calendar("BEGIN:VEVENT\nUID:a\n" + daily4 + "SUMMARY:old\nEND:VEVENT\nBEGIN:VEVENT\nUID:a\n"
+                  "RECURRENCE-ID;RANGE=THISANDFUTURE:20240302T100000\nDTSTART:20240302T120000\n"
+                  "DTEND:20240302T130000\nSUMMARY:new\nEND:VEVENT\nBEGIN:VEVENT\nUID:a\n"
+                  "RECURRENCE-ID;RANGE=THISANDFUTURE:20240303T100000\nDTSTART:20240303T080000\n"
+                  "DTEND:20240303T090000\nSUMMARY:newer\nEND:VEVENT"),
+         {"2024-03-01T10:00 2024-03-01T11:00 0 old", "2024-03-02T12:00 2024-03-02T13:00 0 new",
+          "2024-03-03T08:00 2024-03-03T09:00 0 newer", "2024-03-04T12:00 2024-03-04T13:00 0 new"},
+         "on a series changed so from an earlier occurrence"},
         {"a TZID with an escaped comma is the zone the file defines",
          Calendar("BEGIN:VTIMEZONE\nTZID:Kuala Lumpur\\, Singapore\nBEGIN:STANDARD\nDTSTART:16010101T000000\n"
                   "TZOFFSETFROM:+0800\nTZOFFSETTO:+0800\nEND:STANDARD\nEND:VTIMEZONE\nBEGIN:VEVENT\nUID:a\n"
@@ -434,6 +466,9 @@ TEST(IcalExport, RoundTripGivesTheSameEvents)
         "BEGIN:VEVENT\nUID:series\nRECURRENCE-ID:20240315T090000\nDTSTART:20240315T090000\nSTATUS:CANCELLED\n"
         "END:VEVENT\n"
         "BEGIN:VEVENT\nUID:yearly\nDTSTART;VALUE=DATE:20240229\nRRULE:FREQ=YEARLY;COUNT=3\nSUMMARY:閏日\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:split\nDTSTART:20240401T080000\nRRULE:FREQ=DAILY;COUNT=5\nSUMMARY:s\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:split\nRECURRENCE-ID;RANGE=THISANDFUTURE:20240403T080000\nDTSTART:20240403T070000\n"
+        "SUMMARY:s2\nX-KEPT:1\nEND:VEVENT\n"
         "BEGIN:VEVENT\nUID:ny\nDTSTART;TZID=America/New_York:20240308T090000\nDURATION:PT45M\n"
         "RRULE:FREQ=DAILY;COUNT=4\nSUMMARY:ny\nEND:VEVENT");
     TempDir dir;
@@ -457,6 +492,15 @@ TEST(IcalExport, RoundTripGivesTheSameEvents)
               occurrences.end());
     EXPECT_NE(std::find(occurrences.begin(), occurrences.end(), "2024-03-11T22:00 2024-03-11T22:45 0 ny"),
               occurrences.end());
+    // A change from an occurrence on goes out as a series of its own, its
+    // text (and the file's stamps) kept.
+    EXPECT_NE(std::find(occurrences.begin(), occurrences.end(), "2024-04-05T07:00 2024-04-05T07:00 0 s2"),
+              occurrences.end());
+    EXPECT_EQ(std::find(occurrences.begin(), occurrences.end(), "2024-04-03T08:00 2024-04-03T08:00 0 s"),
+              occurrences.end());
+    EXPECT_NE(first.find("UID:split/20240403T080000\r\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("X-KEPT:1\r\n"), std::string::npos) << first;
+    EXPECT_EQ(first.find("RANGE=THISANDFUTURE"), std::string::npos) << first;
     std::vector<PimAppointment> as, bs;
     ASSERT_EQ(PimStoreListAll(a, &as), PIM_OK);
     ASSERT_EQ(PimStoreListAll(b, &bs), PIM_OK);

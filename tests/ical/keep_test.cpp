@@ -344,6 +344,21 @@ TEST(IcalKeep, WholeCalendarObjectsByUid)
     EXPECT_EQ(a.subject, "Pilates");
     EXPECT_TRUE(a.overrides.empty());
 
+    // A server's object changed from an occurrence on stays one event (its
+    // UID the object's): the change takes that occurrence only, and says so.
+    const std::string ranged = Calendar(
+        "BEGIN:VEVENT\nUID:r\nDTSTART:20240301T100000\nRRULE:FREQ=DAILY;COUNT=3\nSUMMARY:r\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:r\nRECURRENCE-ID;RANGE=THISANDFUTURE:20240302T100000\nDTSTART:20240302T110000\n"
+        "SUMMARY:r2\nEND:VEVENT");
+    ASSERT_EQ(PimStorePutObject(store, ranged, &got, &warnings), PIM_OK) << PimStoreError(store);
+    EXPECT_EQ(got, "r");
+    ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+    EXPECT_NE(warnings[0].find("read as a change of this occurrence only"), std::string::npos) << warnings[0];
+    ASSERT_EQ(PimStoreGetByUid(store, "r", &a), PIM_OK);
+    ASSERT_EQ(a.overrides.size(), 1u);
+    EXPECT_EQ(a.overrides[0].subject, "r2");
+    EXPECT_EQ(PimStoreGetByUid(store, "r/20240302T100000", &a), PIM_NOT_FOUND);
+
     // Two UIDs in one object, or none, change nothing.
     const std::string before = Export(store);
     const std::string two = Calendar("BEGIN:VEVENT\nUID:x\nDTSTART:20240301T100000\nEND:VEVENT\n"
