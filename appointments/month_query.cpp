@@ -5,12 +5,15 @@
 #include "calendar/month_model.h"
 #include "categories/colour_rules.h"
 #include "platform/base/kernel.h"
+#include "platform/device/taskbar.h"
 #include "platform/pim/calendars.h"
 #include "platform/pim/poom.h"
+#include "platform/ui/ui.h"
 #include "settings/settings.h"
 
 #include <cstdlib>
 #include <cwchar>
+#include <string>
 
 // Day number (days since 1970-01-01) of a date's day.
 static long DayNumber(const SYSTEMTIME *t)
@@ -255,6 +258,28 @@ static int FormatMonthRestriction(IPOutlookApp2 *app, const SYSTEMTIME *first, W
     return 0;
 }
 
+// The task bar's word while the displayed month shows only some of its
+// occurrences; a tap says why.
+static const wchar_t CutStatus[] = L"一部省略";
+
+static void ShowWhyCut(void)
+{
+    MessageBox(GetActiveWindow(),
+               L"この月には、表示しきれないほど細かく繰り返す予定があります。その予定は1日に1000件までを表示しています。",
+               L"予定", MB_OK | MB_ICONINFORMATION);
+}
+
+// Shows CutStatus while the month is cut, and takes it away after; another
+// word on the task bar (a sync's) stays.
+static void SayWhetherCut(bool cut)
+{
+    const std::wstring now = DeviceTaskBarStatus();
+    if (cut && now.empty())
+        DeviceSetTaskBarStatus(CutStatus, ShowWhyCut);
+    else if (!cut && now == CutStatus)
+        DeviceSetTaskBarStatus(L"", nullptr);
+}
+
 // The query over an open application and its calendar collection.
 static int QueryMonthFrom(IPOutlookApp2 *app, IPOutlookItemCollection *calendar, const SYSTEMTIME *first)
 {
@@ -277,6 +302,8 @@ static int QueryMonthFrom(IPOutlookApp2 *app, IPOutlookItemCollection *calendar,
     int error = FAILED(month->get_Count(&count)) ? 16 : 0;
     for (int i = 1; error == 0 && i <= count; i++)
         error = ReadOccurrence(app, month, i);
+    VARIANT_BOOL cut = VARIANT_FALSE;
+    SayWhetherCut(SUCCEEDED(month->get_Cut(&cut)) && cut == VARIANT_TRUE);
     month->Release();
     CalendarStore = nullptr;
     return error;

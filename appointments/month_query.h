@@ -12,6 +12,8 @@
 // selected, 15 when an occurrence or one of its properties cannot be read,
 // 16 when the month's count cannot be read; what was read before a failure
 // stays in the lists.
+// While the month shows only some of its occurrences (a series repeating
+// every second, say) the task bar says 一部省略, and a tap says why.
 int QueryMonthAppointments(const SYSTEMTIME *first);
 
 // Installs QueryMonthAppointments and FreeDayAppts as the month model's

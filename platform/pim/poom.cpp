@@ -649,6 +649,7 @@ public:
     Application *app;
     bool restricted = false;
     bool includeRecurrences = false;
+    bool cut = false;                  // Restrict left occurrences out
     std::vector<PimOccurrence> items;  // a restricted collection's snapshot
 
     explicit ItemCollection(Application *a) : app(a) { HoldApp(app); }
@@ -704,7 +705,16 @@ public:
             c->Release();
             return hr;
         }
+        c->cut = PimStoreQueryWasCut(store);
         *out = c;
+        return S_OK;
+    }
+
+    HRESULT get_Cut(VARIANT_BOOL *out) override
+    {
+        if (!out)
+            return E_POINTER;
+        *out = cut ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
 

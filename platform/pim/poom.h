@@ -145,6 +145,10 @@ struct IPOutlookItemCollection : IDispatch {
     virtual HRESULT Item(int index, IDispatch **out) = 0;
     // Whether Restrict expands series (default: no).
     virtual HRESULT put_IncludeRecurrences(VARIANT_BOOL include) = 0;
+    // VARIANT_TRUE for a collection that Restrict made without some of the
+    // occurrences: a series repeating more often than a day can show (every
+    // second, say) gives a thousand of them a day (see PimStoreQueryWasCut).
+    virtual HRESULT get_Cut(VARIANT_BOOL *cut) = 0;
 
 protected:
     ~IPOutlookItemCollection() = default;
