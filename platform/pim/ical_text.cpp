@@ -478,8 +478,11 @@ std::string IcalPatchOccurrence(const std::string &text, const std::string &seri
         lines = IcalTextLines(text);
         if (before->recurrenceId != after.recurrenceId) {
             const std::string *rid = OwnLine(lines, "RECURRENCE-ID");
-            SetOne(lines, "RECURRENCE-ID",
-                   IcalTimeLine("RECURRENCE-ID", after.recurrenceId, rid ? IcalTimeFormOf(*rid) : seriesForm));
+            IcalTimeForm form = rid ? IcalTimeFormOf(*rid) : seriesForm;
+            // A floating one of a zoned series is read on the series' clock.
+            if (!form.date && !form.utc && form.tzid.empty() && !seriesForm.tzid.empty())
+                form = seriesForm;
+            SetOne(lines, "RECURRENCE-ID", IcalTimeLine("RECURRENCE-ID", after.recurrenceId, form));
         }
     }
     bool changed = PatchFields(lines, before, after, seriesForm.date ? IcalLocalForm() : seriesForm);

@@ -469,6 +469,11 @@ TEST(IcalExport, RoundTripGivesTheSameEvents)
         "BEGIN:VEVENT\nUID:split\nDTSTART:20240401T080000\nRRULE:FREQ=DAILY;COUNT=5\nSUMMARY:s\nEND:VEVENT\n"
         "BEGIN:VEVENT\nUID:split\nRECURRENCE-ID;RANGE=THISANDFUTURE:20240403T080000\nDTSTART:20240403T070000\n"
         "SUMMARY:s2\nX-KEPT:1\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:zoned\nDTSTART;TZID=Europe/Berlin:20240601T100000\nRRULE:FREQ=DAILY;COUNT=4\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:zoned\nRECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/Berlin:20240602T100000\n"
+        "DTSTART;TZID=Europe/Berlin:20240602T120000\nSUMMARY:z2\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:zoned\nRECURRENCE-ID:20240603T100000\nDTSTART;TZID=Europe/Berlin:20240603T080000\n"
+        "SUMMARY:z3\nEND:VEVENT\n"
         "BEGIN:VEVENT\nUID:ny\nDTSTART;TZID=America/New_York:20240308T090000\nDURATION:PT45M\n"
         "RRULE:FREQ=DAILY;COUNT=4\nSUMMARY:ny\nEND:VEVENT");
     TempDir dir;
@@ -501,6 +506,11 @@ TEST(IcalExport, RoundTripGivesTheSameEvents)
     EXPECT_NE(first.find("UID:split/20240403T080000\r\n"), std::string::npos) << first;
     EXPECT_NE(first.find("X-KEPT:1\r\n"), std::string::npos) << first;
     EXPECT_EQ(first.find("RANGE=THISANDFUTURE"), std::string::npos) << first;
+    // A floating RECURRENCE-ID of a zoned series moves on the series' clock.
+    EXPECT_NE(std::find(occurrences.begin(), occurrences.end(), "2024-06-03T15:00 2024-06-03T15:00 0 z3"),
+              occurrences.end());
+    EXPECT_NE(std::find(occurrences.begin(), occurrences.end(), "2024-06-04T19:00 2024-06-04T19:00 0 z2"),
+              occurrences.end());
     std::vector<PimAppointment> as, bs;
     ASSERT_EQ(PimStoreListAll(a, &as), PIM_OK);
     ASSERT_EQ(PimStoreListAll(b, &bs), PIM_OK);
