@@ -6,6 +6,7 @@
 
 #include "platform/pim/ical_text.h"
 #include "platform/pim/store_internal.h"
+#include "platform/pim/zones.h"
 
 namespace {
 
@@ -34,17 +35,39 @@ PimAppointment Bare(const PimAppointment &a)
     return bare;
 }
 
+// A move of a series by delta, as it moves the local times that name its
+// occurrences: on the clock its rule runs on. A zoned series' first start
+// moves by as much on its zone's clock (clockDelta) as it does here, and so
+// does every occurrence, whatever summer time does between the two zones.
+struct SeriesShift {
+    _icaltimezone *zone = nullptr;
+    PimTime delta = 0;
+    PimTime clockDelta = 0;
+
+    SeriesShift(const PimAppointment &a, PimTime d) : zone(a.tzid.empty() ? nullptr : PimZoneFind(a.tzid)), delta(d)
+    {
+        clockDelta = zone ? Clock(a.start + delta) - Clock(a.start) : delta;
+    }
+    PimTime Clock(PimTime local) const { return zone ? PimZoneWallFromUtc(PimLocalToUtc(local), zone) : local; }
+    PimTime operator()(PimTime local) const
+    {
+        return zone ? PimUtcToLocal(PimZoneUtcFromWall(Clock(local) + clockDelta, zone)) : local + delta;
+    }
+    // Whole days the first start crosses on the series' clock.
+    int64_t Days(PimTime start) const { return (PimDayStart(Clock(start) + clockDelta) - PimDayStart(Clock(start))) / 86400; }
+};
+
 // Where the occurrences of removed day `day` land after the move.
-void MoveDay(const PimAppointment &before, PimTime day, PimTime delta, std::vector<PimTime> *out)
+void MoveDay(const PimAppointment &before, PimTime day, const SeriesShift &shift, std::vector<PimTime> *out)
 {
     std::vector<PimTime> starts;
     if (PimExpandSeries(Bare(before), day, day + 86400, &starts, nullptr) && !starts.empty()) {
         for (PimTime t : starts)
-            out->push_back(PimDayStart(t + delta));
+            out->push_back(PimDayStart(shift(t)));
         return;
     }
     // No occurrence that day: the day moves as one at the series' time would.
-    out->push_back(PimDayStart(day + (before.start - PimDayStart(before.start)) + delta));
+    out->push_back(PimDayStart(shift(day + (before.start - PimDayStart(before.start)))));
 }
 
 // Each rule of a series' text (one a line) as change makes it.
@@ -137,21 +160,22 @@ void PimShiftSeries(PimAppointment *a, PimTime delta)
     if (delta == 0)
         return;
     const PimAppointment before = *a;
-    const int64_t days = (PimDayStart(a->start + delta) - PimDayStart(a->start)) / 86400;
+    const SeriesShift shift(before, delta);
+    const int64_t days = shift.Days(a->start);
     std::vector<PimTime> exdays;
     for (PimTime day : before.exdays)
-        MoveDay(before, day, delta, &exdays);
+        MoveDay(before, day, shift, &exdays);
     a->exdays = exdays;
     for (PimTime &t : a->exdates)
-        t += delta;
+        t = shift(t);
     for (PimTime &t : a->rdates)
-        t += delta;
+        t = shift(t);
     for (PimOverride &o : a->overrides) {
-        o.recurrenceId += delta;
+        o.recurrenceId = shift(o.recurrenceId);
         if (!o.cancelled)
             o.start += delta, o.end += delta;
     }
-    a->rrule = EachRule(a->rrule, [&](const std::string &rule) { return MovedRule(rule, delta, days); });
+    a->rrule = EachRule(a->rrule, [&](const std::string &rule) { return MovedRule(rule, shift.clockDelta, days); });
     a->start += delta;
     a->end += delta;
 }

@@ -188,6 +188,34 @@ TEST_F(SeriesMove, EveryOccurrenceMovesWithTheSeries)
     }
 }
 
+TEST_F(SeriesMove, AZonedSeriesMovesOnItsZonesClockAcrossSummerTime)
+{
+    // Berlin's summer time begins on 31 March 2024 and Tokyo has none: there
+    // the series' 10:00 is 18:00 before it and 17:00 after.
+    PimAppointment a;
+    a.subject = "berlin";
+    a.tzid = "Europe/Berlin";
+    a.start = PimTimeFromCivil(2024, 3, 25, 18, 0);
+    a.end = a.start + 1800;
+    a.rrule = "FREQ=DAILY;COUNT=10";
+    a.exdates = {PimTimeFromCivil(2024, 3, 29, 18, 0)};
+    PimOverride changed;
+    changed.recurrenceId = PimTimeFromCivil(2024, 3, 30, 18, 0);
+    changed.subject = "changed";
+    changed.start = PimTimeFromCivil(2024, 3, 30, 12, 0);
+    changed.end = changed.start + 1800;
+    a.overrides = {changed};
+    ASSERT_EQ(PimStoreInsert(store, &a), PIM_OK) << PimStoreError(store);
+    ASSERT_EQ(PimStoreMoveSeries(store, a.id, PIM_TIME_MIN, 3 * 86400, nullptr), PIM_OK) << PimStoreError(store);
+    // The removed and the changed occurrence move into summer time with
+    // the rest: 1 April stays removed, 2 April changed.
+    const std::vector<std::string> expected = {
+        "2024-03-28T18:00+1800 berlin", "2024-03-29T18:00+1800 berlin", "2024-03-30T18:00+1800 berlin",
+        "2024-03-31T17:00+1800 berlin", "2024-04-02T12:00+1800 changed", "2024-04-03T17:00+1800 berlin",
+        "2024-04-04T17:00+1800 berlin", "2024-04-05T17:00+1800 berlin", "2024-04-06T17:00+1800 berlin"};
+    EXPECT_EQ(Texts(All()), expected);
+}
+
 TEST_F(SeriesMove, DeletingTheFollowingKeepsExactlyTheEarlierOccurrences)
 {
     const struct {
