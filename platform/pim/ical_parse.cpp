@@ -1209,12 +1209,33 @@ std::string WithoutProperty(const std::string &text, const char *name)
     return out;
 }
 
-// Kept text with uid as its UID.
+// Kept text with line in place of its own lines of property name (after
+// its BEGIN line).
+std::string WithLine(const std::string &text, const char *name, const std::string &line)
+{
+    std::string out = WithoutProperty(text, name);
+    const size_t begin = out.find("\r\n");
+    return out.insert(begin == std::string::npos ? 0 : begin + 2, line + "\r\n");
+}
+
 std::string WithUid(const std::string &text, const std::string &uid)
 {
-    std::string out = WithoutProperty(text, "UID");
-    const size_t begin = out.find("\r\n");
-    return out.insert(begin == std::string::npos ? 0 : begin + 2, "UID:" + uid + "\r\n");
+    return WithLine(text, "UID", "UID:" + uid);
+}
+
+// The form of kept text's own DTSTART in *form; false for none.
+bool StartFormOf(const std::string &text, IcalTimeForm *form)
+{
+    int depth = 0;
+    for (const std::string &line : IcalTextLines(text)) {
+        const std::string n = IcalLineName(line);
+        depth += n == "BEGIN" ? 1 : n == "END" ? -1 : 0;
+        if (depth == 1 && n == "DTSTART") {
+            *form = IcalTimeFormOf(line);
+            return true;
+        }
+    }
+    return false;
 }
 
 // A change of one occurrence (its original start at) with RANGE=THISANDFUTURE.
@@ -1258,12 +1279,24 @@ std::string WithStampsOf(const std::string &patched, const std::string &original
 }
 
 // The text of a series from a change on: the change's own text (it
-// replaces the occurrence whole) made a series, with the given UID.
-std::string SeriesTextOf(const RawEvent &change, const PimAppointment &series, int64_t now)
+// replaces the occurrence whole) made a series, with the given UID. The
+// series runs on the clock it ran on (seriesText's): a start the change
+// writes in another form (in UTC, say) is written again in that one.
+std::string SeriesTextOf(const RawEvent &change, const PimAppointment &series, const std::string &seriesText,
+                         int64_t now)
 {
     PimAppointment single = change.appt;
     single.tzid.clear();
-    const std::string text = WithoutProperty(change.appt.ical, "RECURRENCE-ID");
+    std::string text = WithoutProperty(change.appt.ical, "RECURRENCE-ID");
+    IcalTimeForm was, form;
+    const bool own = StartFormOf(text, &was);
+    if (!series.allDay && StartFormOf(seriesText, &form) &&
+        (!own || was.date || was.utc != form.utc || was.tzid != form.tzid)) {
+        const bool hadEnd = text.find("\r\nDTEND") != std::string::npos;
+        text = WithLine(text, "DTSTART", IcalTimeLine("DTSTART", single.start, form));
+        if (hadEnd)
+            text = WithLine(text, "DTEND", IcalTimeLine("DTEND", single.end, form));
+    }
     return WithStampsOf(WithUid(IcalPatchEvent(text, &single, series, now), series.uid), text);
 }
 
@@ -1325,7 +1358,7 @@ void ApplyRangeChanges(ParseContext &ctx, std::vector<RawEvent> &raw, std::vecto
                 continue;
             }
             TakeChange(&m.appt, c->change->appt, c->at);
-            m.appt.ical = SeriesTextOf(*c->change, m.appt, now);
+            m.appt.ical = SeriesTextOf(*c->change, m.appt, before.ical, now);
             FollowSeriesTexts(&m.appt, before.overrides, now);
             continue;
         }
@@ -1346,7 +1379,7 @@ void ApplyRangeChanges(ParseContext &ctx, std::vector<RawEvent> &raw, std::vecto
         const std::vector<PimOverride> moved = following.overrides;
         TakeChange(&following, c->change->appt, c->at);
         following.uid = m.appt.uid + "/" + CompactTime(c->at);
-        following.ical = SeriesTextOf(*c->change, following, now);
+        following.ical = SeriesTextOf(*c->change, following, before.ical, now);
         FollowSeriesTexts(&following, moved, now);
         RawEvent tail;
         tail.appt = std::move(following);

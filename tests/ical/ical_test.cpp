@@ -474,6 +474,9 @@ TEST(IcalExport, RoundTripGivesTheSameEvents)
         "DTSTART;TZID=Europe/Berlin:20240602T120000\nSUMMARY:z2\nEND:VEVENT\n"
         "BEGIN:VEVENT\nUID:zoned\nRECURRENCE-ID:20240603T100000\nDTSTART;TZID=Europe/Berlin:20240603T080000\n"
         "SUMMARY:z3\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:utc\nDTSTART;TZID=Europe/Berlin:20240325T100000\nRRULE:FREQ=DAILY;COUNT=10\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:utc\nRECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/Berlin:20240327T100000\n"
+        "DTSTART:20240327T100000Z\nSUMMARY:u2\nEND:VEVENT\n"
         "BEGIN:VEVENT\nUID:ny\nDTSTART;TZID=America/New_York:20240308T090000\nDURATION:PT45M\n"
         "RRULE:FREQ=DAILY;COUNT=4\nSUMMARY:ny\nEND:VEVENT");
     TempDir dir;
@@ -506,6 +509,9 @@ TEST(IcalExport, RoundTripGivesTheSameEvents)
     EXPECT_NE(first.find("UID:split/20240403T080000\r\n"), std::string::npos) << first;
     EXPECT_NE(first.find("X-KEPT:1\r\n"), std::string::npos) << first;
     EXPECT_EQ(first.find("RANGE=THISANDFUTURE"), std::string::npos) << first;
+    // A change written in UTC goes on on the series' clock, into summer time.
+    EXPECT_NE(std::find(occurrences.begin(), occurrences.end(), "2024-04-01T18:00 2024-04-01T18:00 0 u2"),
+              occurrences.end());
     // A floating RECURRENCE-ID of a zoned series moves on the series' clock.
     EXPECT_NE(std::find(occurrences.begin(), occurrences.end(), "2024-06-03T15:00 2024-06-03T15:00 0 z3"),
               occurrences.end());
