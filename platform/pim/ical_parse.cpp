@@ -1209,6 +1209,22 @@ std::string WithoutProperty(const std::string &text, const char *name)
     return out;
 }
 
+// True when every time a series moved by a change names lies a day inside
+// the years every door takes, so that it is written with four-digit years
+// on any zone's clock.
+bool WellInsideYears(const PimAppointment &a)
+{
+    const PimTime lo = PimTimeFromCivil(ICAL_MIN_YEAR, 1, 2), hi = PimTimeFromCivil(ICAL_MAX_YEAR, 12, 31);
+    auto in = [&](PimTime t) { return t >= lo && t < hi; };
+    bool ok = in(a.start) && in(a.end);
+    for (const std::vector<PimTime> *list : {&a.exdates, &a.exdays, &a.rdates})
+        for (PimTime t : *list)
+            ok = ok && in(t);
+    for (const PimOverride &o : a.overrides)
+        ok = ok && in(o.recurrenceId) && (o.cancelled || (in(o.start) && in(o.end)));
+    return ok;
+}
+
 // Kept text with line in place of its own lines of property name (after
 // its BEGIN line).
 std::string WithLine(const std::string &text, const char *name, const std::string &line)
@@ -1357,7 +1373,13 @@ void ApplyRangeChanges(ParseContext &ctx, std::vector<RawEvent> &raw, std::vecto
                 m.cancelled = true;
                 continue;
             }
-            TakeChange(&m.appt, c->change->appt, c->at);
+            PimAppointment moved = m.appt;
+            TakeChange(&moved, c->change->appt, c->at);
+            if (!WellInsideYears(moved)) {
+                asOccurrence(*c, "cannot be applied (it takes the series outside the years it may have)");
+                continue;
+            }
+            m.appt = std::move(moved);
             m.appt.ical = SeriesTextOf(*c->change, m.appt, before.ical, now);
             FollowSeriesTexts(&m.appt, before.overrides, now);
             continue;
@@ -1366,6 +1388,13 @@ void ApplyRangeChanges(ParseContext &ctx, std::vector<RawEvent> &raw, std::vecto
         std::string why;
         if (!PimSplitSeries(&m.appt, c->at, &following, &why)) {
             asOccurrence(*c, "cannot be applied (" + why + ")");
+            continue;
+        }
+        PimAppointment trial = following;
+        TakeChange(&trial, c->change->appt, c->at);
+        if (!c->change->cancelled && !WellInsideYears(trial)) {
+            m.appt = before;
+            asOccurrence(*c, "cannot be applied (it takes the series outside the years it may have)");
             continue;
         }
         m.appt.ical = WithStampsOf(IcalPatchEvent(m.appt.ical, &before, m.appt, now), before.ical);

@@ -174,6 +174,12 @@ TEST(IcalImport, ReadsWhatRealCalendarsWrite)
          {"2024-03-01T10:00 2024-03-01T11:00 0 old", "2024-03-02T12:00 2024-03-02T13:00 0 new",
           "2024-03-03T08:00 2024-03-03T09:00 0 newer", "2024-03-04T12:00 2024-03-04T13:00 0 new"},
          "on a series changed so from an earlier occurrence"},
+        {"RANGE=THISANDFUTURE that would take the series past 9999 changes its own occurrence only",
+         Calendar("BEGIN:VEVENT\nUID:a\n" + daily + "SUMMARY:old\nEND:VEVENT\nBEGIN:VEVENT\nUID:a\n"
+                  "RECURRENCE-ID;RANGE=THISANDFUTURE:20240302T100000\nDTSTART:99991231T100000\nSUMMARY:far\n"
+                  "END:VEVENT"),
+         {"2024-03-01T10:00 2024-03-01T11:00 0 old", "2024-03-03T10:00 2024-03-03T11:00 0 old"},
+         "outside the years it may have"},
         {"a TZID with an escaped comma is the zone the file defines",
          Calendar("BEGIN:VTIMEZONE\nTZID:Kuala Lumpur\\, Singapore\nBEGIN:STANDARD\nDTSTART:16010101T000000\n"
                   "TZOFFSETFROM:+0800\nTZOFFSETTO:+0800\nEND:STANDARD\nEND:VTIMEZONE\nBEGIN:VEVENT\nUID:a\n"
