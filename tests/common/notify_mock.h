@@ -32,8 +32,14 @@ public:
     // withService false: the bus alone, no notification service on it.
     explicit NotifyMock(bool withService = true)
     {
-        char folder[] = "/tmp/mebirako-notify-XXXXXX";
-        folder_ = mkdtemp(folder);
+        // Under TMPDIR, as the temporary-folder helper makes its folders.
+        const char *tmp = getenv("TMPDIR");
+        std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/mebirako-notify-XXXXXX";
+        if (mkdtemp(folder.data()) == nullptr) {
+            ADD_FAILURE() << "cannot make " << folder;
+            return;
+        }
+        folder_ = folder;
         const std::string runtime = folder_ + "/runtime";
         std::filesystem::create_directory(runtime);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
