@@ -1254,6 +1254,26 @@ bool StartFormOf(const std::string &text, IcalTimeForm *form)
     return false;
 }
 
+// Kept text whose RECURRENCE-ID has lost its RANGE parameter: a change
+// read as one of its occurrence only goes back out as what it was read as.
+std::string WithoutRange(const std::string &text)
+{
+    std::string out;
+    int depth = 0;
+    for (std::string line : IcalTextLines(text)) {
+        const std::string n = IcalLineName(line);
+        depth += n == "BEGIN" ? 1 : n == "END" ? -1 : 0;
+        const size_t colon = line.find(':');
+        const size_t at = Upper(line.substr(0, colon)).find(";RANGE=");
+        if (depth == 1 && n == "RECURRENCE-ID" && at != std::string::npos) {
+            const size_t end = line.find_first_of(";:", at + 1);
+            line.erase(at, (end == std::string::npos ? line.size() : end) - at);
+        }
+        out += line + "\r\n";
+    }
+    return out;
+}
+
 // A change of one occurrence (its original start at) with RANGE=THISANDFUTURE.
 struct RangeChange {
     size_t master;
@@ -1349,7 +1369,7 @@ void ApplyRangeChanges(ParseContext &ctx, std::vector<RawEvent> &raw, std::vecto
         static_cast<PimEventFields &>(o) = c.change->appt;
         o.recurrenceId = c.at;
         o.cancelled = c.change->cancelled;
-        o.ical = c.change->appt.ical;
+        o.ical = WithoutRange(c.change->appt.ical);
         raw[c.master].appt.overrides.push_back(o);
     };
     // Further changes first join the series as changes of one occurrence,

@@ -483,6 +483,11 @@ TEST(IcalExport, RoundTripGivesTheSameEvents)
         "BEGIN:VEVENT\nUID:utc\nDTSTART;TZID=Europe/Berlin:20240325T100000\nRRULE:FREQ=DAILY;COUNT=10\nEND:VEVENT\n"
         "BEGIN:VEVENT\nUID:utc\nRECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/Berlin:20240327T100000\n"
         "DTSTART:20240327T100000Z\nSUMMARY:u2\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:twice\nDTSTART:20240701T100000\nRRULE:FREQ=DAILY;COUNT=5\nSUMMARY:t\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:twice\nRECURRENCE-ID;RANGE=THISANDFUTURE:20240702T100000\nDTSTART:20240702T100000\n"
+        "SUMMARY:t2\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:twice\nRECURRENCE-ID;RANGE=THISANDFUTURE:20240703T100000\nDTSTART:20240703T120000\n"
+        "SUMMARY:t3\nEND:VEVENT\n"
         "BEGIN:VEVENT\nUID:ny\nDTSTART;TZID=America/New_York:20240308T090000\nDURATION:PT45M\n"
         "RRULE:FREQ=DAILY;COUNT=4\nSUMMARY:ny\nEND:VEVENT");
     TempDir dir;
@@ -517,6 +522,10 @@ TEST(IcalExport, RoundTripGivesTheSameEvents)
     EXPECT_EQ(first.find("RANGE=THISANDFUTURE"), std::string::npos) << first;
     // A change written in UTC goes on on the series' clock, into summer time.
     EXPECT_NE(std::find(occurrences.begin(), occurrences.end(), "2024-04-01T18:00 2024-04-01T18:00 0 u2"),
+              occurrences.end());
+    // A second change from an occurrence on, read as a change of that one
+    // only, goes out as such.
+    EXPECT_NE(std::find(occurrences.begin(), occurrences.end(), "2024-07-04T10:00 2024-07-04T10:00 0 t2"),
               occurrences.end());
     // A floating RECURRENCE-ID of a zoned series moves on the series' clock.
     EXPECT_NE(std::find(occurrences.begin(), occurrences.end(), "2024-06-03T15:00 2024-06-03T15:00 0 z3"),
