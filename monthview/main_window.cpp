@@ -369,6 +369,15 @@ static void ShowStoreAsItIs(HWND hwnd)
         SendMessage(WeekViewWindow, PIM_ITEM_CHANGED_REMOTE, 0, 0);
 }
 
+bool ViewsTakeInput(void)
+{
+    const HWND active = GetActiveWindow();
+    if (active == nullptr)
+        return true;
+    const bool view = active == MainWindow || (WeekViewWindow != nullptr && active == WeekViewWindow);
+    return view && IsWindowEnabled(active);
+}
+
 void ShowWeekView(HWND hwnd)
 {
     WCHAR title[StringBufferSize], weekClass[StringBufferSize];

@@ -25,6 +25,12 @@ extern HWND WeekViewWindow;     // the week view while it is open, else NULL
 
 LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// True when no modal window (an editor, a summary, a message, the settings)
+// is open over the views: the active window is the month or the week view,
+// or none, and it takes input. What rebuilds the month's appointments waits
+// for this, for such a window may be showing one of them.
+bool ViewsTakeInput(void);
+
 // Creates the two month-step buttons, the picture control of the month
 // image and the day list, whose procedure DayListProc replaces. A control
 // the platform refuses stays NULL. This function can't fail.

@@ -1,5 +1,6 @@
 #include "reminders/program_reminders.h"
 
+#include "monthview/main_window.h"
 #include "monthview/navigation.h"
 #include "monthview/open_file.h"
 #include "platform/apptscreens/alarm_choice.h"
@@ -9,7 +10,6 @@
 #include "reminders/notice_text.h"
 #include "reminders/reminder_service.h"
 #include "settings/settings.h"
-#include "weekview/week_window.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -32,21 +32,11 @@ static const int OpenRetryMs = 500;
 // modal window (an editor, a summary, a message) is open over the view, it
 // waits until that has closed: the jump rebuilds the appointments such a
 // window may be showing.
-// True when no modal window is open over the views: the window active is
-// the month or the week view (or none), and it takes input.
-static bool ViewsFree()
-{
-    const HWND active = GetActiveWindow();
-    if (active == nullptr)
-        return true;
-    return (active == Owner || (WeekWindow != nullptr && active == WeekWindow)) && IsWindowEnabled(active);
-}
-
 static void OpenWhenFree(const DueAlarm &alarm)
 {
     if (Owner == nullptr || !IsWindow(Owner))
         return;
-    if (!ViewsFree()) {
+    if (!ViewsTakeInput()) {
         DesktopLater([alarm] { OpenWhenFree(alarm); }, OpenRetryMs);
         return;
     }

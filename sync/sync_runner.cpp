@@ -3,6 +3,7 @@
 #include <string>
 
 #include "monthview/commands.h"
+#include "monthview/main_window.h"
 #include "monthview/navigation.h"
 #include "platform/base/device_config.h"
 #include "platform/device/taskbar.h"
@@ -42,7 +43,7 @@ static void RefreshViewsWhenFree(void)
 {
     if (!RefreshPending || MainWindow == nullptr)
         return;
-    if (!IsWindowEnabled(MainWindow)) {
+    if (!ViewsTakeInput()) {
         SyncCallLater(RefreshRetryMs, RefreshViewsWhenFree);
         return;
     }

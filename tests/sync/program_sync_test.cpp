@@ -19,6 +19,7 @@
 #include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/drive_commands.h"
+#include "sync/sync_runner.h"
 #include "tests/common/view_commands.h"
 #include "tests/net/dav_server.h"
 
@@ -131,6 +132,40 @@ TEST_F(ProgramSync, AtStartAndFromTheMenuTheViewsShowWhatCameDown)
     out = Drive(SyncCommand + "dump\n" + WaitForSync + "goto 2026 12 24\ndump\n");
     EXPECT_TRUE(Contains(out, "status \"同期中…\"")) << out;
     EXPECT_TRUE(Contains(out.substr(out.rfind("id=1013")), "電話で変更")) << out;
+}
+
+// What a sync brings down while a summary is open over the views waits for
+// it to close, in the month view as in the week view: rebuilding them would
+// take away the appointment it shows.
+TEST_F(ProgramSync, AnOpenSummaryHoldsTheRefreshUntilItCloses)
+{
+    PhonePut("p1", "電話の予定");
+    Drive(WaitForSync);
+    DriveRegisterCommand("sync-now", [](const std::string &) {
+        SyncNow();
+        return std::string();
+    });
+    const std::string fromMonth = "dblclick 100 445\n", fromWeek = "command 32785\nkey Return\nkey Right\n";
+    int round = 0;
+    for (const std::string &open : {fromMonth, fromWeek}) {
+        SCOPED_TRACE(open);
+        DavObject current;
+        DavError e;
+        ASSERT_EQ(DavGet(phone, server.calendarUrl + "p1.ics", &current, &e), DAV_OK);
+        const std::string was = round == 0 ? "電話の予定" : "電話で変更", now = round == 0 ? "電話で変更" : "電話で再変更";
+        DriveRegisterCommand("phone-change", [this, etag = current.etag, now](const std::string &) {
+            PhonePut("p1", now, etag);
+            return std::string();
+        });
+        const std::string out = Drive(WaitForSync + "goto 2026 12 24\n" + open + "phone-change\nsync-now\n" +
+                                      WaitForSync + "dump\nanswer 1\nwait 1500\ndump\n");
+        const size_t closed = out.rfind("modal screen");
+        ASSERT_NE(closed, std::string::npos) << out;
+        EXPECT_TRUE(Contains(out.substr(0, closed), was)) << out;
+        EXPECT_FALSE(Contains(out.substr(0, closed), now)) << out;
+        EXPECT_TRUE(Contains(out.substr(closed), now)) << out;
+        round++;
+    }
 }
 
 TEST_F(ProgramSync, AFailureShowsInTheTaskBarAndATapSaysWhy)
