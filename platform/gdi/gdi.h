@@ -2,7 +2,9 @@
 // contexts, pens, brushes, fonts, bitmaps, text, shapes, copies, gradients,
 // edges, system colours, image lists and icons.
 //
-// Every handle names a record of this layer. The layer draws on 32-bit
+// Every handle names a record of this layer by a slot of its handle table
+// and the slot's generation: a deleted object's handle is refused by every
+// function and never names an object made later. The layer draws on 32-bit
 // images (0xFFRRGGBB) with every line, shape and fill pixel-exact in the
 // platform's conventions:
 //   - rectangles are right/bottom exclusive;

@@ -103,14 +103,14 @@ static HBRUSH BrushArgument(HBRUSH brush)
 {
     const uintptr_t v = reinterpret_cast<uintptr_t>(brush);
     if (v >= 1 && v <= 64)
-        return GetSysColorBrush((int)v - 1);
-    return GdiIsLive(brush, GdiBrush) ? brush : nullptr;
+        brush = GetSysColorBrush((int)v - 1);
+    return GdiLive(brush, GdiBrush) ? brush : nullptr;
 }
 
 int FillRect(HDC dc, const RECT *rect, HBRUSH brush)
 {
     brush = BrushArgument(brush);
-    if (!GdiIsLive(dc, GdiDc) || rect == nullptr || brush == nullptr)
+    if (!GdiLive(dc, GdiDc) || rect == nullptr || brush == nullptr)
         return 0;
     GdiFillDevice(dc, DeviceRect(dc, rect), brush);
     return 1;
@@ -119,7 +119,7 @@ int FillRect(HDC dc, const RECT *rect, HBRUSH brush)
 int FrameRect(HDC dc, const RECT *rect, HBRUSH brush)
 {
     brush = BrushArgument(brush);
-    if (!GdiIsLive(dc, GdiDc) || rect == nullptr || brush == nullptr)
+    if (!GdiLive(dc, GdiDc) || rect == nullptr || brush == nullptr)
         return 0;
     const QRect r = DeviceRect(dc, rect);
     if (r.isEmpty())
@@ -133,7 +133,7 @@ int FrameRect(HDC dc, const RECT *rect, HBRUSH brush)
 
 BOOL InvertRect(HDC dc, const RECT *rect)
 {
-    if (!GdiIsLive(dc, GdiDc) || rect == nullptr)
+    if (!GdiLive(dc, GdiDc) || rect == nullptr)
         return FALSE;
     QImage *image = GdiTarget(dc);
     const QRect r = DeviceRect(dc, rect).intersected(GdiDrawable(dc));
@@ -145,7 +145,7 @@ BOOL InvertRect(HDC dc, const RECT *rect)
 
 BOOL DrawFocusRect(HDC dc, const RECT *rect)
 {
-    if (!GdiIsLive(dc, GdiDc) || rect == nullptr)
+    if (!GdiLive(dc, GdiDc) || rect == nullptr)
         return FALSE;
     QImage *image = GdiTarget(dc);
     const QRect r = DeviceRect(dc, rect);
@@ -171,7 +171,7 @@ BOOL DrawFocusRect(HDC dc, const RECT *rect)
 
 COLORREF GetPixel(HDC dc, int x, int y)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return CLR_INVALID;
     const QImage *image = GdiTarget(dc);
     x += dc->origin.x;
@@ -183,7 +183,7 @@ COLORREF GetPixel(HDC dc, int x, int y)
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return CLR_INVALID;
     QImage *image = GdiTarget(dc);
     x += dc->origin.x;
@@ -276,7 +276,7 @@ static void LogicalLine(HDC dc, int x0, int y0, int x1, int y1)
 
 BOOL MoveToEx(HDC dc, int x, int y, POINT *previous)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return FALSE;
     if (previous != nullptr)
         *previous = dc->position;
@@ -286,7 +286,7 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT *previous)
 
 BOOL LineTo(HDC dc, int x, int y)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return FALSE;
     LogicalLine(dc, dc->position.x, dc->position.y, x, y);
     dc->position = {x, y};
@@ -295,7 +295,7 @@ BOOL LineTo(HDC dc, int x, int y)
 
 BOOL Polyline(HDC dc, const POINT *points, int count)
 {
-    if (!GdiIsLive(dc, GdiDc) || points == nullptr || count < 2)
+    if (!GdiLive(dc, GdiDc) || points == nullptr || count < 2)
         return FALSE;
     for (int i = 1; i < count; i++)
         LogicalLine(dc, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y);
@@ -342,7 +342,7 @@ static void FillPath(HDC dc, const QPainterPath &path)
 
 BOOL Polygon(HDC dc, const POINT *points, int count)
 {
-    if (!GdiIsLive(dc, GdiDc) || points == nullptr || count < 2)
+    if (!GdiLive(dc, GdiDc) || points == nullptr || count < 2)
         return FALSE;
     QPolygon poly;
     for (int i = 0; i < count; i++)
@@ -371,7 +371,7 @@ static bool ShapeRect(int &left, int &top, int &right, int &bottom)
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return FALSE;
     if (!ShapeRect(left, top, right, bottom))
         return TRUE;
@@ -408,7 +408,7 @@ static void CurvedShape(HDC dc, const QPainterPath &fill, const QPainterPath &ou
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return FALSE;
     if (!ShapeRect(left, top, right, bottom))
         return TRUE;
@@ -421,7 +421,7 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom)
 
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return FALSE;
     if (!ShapeRect(left, top, right, bottom))
         return TRUE;
@@ -476,7 +476,7 @@ static BYTE RopTable(DWORD rop)
 
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return FALSE;
     QImage *image = GdiTarget(dc);
     const QRect r = DeviceRect(dc, x, y, x + width, y + height).intersected(GdiDrawable(dc));
@@ -511,11 +511,11 @@ static int SourceStep(int s, int m, int n, int i)
 static BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw,
                  int sh, DWORD rop, COLORREF transparent)
 {
-    if (!GdiIsLive(dest, GdiDc))
+    if (!GdiLive(dest, GdiDc))
         return FALSE;
     const BYTE table = RopTable(rop);
     const bool usesSource = ((table >> 2) & 0x33) != (table & 0x33);
-    if (usesSource && !GdiIsLive(source, GdiDc))
+    if (usesSource && !GdiLive(source, GdiDc))
         return FALSE;
     QImage *out = GdiTarget(dest);
     if (out == nullptr || width == 0 || height == 0)
@@ -678,7 +678,7 @@ static void FillGradientRect(HDC dc, const TRIVERTEX &v0, const TRIVERTEX &v1, b
 BOOL GradientFill(HDC dc, const TRIVERTEX *vertices, ULONG vertexCount, void *mesh,
                   ULONG meshCount, ULONG mode)
 {
-    if (!GdiIsLive(dc, GdiDc) || vertices == nullptr || mesh == nullptr)
+    if (!GdiLive(dc, GdiDc) || vertices == nullptr || mesh == nullptr)
         return FALSE;
     if (mode != GRADIENT_FILL_RECT_H && mode != GRADIENT_FILL_RECT_V)
         return FALSE;
@@ -719,7 +719,7 @@ static QRect Inside(const QRect &r, UINT sides)
 
 BOOL DrawEdge(HDC dc, RECT *rect, UINT edge, UINT flags)
 {
-    if (!GdiIsLive(dc, GdiDc) || rect == nullptr)
+    if (!GdiLive(dc, GdiDc) || rect == nullptr)
         return FALSE;
     const UINT sides = flags & BF_RECT;
     QRect r = DeviceRect(dc, rect);

@@ -48,6 +48,7 @@ struct GdiHeader {
     int kind;
     bool stock;
     int selected;
+    uint32_t slot;   // its place in the handle table
 };
 
 struct HPEN__ {
@@ -127,10 +128,41 @@ struct GdiListImage {
     QImage mask;     // Format_Alpha8-like in Grayscale8: 255 = opaque; null = all opaque
 };
 
-// Registry of live records: a handle is valid while it is listed.
-bool GdiIsLive(const void *handle, int kind);
-void GdiRegister(void *handle);
-void GdiUnregister(void *handle);
+// Handles. The program holds an object by its handle: the index of a slot
+// of the handle table and the slot's generation, which a deleted object
+// moves on, so that a deleted object's handle never names an object made
+// later; every entry point refuses it. Inside the layer an object is its
+// record; the functions below take either.
+
+// The record of a live object of kind (0: any) from its handle or its
+// record; NULL for anything else. This function can't fail.
+void *GdiRecordOf(const void *object, int kind);
+// The handle of a live object given by handle or record; NULL for anything
+// else. This function can't fail.
+void *GdiHandle(const void *object);
+// Lists a new record and gives it a slot; false when memory or slots run out
+// (the record is then not listed).
+bool GdiRegister(void *record);
+// Unlists a record: every handle of it is stale from now on.
+void GdiUnregister(void *record);
+
+// Whether object is a live object of kind; if so object becomes its record.
+template <typename T>
+bool GdiLive(T &object, int kind)
+{
+    void *record = GdiRecordOf(object, kind);
+    if (record == nullptr)
+        return false;
+    object = static_cast<T>(record);
+    return true;
+}
+
+// The handle of a record, for handing out. This function can't fail.
+template <typename T>
+T GdiHandleOf(T record)
+{
+    return static_cast<T>(GdiHandle(record));
+}
 
 // The surface a context draws on; NULL when there is none.
 QImage *GdiTarget(HDC dc);

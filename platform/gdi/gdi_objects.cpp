@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/base/device_config.h"
 #include "platform/gdi/gdi_internal.h"
@@ -17,34 +18,101 @@
 static const int MaxBitmapSide = 16384;
 static const long long MaxBitmapPixels = 64LL * 1024 * 1024;
 
-// ---- Registry -----------------------------------------------------------
+// ---- Handles -------------------------------------------------------------
 
-static std::unordered_set<const void *> &LiveSet()
+// The handle table: a slot holds a live record (or none) and its
+// generation, which moves on each time a record leaves it. A handle is
+// HandleTag | generation << 24 | index << 2: never a valid address, and
+// never a window's handle (whose tag is another bit). Records are also
+// listed by address, so that the layer's own code may pass a record where
+// a handle goes.
+struct GdiSlot {
+    GdiHeader *record = nullptr;
+    uint32_t generation = 1;
+};
+struct GdiTable {
+    std::vector<GdiSlot> entries;
+    std::vector<uint32_t> freeSlots;
+    std::unordered_set<const void *> live;
+};
+static const uintptr_t HandleTag = (uintptr_t)1 << 61;
+static const uint32_t SlotLimit = 1u << 22;
+
+// The table is made on first use and never destroyed: once the program
+// keeps handles, not addresses, it holds the only pointers to the objects
+// kept to the end (the views' surfaces), which must stay reachable while
+// the process exits.
+static GdiTable &Table()
 {
-    static std::unordered_set<const void *> live;
-    return live;
+    static GdiTable &table = *new GdiTable;
+    return table;
 }
 
-bool GdiIsLive(const void *handle, int kind)
+void *GdiRecordOf(const void *handle, int kind)
 {
-    if (handle == nullptr || LiveSet().count(handle) == 0)
+    const GdiTable &t = Table();
+    const uintptr_t v = reinterpret_cast<uintptr_t>(handle);
+    GdiHeader *h = nullptr;
+    if (v & HandleTag) {
+        const uint32_t index = (uint32_t)((v >> 2) & (SlotLimit - 1));
+        const uint32_t generation = (uint32_t)(v >> 24);
+        if ((v & 3) == 0 && (v >> 62) == 0 && index < t.entries.size() && t.entries[index].generation == generation)
+            h = t.entries[index].record;
+    } else if (handle != nullptr && t.live.count(handle) != 0) {
+        h = static_cast<GdiHeader *>(const_cast<void *>(handle));
+    }
+    return h != nullptr && (kind == 0 || h->kind == kind) ? h : nullptr;
+}
+
+void *GdiHandle(const void *object)
+{
+    const GdiHeader *h = static_cast<const GdiHeader *>(GdiRecordOf(object, 0));
+    if (h == nullptr)
+        return nullptr;
+    return reinterpret_cast<void *>(HandleTag | (uintptr_t)Table().entries[h->slot].generation << 24 |
+                                    (uintptr_t)h->slot << 2);
+}
+
+bool GdiRegister(void *record)
+{
+    GdiTable &t = Table();
+    GdiHeader *h = static_cast<GdiHeader *>(record);
+    try {
+        if (t.freeSlots.empty()) {
+            if (t.entries.size() >= SlotLimit)
+                return false;
+            if (t.freeSlots.capacity() < t.entries.size() + 1)
+                t.freeSlots.reserve(t.entries.size() * 2 + 16);
+            t.entries.emplace_back();
+            t.freeSlots.push_back((uint32_t)t.entries.size() - 1);
+        }
+        t.live.insert(record);
+    } catch (const std::bad_alloc &) {
         return false;
-    return kind == 0 || static_cast<const GdiHeader *>(handle)->kind == kind;
+    }
+    h->slot = t.freeSlots.back();
+    t.freeSlots.pop_back();
+    t.entries[h->slot].record = h;
+    return true;
 }
 
-void GdiRegister(void *handle)
+void GdiUnregister(void *record)
 {
-    LiveSet().insert(handle);
+    GdiTable &t = Table();
+    GdiHeader *h = static_cast<GdiHeader *>(record);
+    if (t.live.erase(record) == 0)
+        return;
+    GdiSlot &s = t.entries[h->slot];
+    s.record = nullptr;
+    s.generation = s.generation == UINT32_MAX ? 1 : s.generation + 1;
+    t.freeSlots.push_back(h->slot);  // room was reserved when the slot was made
 }
 
-void GdiUnregister(void *handle)
+// The kind of a live object, object turned into its record; 0 for anything
+// else.
+static int KindOf(HGDIOBJ &object)
 {
-    LiveSet().erase(handle);
-}
-
-static int KindOf(const void *handle)
-{
-    return GdiIsLive(handle, 0) ? static_cast<const GdiHeader *>(handle)->kind : 0;
+    return GdiLive(object, 0) ? static_cast<const GdiHeader *>(object)->kind : 0;
 }
 
 // A new zeroed record of type T with its header set; NULL when memory runs
@@ -58,7 +126,10 @@ static T *NewRecord(int kind, bool stock = false)
     r->h.kind = kind;
     r->h.stock = stock;
     r->h.selected = 0;
-    GdiRegister(r);
+    if (!GdiRegister(r)) {
+        delete r;
+        return nullptr;
+    }
     return r;
 }
 
@@ -148,7 +219,7 @@ HBRUSH GetSysColorBrush(int index)
         return nullptr;
     if (brushes[i] == nullptr)
         brushes[i] = NewBrush(BrushSolid, SysColours[i], true);
-    return brushes[i];
+    return GdiHandleOf(brushes[i]);
 }
 
 // ---- Stock objects -----------------------------------------------------
@@ -175,7 +246,8 @@ static HFONT NewFont(const LOGFONTW *lf, bool stock)
     return f;
 }
 
-HGDIOBJ GetStockObject(int index)
+// The record of a stock object; NULL for an unknown index or no memory.
+static HGDIOBJ StockObject(int index)
 {
     static HGDIOBJ stock[DEFAULT_GUI_FONT + 1];
     if (index < 0 || index > DEFAULT_GUI_FONT)
@@ -207,9 +279,14 @@ HGDIOBJ GetStockObject(int index)
     return stock[index];
 }
 
+HGDIOBJ GetStockObject(int index)
+{
+    return GdiHandle(StockObject(index));
+}
+
 HFONT CreateFontIndirectW(const LOGFONTW *description)
 {
-    return description != nullptr ? NewFont(description, false) : nullptr;
+    return description != nullptr ? GdiHandleOf(NewFont(description, false)) : nullptr;
 }
 
 // ---- Bitmaps -------------------------------------------------------------
@@ -289,7 +366,7 @@ HBITMAP GdiDefaultBitmap(void)
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height)
 {
     (void)dc;
-    return NewBitmap(width, height, QImage::Format_RGB32, 32, false);
+    return GdiHandleOf(NewBitmap(width, height, QImage::Format_RGB32, 32, false));
 }
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void *bits)
@@ -298,7 +375,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
         return nullptr;
     HBITMAP b = NewBitmap(width, height, QImage::Format_RGB32, (int)bitsPerPixel, false);
     if (b == nullptr || bits == nullptr)
-        return b;
+        return GdiHandleOf(b);
     const qsizetype rowBytes = (((qsizetype)width * bitsPerPixel + 15) / 16) * 2;
     const uchar *src = static_cast<const uchar *>(bits);
     for (int y = 0; y < height; y++) {
@@ -313,7 +390,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
             }
         }
     }
-    return b;
+    return GdiHandleOf(b);
 }
 
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO *info, UINT usage, void **bits, HANDLE section,
@@ -333,7 +410,7 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO *info, UINT usage, void **bits
     HBITMAP b = NewBitmap(bi.biWidth, height, format, bi.biBitCount, true);
     if (b != nullptr && bits != nullptr)
         *bits = b->pixels;
-    return b;
+    return GdiHandleOf(b);
 }
 
 HBITMAP GdiBitmapFromImage(const QImage &image)
@@ -346,12 +423,12 @@ HBITMAP GdiBitmapFromImage(const QImage &image)
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < b->height; y++)
         memcpy(b->pixels + b->stride * y, rgb.constScanLine(y), (size_t)b->width * 4);
-    return b;
+    return GdiHandleOf(b);
 }
 
 QImage *GdiBitmapImage(HBITMAP bitmap)
 {
-    return GdiIsLive(bitmap, GdiBitmap) ? GdiBitmapView(bitmap) : nullptr;
+    return GdiLive(bitmap, GdiBitmap) ? GdiBitmapView(bitmap) : nullptr;
 }
 
 // Builds a bitmap from an 8-bit resource: palette indices through the
@@ -393,22 +470,22 @@ HPEN CreatePen(int style, int width, COLORREF colour)
         return nullptr;
     if (style == PS_DASH || style == PS_DOT || width < 1)
         width = 1;
-    return NewPen(style, width, colour, false);
+    return GdiHandleOf(NewPen(style, width, colour, false));
 }
 
 HBRUSH CreateSolidBrush(COLORREF colour)
 {
-    return NewBrush(BrushSolid, colour, false);
+    return GdiHandleOf(NewBrush(BrushSolid, colour, false));
 }
 
 HBRUSH CreatePatternBrush(HBITMAP bitmap)
 {
-    if (!GdiIsLive(bitmap, GdiBitmap))
+    if (!GdiLive(bitmap, GdiBitmap))
         return nullptr;
     HBRUSH b = NewBrush(BrushPattern, 0, false);
     if (b != nullptr)
         b->pattern = GdiBitmapView(bitmap)->convertToFormat(QImage::Format_RGB32);
-    return b;
+    return GdiHandleOf(b);
 }
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom)
@@ -417,7 +494,7 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom)
     if (r != nullptr)
         r->rect = QRect(QPoint(qMin(left, right), qMin(top, bottom)),
                         QPoint(qMax(left, right) - 1, qMax(top, bottom) - 1));
-    return r;
+    return GdiHandleOf(r);
 }
 
 bool GdiBrushPixel(HDC dc, HBRUSH brush, int x, int y, QRgb *out)
@@ -449,9 +526,9 @@ static HDC NewDc(int type)
         return nullptr;
     dc->type = type;
     dc->image = nullptr;
-    dc->pen = static_cast<HPEN>(GetStockObject(BLACK_PEN));
-    dc->brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    dc->font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    dc->pen = static_cast<HPEN>(StockObject(BLACK_PEN));
+    dc->brush = static_cast<HBRUSH>(StockObject(WHITE_BRUSH));
+    dc->font = static_cast<HFONT>(StockObject(SYSTEM_FONT));
     dc->bitmap = type == DcMemory ? GdiDefaultBitmap() : nullptr;
     dc->pen->h.selected++;
     dc->brush->h.selected++;
@@ -472,7 +549,7 @@ static HDC NewDc(int type)
 HDC CreateCompatibleDC(HDC dc)
 {
     (void)dc;
-    return NewDc(DcMemory);
+    return GdiHandleOf(NewDc(DcMemory));
 }
 
 HDC GdiCreateImageDC(QImage *image)
@@ -482,7 +559,7 @@ HDC GdiCreateImageDC(QImage *image)
     HDC dc = NewDc(DcImage);
     if (dc != nullptr)
         dc->image = image;
-    return dc;
+    return GdiHandleOf(dc);
 }
 
 HDC GdiNewPrinterDC(GdiPrintJob *job)
@@ -493,7 +570,7 @@ HDC GdiNewPrinterDC(GdiPrintJob *job)
         return nullptr;
     }
     dc->job = job;
-    return dc;
+    return GdiHandleOf(dc);
 }
 
 HDC GdiCreateScreenDC(void)
@@ -503,12 +580,12 @@ HDC GdiCreateScreenDC(void)
         dc->own = QImage(1, 1, QImage::Format_RGB32);
         dc->own.fill(0xFFFFFFFFu);
     }
-    return dc;
+    return GdiHandleOf(dc);
 }
 
 BOOL DeleteDC(HDC dc)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return FALSE;
     dc->pen->h.selected--;
     dc->brush->h.selected--;
@@ -565,19 +642,19 @@ static T Swap(T *slot, T next)
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return nullptr;
     switch (KindOf(object)) {
-    case GdiPen: return Swap(&dc->pen, static_cast<HPEN>(object));
-    case GdiBrush: return Swap(&dc->brush, static_cast<HBRUSH>(object));
-    case GdiFont: return Swap(&dc->font, static_cast<HFONT>(object));
+    case GdiPen: return GdiHandleOf(Swap(&dc->pen, static_cast<HPEN>(object)));
+    case GdiBrush: return GdiHandleOf(Swap(&dc->brush, static_cast<HBRUSH>(object)));
+    case GdiFont: return GdiHandleOf(Swap(&dc->font, static_cast<HFONT>(object)));
     case GdiRegion: return (HGDIOBJ)(intptr_t)SelectClipRgn(dc, static_cast<HRGN>(object));
     case GdiBitmap: {
         HBITMAP b = static_cast<HBITMAP>(object);
         if (dc->type != DcMemory)
             return nullptr;
         if (b == dc->bitmap)
-            return b;
+            return GdiHandleOf(b);
         // A bitmap is the surface of one context at a time; the stock
         // default bitmap is everyone's.
         if (!b->h.stock && b->dc != nullptr)
@@ -587,7 +664,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
             old->dc = nullptr;
         if (!b->h.stock)
             b->dc = dc;
-        return old;
+        return GdiHandleOf(old);
     }
     default: return nullptr;
     }
@@ -595,13 +672,13 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 
 HGDIOBJ GetCurrentObject(HDC dc, UINT type)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return nullptr;
     switch (type) {
-    case OBJ_PEN: return dc->pen;
-    case OBJ_BRUSH: return dc->brush;
-    case OBJ_FONT: return dc->font;
-    case OBJ_BITMAP: return dc->bitmap;
+    case OBJ_PEN: return GdiHandleOf(dc->pen);
+    case OBJ_BRUSH: return GdiHandleOf(dc->brush);
+    case OBJ_FONT: return GdiHandleOf(dc->font);
+    case OBJ_BITMAP: return GdiHandleOf(dc->bitmap);
     default: return nullptr;
     }
 }
@@ -683,7 +760,7 @@ int GetObjectW(HGDIOBJ object, int size, void *buffer)
 
 int GetDeviceCaps(HDC dc, int index)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return 0;
     if (dc->type == DcPrinter) {
         switch (index) {
@@ -715,7 +792,7 @@ int GetDeviceCaps(HDC dc, int index)
 
 COLORREF SetTextColor(HDC dc, COLORREF colour)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return CLR_INVALID;
     const COLORREF old = dc->text;
     dc->text = colour;
@@ -724,12 +801,12 @@ COLORREF SetTextColor(HDC dc, COLORREF colour)
 
 COLORREF GetTextColor(HDC dc)
 {
-    return GdiIsLive(dc, GdiDc) ? dc->text : CLR_INVALID;
+    return GdiLive(dc, GdiDc) ? dc->text : CLR_INVALID;
 }
 
 COLORREF SetBkColor(HDC dc, COLORREF colour)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return CLR_INVALID;
     const COLORREF old = dc->bk;
     dc->bk = colour;
@@ -738,12 +815,12 @@ COLORREF SetBkColor(HDC dc, COLORREF colour)
 
 COLORREF GetBkColor(HDC dc)
 {
-    return GdiIsLive(dc, GdiDc) ? dc->bk : CLR_INVALID;
+    return GdiLive(dc, GdiDc) ? dc->bk : CLR_INVALID;
 }
 
 int SetBkMode(HDC dc, int mode)
 {
-    if (!GdiIsLive(dc, GdiDc) || (mode != TRANSPARENT && mode != OPAQUE))
+    if (!GdiLive(dc, GdiDc) || (mode != TRANSPARENT && mode != OPAQUE))
         return 0;
     const int old = dc->bkMode;
     dc->bkMode = mode;
@@ -752,12 +829,12 @@ int SetBkMode(HDC dc, int mode)
 
 int GetBkMode(HDC dc)
 {
-    return GdiIsLive(dc, GdiDc) ? dc->bkMode : 0;
+    return GdiLive(dc, GdiDc) ? dc->bkMode : 0;
 }
 
 int SetStretchBltMode(HDC dc, int mode)
 {
-    if (!GdiIsLive(dc, GdiDc) || mode < BLACKONWHITE || mode > HALFTONE)
+    if (!GdiLive(dc, GdiDc) || mode < BLACKONWHITE || mode > HALFTONE)
         return 0;
     const int old = dc->stretchMode;
     dc->stretchMode = mode;
@@ -766,7 +843,7 @@ int SetStretchBltMode(HDC dc, int mode)
 
 BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT *previous)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return FALSE;
     if (previous != nullptr)
         *previous = dc->origin;
@@ -776,7 +853,7 @@ BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT *previous)
 
 BOOL GetViewportOrgEx(HDC dc, POINT *origin)
 {
-    if (!GdiIsLive(dc, GdiDc) || origin == nullptr)
+    if (!GdiLive(dc, GdiDc) || origin == nullptr)
         return FALSE;
     *origin = dc->origin;
     return TRUE;
@@ -784,7 +861,7 @@ BOOL GetViewportOrgEx(HDC dc, POINT *origin)
 
 BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT *previous)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return FALSE;
     if (previous != nullptr)
         *previous = dc->brushOrigin;
@@ -801,13 +878,13 @@ static int RegionType(const QRect &r)
 
 int SelectClipRgn(HDC dc, HRGN region)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return ERROR;
     if (region == nullptr) {
         dc->clipped = false;
         return SIMPLEREGION;
     }
-    if (!GdiIsLive(region, GdiRegion))
+    if (!GdiLive(region, GdiRegion))
         return ERROR;
     dc->clipped = true;
     dc->clip = region->rect;
@@ -816,7 +893,7 @@ int SelectClipRgn(HDC dc, HRGN region)
 
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return ERROR;
     const QImage *image = GdiTarget(dc);
     const QRect all = image != nullptr ? image->rect() : QRect();
@@ -829,7 +906,7 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom)
 
 int GetClipBox(HDC dc, RECT *box)
 {
-    if (!GdiIsLive(dc, GdiDc) || box == nullptr)
+    if (!GdiLive(dc, GdiDc) || box == nullptr)
         return ERROR;
     const QRect r = GdiDrawable(dc);
     box->left = r.left() - dc->origin.x;

@@ -59,7 +59,7 @@ HDC GdiCreatePrinterDC(QPagedPaintDevice *device, bool owns)
 
 static GdiPrintJob *JobOf(HDC dc)
 {
-    return GdiIsLive(dc, GdiDc) && dc->type == DcPrinter ? dc->job : nullptr;
+    return GdiLive(dc, GdiDc) && dc->type == DcPrinter ? dc->job : nullptr;
 }
 
 int StartDocW(HDC dc, const DOCINFOW *info)

@@ -130,7 +130,7 @@ static HBITMAP Stretched(HBITMAP source, int width, int height)
 
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name)
 {
-    return GdiBitmapFromResource(FindResBitmap(instance, ResourceNumber(name)), false);
+    return GdiHandleOf(GdiBitmapFromResource(FindResBitmap(instance, ResourceNumber(name)), false));
 }
 
 static HICON NewIcon(const QImage &argb)
@@ -138,9 +138,12 @@ static HICON NewIcon(const QImage &argb)
     HICON icon = new (std::nothrow) HICON__();
     if (icon == nullptr)
         return nullptr;
-    icon->h = {GdiIcon, false, 0};
+    icon->h = {GdiIcon, false, 0, 0};
     icon->argb = argb.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    GdiRegister(icon);
+    if (!GdiRegister(icon)) {
+        delete icon;
+        return nullptr;
+    }
     return icon;
 }
 
@@ -163,14 +166,14 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int width, int he
         QImage pixels = IconPixels(res);
         if ((width > 0 && width != res->width) || (height > 0 && height != res->height))
             pixels = pixels.scaled(width > 0 ? width : res->width, height > 0 ? height : res->height);
-        return NewIcon(pixels);
+        return GdiHandle(NewIcon(pixels));
     }
     if (type != IMAGE_BITMAP)
         return nullptr;
     const ResBitmap *res = FindResBitmap(instance, ResourceNumber(name));
     HBITMAP b = GdiBitmapFromResource(res, (flags & LR_CREATEDIBSECTION) != 0);
     if (b == nullptr || ((width == 0 || width == b->width) && (height == 0 || height == b->height)))
-        return b;
+        return GdiHandle(b);
     HBITMAP s = Stretched(b, width > 0 ? width : b->width, height > 0 ? height : b->height);
     DeleteObject(b);
     return s;
@@ -190,12 +193,12 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name)
         if (icon != nullptr)
             icon->h.stock = true;
     }
-    return icon;
+    return GdiHandleOf(icon);
 }
 
 BOOL DestroyIcon(HICON icon)
 {
-    if (!GdiIsLive(icon, GdiIcon))
+    if (!GdiLive(icon, GdiIcon))
         return FALSE;
     if (!icon->h.stock) {
         GdiUnregister(icon);
@@ -206,7 +209,7 @@ BOOL DestroyIcon(HICON icon)
 
 QImage GdiIconImage(HICON icon)
 {
-    return GdiIsLive(icon, GdiIcon) ? icon->argb : QImage();
+    return GdiLive(icon, GdiIcon) ? icon->argb : QImage();
 }
 
 // Composites image over the context's surface at logical (x, y), clipped.
@@ -230,7 +233,7 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT st
     (void)step;
     (void)flicker;
     (void)flags;
-    if (!GdiIsLive(dc, GdiDc) || !GdiIsLive(icon, GdiIcon))
+    if (!GdiLive(dc, GdiDc) || !GdiLive(icon, GdiIcon))
         return FALSE;
     QImage pixels = icon->argb;
     if ((width > 0 && width != pixels.width()) || (height > 0 && height != pixels.height()))
@@ -261,19 +264,22 @@ HIMAGELIST ImageList_Create(int width, int height, UINT flags, int initial, int 
     HIMAGELIST list = new (std::nothrow) HIMAGELIST__();
     if (list == nullptr)
         return nullptr;
-    list->h = {GdiImageList, false, 0};
+    list->h = {GdiImageList, false, 0, 0};
     list->width = width;
     list->height = height;
     list->flags = flags;
     if (initial > 0 && initial < 1024)
         list->images.reserve(initial);
-    GdiRegister(list);
-    return list;
+    if (!GdiRegister(list)) {
+        delete list;
+        return nullptr;
+    }
+    return GdiHandleOf(list);
 }
 
 BOOL ImageList_Destroy(HIMAGELIST list)
 {
-    if (!GdiIsLive(list, GdiImageList))
+    if (!GdiLive(list, GdiImageList))
         return FALSE;
     GdiUnregister(list);
     delete list;
@@ -314,11 +320,11 @@ static int AddImages(HIMAGELIST list, HBITMAP bitmap, Masked transparent)
 
 int ImageList_Add(HIMAGELIST list, HBITMAP bitmap, HBITMAP mask)
 {
-    if (!GdiIsLive(list, GdiImageList) || !GdiIsLive(bitmap, GdiBitmap))
+    if (!GdiLive(list, GdiImageList) || !GdiLive(bitmap, GdiBitmap))
         return -1;
     if (mask == nullptr || !(list->flags & ILC_MASK))
         return AddImages(list, bitmap, [](int, int) { return false; });
-    if (!GdiIsLive(mask, GdiBitmap) || mask->width < bitmap->width || mask->height < bitmap->height)
+    if (!GdiLive(mask, GdiBitmap) || mask->width < bitmap->width || mask->height < bitmap->height)
         return -1;
     const QImage &m = *GdiBitmapView(mask);
     return AddImages(list, bitmap, [&m](int x, int y) { return (GdiGetPx(m, x, y) & 0xFFFFFF) != 0; });
@@ -326,7 +332,7 @@ int ImageList_Add(HIMAGELIST list, HBITMAP bitmap, HBITMAP mask)
 
 int ImageList_AddMasked(HIMAGELIST list, HBITMAP bitmap, COLORREF mask)
 {
-    if (!GdiIsLive(list, GdiImageList) || !GdiIsLive(bitmap, GdiBitmap))
+    if (!GdiLive(list, GdiImageList) || !GdiLive(bitmap, GdiBitmap))
         return -1;
     const QImage &src = *GdiBitmapView(bitmap);
     const QRgb key = GdiRgb(mask == CLR_DEFAULT ? GdiColorRef(GdiGetPx(src, 0, 0)) : mask);
@@ -335,7 +341,7 @@ int ImageList_AddMasked(HIMAGELIST list, HBITMAP bitmap, COLORREF mask)
 
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style)
 {
-    if (!GdiIsLive(list, GdiImageList) || !GdiIsLive(dc, GdiDc) || index < 0 ||
+    if (!GdiLive(list, GdiImageList) || !GdiLive(dc, GdiDc) || index < 0 ||
         index >= (int)list->images.size())
         return FALSE;
     QImage *target = GdiTarget(dc);
@@ -359,12 +365,12 @@ BOOL ImageList_Draw(HIMAGELIST list, int index, HDC dc, int x, int y, UINT style
 
 int ImageList_GetImageCount(HIMAGELIST list)
 {
-    return GdiIsLive(list, GdiImageList) ? (int)list->images.size() : 0;
+    return GdiLive(list, GdiImageList) ? (int)list->images.size() : 0;
 }
 
 BOOL ImageList_GetIconSize(HIMAGELIST list, int *width, int *height)
 {
-    if (!GdiIsLive(list, GdiImageList))
+    if (!GdiLive(list, GdiImageList))
         return FALSE;
     if (width != nullptr)
         *width = list->width;
@@ -379,7 +385,7 @@ HIMAGELIST ImageList_LoadImageW(HINSTANCE instance, LPCWSTR name, int width, int
     if (type != IMAGE_BITMAP || width <= 0)
         return nullptr;
     HBITMAP b = static_cast<HBITMAP>(LoadImageW(instance, name, IMAGE_BITMAP, 0, 0, flags));
-    if (b == nullptr)
+    if (!GdiLive(b, GdiBitmap))
         return nullptr;
     UINT listFlags = mask != CLR_NONE ? ILC_MASK : 0;
     if (b->dib)

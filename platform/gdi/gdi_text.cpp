@@ -143,14 +143,14 @@ QFont GdiFontOf(HFONT font)
 
 QFont GdiQFont(HFONT font)
 {
-    if (!GdiIsLive(font, GdiFont))
-        font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    if (!GdiLive(font, GdiFont))
+        font = static_cast<HFONT>(GdiRecordOf(GetStockObject(SYSTEM_FONT), GdiFont));
     return GdiFontOf(font);
 }
 
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW *tm)
 {
-    if (!GdiIsLive(dc, GdiDc) || tm == nullptr)
+    if (!GdiLive(dc, GdiDc) || tm == nullptr)
         return FALSE;
     const QFont f = GdiFontOf(dc->font);
     const QFontMetrics m(f);
@@ -187,7 +187,7 @@ static QString Text(LPCWSTR text, int count)
 
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE *size)
 {
-    if (!GdiIsLive(dc, GdiDc) || size == nullptr || count < 0 || (text == nullptr && count > 0))
+    if (!GdiLive(dc, GdiDc) || size == nullptr || count < 0 || (text == nullptr && count > 0))
         return FALSE;
     const QFontMetrics m(GdiFontOf(dc->font));
     size->cx = m.horizontalAdvance(Text(text, count));
@@ -270,7 +270,7 @@ static int LineHeight(HDC dc)
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT *rect, LPCWSTR text, UINT count,
                  const INT *widths)
 {
-    if (!GdiIsLive(dc, GdiDc) || (text == nullptr && count > 0))
+    if (!GdiLive(dc, GdiDc) || (text == nullptr && count > 0))
         return FALSE;
     if ((options & (ETO_OPAQUE | ETO_CLIPPED)) && rect == nullptr)
         return FALSE;
@@ -422,7 +422,7 @@ static QString Ellipsis(const QFontMetrics &m, const QString &s, int width)
 
 int DrawTextW(HDC dc, LPCWSTR text, int count, RECT *rect, UINT format)
 {
-    if (!GdiIsLive(dc, GdiDc) || rect == nullptr || (text == nullptr && count != 0))
+    if (!GdiLive(dc, GdiDc) || rect == nullptr || (text == nullptr && count != 0))
         return 0;
     QString s = Text(text, count);
     if (!(format & DT_NOPREFIX))
@@ -481,7 +481,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT *rect, UINT format)
 
 void GdiBeginTextCapture(HDC dc)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return;
     dc->capturing = true;
     dc->captured.clear();
@@ -489,7 +489,7 @@ void GdiBeginTextCapture(HDC dc)
 
 std::wstring GdiEndTextCapture(HDC dc)
 {
-    if (!GdiIsLive(dc, GdiDc))
+    if (!GdiLive(dc, GdiDc))
         return std::wstring();
     dc->capturing = false;
     std::wstring text = dc->captured.toStdWString();
