@@ -7,7 +7,7 @@
 
 ApptClipboardRecord ApptClipboard;
 
-enum { ErrorRegister = 17, ErrorEditScreen = 20, ErrorDelete = 21 };
+enum { ErrorFetch = 15, ErrorRegister = 17, ErrorEditScreen = 20, ErrorDelete = 21 };
 enum { AnswerThisOccurrence = 7, AnswerThisAndFollowing = 4 };
 
 template <typename T>
@@ -106,31 +106,38 @@ int DeleteAppointment(const ApptItem *item, int answer)
 }
 
 // Empties the clipboard; a pending cut is completed by deleting it.
-static void EmptyClipboard(void)
+// Returns 0, or 21 when the store refuses the delete (the cut appointment
+// then stays where it was).
+static int EmptyClipboard(void)
 {
-    if (ApptClipboard.appointment && ApptClipboard.clipMode == 2)
-        ApptClipboard.appointment->Delete();
+    int result = 0;
+    if (ApptClipboard.appointment && ApptClipboard.clipMode == 2 && FAILED(ApptClipboard.appointment->Delete()))
+        result = ErrorDelete;
     ReleaseObject(ApptClipboard.appointment);
     ApptClipboard.clipMode = 0;
+    return result;
 }
 
-static void TakeOntoClipboard(const ApptItem *item, BYTE mode)
+// Returns the first failure: of completing a pending cut, then of fetching
+// item.
+static int TakeOntoClipboard(const ApptItem *item, BYTE mode)
 {
-    EmptyClipboard();
+    const int emptied = EmptyClipboard();
     ApptClipboard.appointment = item->recurring == 1 ? GetOccurrence(item) : GetSingleAppointment(item);
     ApptClipboard.clipMode = ApptClipboard.appointment ? mode : 0;
+    if (emptied != 0)
+        return emptied;
+    return ApptClipboard.appointment ? 0 : ErrorFetch;
 }
 
 int CopyAppointment(const ApptItem *item)
 {
-    TakeOntoClipboard(item, 1);
-    return 0;
+    return TakeOntoClipboard(item, 1);
 }
 
 int CutAppointment(const ApptItem *item)
 {
-    TakeOntoClipboard(item, 2);
-    return 0;
+    return TakeOntoClipboard(item, 2);
 }
 
 // The selected day of the displayed month, or FALSE when none is selected.
@@ -158,20 +165,24 @@ int PasteAppointment(void)
     }
     DATE date;
     SYSTEMTIME start;
+    int result = ErrorRegister;
     if (target && SUCCEEDED(target->get_Start(&date)) && SUCCEEDED(PoomApp->VariantTimeToSystemTime(date, &start))) {
         // The time of day stays; the date becomes the selected day.
         start.wYear = day.wYear;
         start.wMonth = day.wMonth;
         start.wDay = day.wDay;
-        if (SUCCEEDED(PoomApp->SystemTimeToVariantTime(&start, &date)) && SUCCEEDED(target->put_Start(date)))
-            target->Save();
+        if (SUCCEEDED(PoomApp->SystemTimeToVariantTime(&start, &date)) && SUCCEEDED(target->put_Start(date)) &&
+            SUCCEEDED(target->Save()))
+            result = 0;
     }
     ReleaseObject(target);
+    // A cut is done with, moved or not: a failed move leaves the
+    // appointment where it was, and nothing is deleted later in its name.
     if (ApptClipboard.clipMode == 2) {
         ReleaseObject(ApptClipboard.appointment);
         ApptClipboard.clipMode = 0;
     }
-    return 0;
+    return result;
 }
 
 // The start of a new appointment: the selected day at the device's time,

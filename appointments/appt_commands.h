@@ -30,14 +30,17 @@ int EditAppointment(HWND window, const ApptItem *item);
 int DeleteAppointment(const ApptItem *item, int answer);
 
 // Puts item on the clipboard, completing a pending cut first (the cut
-// appointment is deleted then). Always 0.
+// appointment is deleted then). Returns 0, 21 when the store refused that
+// delete, or 15 when item can no longer be fetched (the clipboard is then
+// empty).
 int CopyAppointment(const ApptItem *item);
 int CutAppointment(const ApptItem *item);
 
 // Puts the clipboard's appointment on the selected day of the month model
 // at its own time of day: a copy for a copied one (it can be pasted again),
-// the appointment itself for a cut one (the clipboard empties). Nothing
-// without a selected day of the month. Always 0.
+// the appointment itself for a cut one (the clipboard empties, whether the
+// move was stored or not). Nothing without a selected day of the month.
+// Returns 0, or 17 when the store refused the appointment.
 int PasteAppointment(void);
 
 // Opens the editor on a new appointment on the selected day, at the next

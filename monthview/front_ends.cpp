@@ -45,13 +45,13 @@ void EditSelected(HWND owner, HWND list, int byItem)
 void CopySelected(HWND owner, HWND list, int byItem)
 {
     if (ApptItem *item = SelectedAppointment(owner, list, byItem, L"コピーする予定を選択してください。"))
-        CopyAppointment(item);
+        ReportStoreResult(owner, CopyAppointment(item));
 }
 
 void CutSelected(HWND owner, HWND list, int byItem)
 {
     if (ApptItem *item = SelectedAppointment(owner, list, byItem, L"カットする予定を選択してください。"))
-        CutAppointment(item);
+        ReportStoreResult(owner, CutAppointment(item));
 }
 
 void DeleteSelected(HWND owner, HWND list, int byItem)
@@ -72,7 +72,7 @@ void DeleteSelected(HWND owner, HWND list, int byItem)
 void PasteClipboard(HWND owner)
 {
     if (ApptClipboard.clipMode != 0)
-        PasteAppointment();
+        ReportStoreResult(owner, PasteAppointment());
     else
         ShowSelectMessage(owner, L"ペーストする予定はありません。");
 }

@@ -156,3 +156,27 @@ TEST(StoreAccess, StoreInAFolderNotOursOpensToReadAndChangesSayItIsReadOnly)
     EXPECT_EQ(count, 1);
     PimStoreClose(store);
 }
+
+TEST(StoreAccess, TheEndOfACutAndAPasteThatTheStoreRefusesSaySo)
+{
+    StoreFolder folder;
+    MakeStore(folder.file);
+    chmod(folder.dir.c_str(), 0555);
+    // Cut the 10th's appointment, then copy it: the cut's delete is refused.
+    // Paste the copy on the 10th: the new appointment is refused. Nothing
+    // changes.
+    const std::string out = DriveAsUser(folder,
+                                        "key Enter\ncommand 32801\nkey Enter\ncommand 32808\ndump\nanswer 1\n"
+                                        "command 32802\ndump\nanswer 1\n");
+    EXPECT_TRUE(Contains(out, "text=\"予定の削除に失敗しました。\n予定表は読み取り専用です。変更は保存できません。\""))
+        << out;
+    EXPECT_TRUE(Contains(out, "text=\"予定の登録に失敗しました。\n予定表は読み取り専用です。変更は保存できません。\""))
+        << out;
+    chmod(folder.dir.c_str(), 0777);
+    PimStore *store = PimStoreOpen(folder.file.c_str(), nullptr, nullptr);
+    ASSERT_NE(store, nullptr);
+    int64_t count = 0;
+    EXPECT_EQ(PimStoreCount(store, &count), PIM_OK);
+    EXPECT_EQ(count, 1);
+    PimStoreClose(store);
+}
