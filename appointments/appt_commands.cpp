@@ -1,4 +1,5 @@
 #include "appointments/appt_commands.h"
+#include "resources/messages.h"
 
 #include "appointments/session.h"
 #include "calendar/dates.h"
@@ -7,7 +8,6 @@
 
 ApptClipboardRecord ApptClipboard;
 
-enum { ErrorFetch = 15, ErrorRegister = 17, ErrorEditScreen = 20, ErrorDelete = 21 };
 enum { AnswerThisOccurrence = 7, AnswerThisAndFollowing = 4 };
 
 template <typename T>
@@ -79,15 +79,15 @@ static bool OpenSingle(HWND window, const ApptItem *item, HRESULT (IItem::*open)
 int ShowAppointment(HWND window, const ApptItem *item)
 {
     if (item->recurring == 1)
-        return DisplayOccurrence(item) ? 0 : ErrorEditScreen;
-    return OpenSingle(window, item, &IItem::Display) ? 0 : ErrorRegister;
+        return DisplayOccurrence(item) ? 0 : IDS_EDIT_SCREEN_FAILED;
+    return OpenSingle(window, item, &IItem::Display) ? 0 : IDS_APPT_REGISTER_FAILED;
 }
 
 int EditAppointment(HWND window, const ApptItem *item)
 {
     if (item->recurring == 1)
-        return DisplayOccurrence(item) ? 0 : ErrorEditScreen;
-    return OpenSingle(window, item, &IItem::Edit) ? 0 : ErrorEditScreen;
+        return DisplayOccurrence(item) ? 0 : IDS_EDIT_SCREEN_FAILED;
+    return OpenSingle(window, item, &IItem::Edit) ? 0 : IDS_EDIT_SCREEN_FAILED;
 }
 
 int DeleteAppointment(const ApptItem *item, int answer)
@@ -97,12 +97,12 @@ int DeleteAppointment(const ApptItem *item, int answer)
         const bool deleted = occurrence && SUCCEEDED(answer == AnswerThisOccurrence ? occurrence->Delete()
                                                                                     : occurrence->DeleteFollowing());
         ReleaseObject(occurrence);
-        return deleted ? 0 : ErrorDelete;
+        return deleted ? 0 : IDS_APPT_DELETE_FAILED;
     }
     IItem *whole = GetSingleItem(item);
     const bool deleted = whole && SUCCEEDED(whole->Delete());
     ReleaseObject(whole);
-    return deleted ? 0 : ErrorDelete;
+    return deleted ? 0 : IDS_APPT_DELETE_FAILED;
 }
 
 // Empties the clipboard; a pending cut is completed by deleting it.
@@ -112,7 +112,7 @@ static int EmptyClipboard(void)
 {
     int result = 0;
     if (ApptClipboard.appointment && ApptClipboard.clipMode == 2 && FAILED(ApptClipboard.appointment->Delete()))
-        result = ErrorDelete;
+        result = IDS_APPT_DELETE_FAILED;
     ReleaseObject(ApptClipboard.appointment);
     ApptClipboard.clipMode = 0;
     return result;
@@ -127,7 +127,7 @@ static int TakeOntoClipboard(const ApptItem *item, BYTE mode)
     ApptClipboard.clipMode = ApptClipboard.appointment ? mode : 0;
     if (emptied != 0)
         return emptied;
-    return ApptClipboard.appointment ? 0 : ErrorFetch;
+    return ApptClipboard.appointment ? 0 : IDS_APPT_FETCH_FAILED;
 }
 
 int CopyAppointment(const ApptItem *item)
@@ -165,7 +165,7 @@ int PasteAppointment(void)
     }
     DATE date;
     SYSTEMTIME start;
-    int result = ErrorRegister;
+    int result = IDS_APPT_REGISTER_FAILED;
     if (target && SUCCEEDED(target->get_Start(&date)) && SUCCEEDED(PoomApp->VariantTimeToSystemTime(date, &start))) {
         // The time of day stays; the date becomes the selected day.
         start.wYear = day.wYear;
@@ -219,7 +219,7 @@ int NewAppointment(HWND window)
         return 0;
     IDispatch *dispatch = nullptr;
     IItem *item = nullptr;
-    int result = ErrorRegister;
+    int result = IDS_APPT_REGISTER_FAILED;
     if (PoomApp && SUCCEEDED(PoomApp->CreateItem(olAppointmentItem, &dispatch)) &&
         SUCCEEDED(dispatch->QueryInterface(IID_IItem, (void **)&item))) {
         SYSTEMTIME start;

@@ -1,4 +1,5 @@
 #include "appointments/month_query.h"
+#include "resources/messages.h"
 
 #include "appointments/session.h"
 #include "calendar/dates.h"
@@ -80,7 +81,7 @@ int LinkApptToCells(ApptItem *item)
     for (int cell = firstCell; cell <= lastCell; cell++) {
         DayApptLink *link = AppendDayApptLink(cell, item);
         if (link == nullptr)
-            return 3;
+            return IDS_NO_MEMORY;
         link->startsBefore = cell == firstCell && startDay >= monthFirst ? 0 : 1;
         link->continuesAfter = cell == lastCell && endDay <= monthLast ? 0 : 1;
         DayCell *c = &MonthModel.cells[cell];
@@ -117,7 +118,7 @@ static int ReadString(IAppointment *appt, HRESULT (IAppointment::*get)(BSTR *), 
 {
     BSTR text = nullptr;
     if (FAILED((appt->*get)(&text)))
-        return 15;
+        return IDS_APPT_FETCH_FAILED;
     *field = TakeString(text);
     return *field != nullptr ? 0 : 3;
 }
@@ -129,7 +130,7 @@ static int ReadTime(IPOutlookApp2 *app, IAppointment *appt, HRESULT (IAppointmen
 {
     DATE date;
     if (FAILED((appt->*get)(&date)) || FAILED(app->VariantTimeToSystemTime(date, out)))
-        return 15;
+        return IDS_APPT_FETCH_FAILED;
     return 0;
 }
 
@@ -182,7 +183,7 @@ static int ReadProperties(IAppointment *appt, ApptItem *item)
     if (FAILED(appt->get_AllDayEvent(&allDay)) || FAILED(appt->get_IsRecurring(&recurring)) ||
         FAILED(appt->get_Oid(&oid)) || FAILED(appt->get_Sensitivity(&sensitivity)) ||
         FAILED(appt->get_BusyStatus(&busy)))
-        return 15;
+        return IDS_APPT_FETCH_FAILED;
     item->allDay = allDay != 0 ? 1 : 0;
     item->recurring = recurring != 0 ? 1 : 0;
     item->oid = (LONG)oid;
@@ -209,12 +210,12 @@ static int ReadOccurrence(IPOutlookApp2 *app, IPOutlookItemCollection *month, in
 {
     IDispatch *dispatch = nullptr;
     if (FAILED(month->Item(index, &dispatch)) || dispatch == nullptr)
-        return 15;
+        return IDS_APPT_FETCH_FAILED;
     IAppointment *appt = nullptr;
     const HRESULT hr = dispatch->QueryInterface(IID_IAppointment, (void **)&appt);
     dispatch->Release();
     if (FAILED(hr) || appt == nullptr)
-        return 15;
+        return IDS_APPT_FETCH_FAILED;
 
     ApptItem read = {};
     int error = ReadTime(app, appt, &IAppointment::get_Start, &read.start);
@@ -253,7 +254,7 @@ static int FormatMonthRestriction(IPOutlookApp2 *app, const SYSTEMTIME *first, W
     }
     DATE d1, d2;
     if (FAILED(app->SystemTimeToVariantTime(&from, &d1)) || FAILED(app->SystemTimeToVariantTime(&to, &d2)))
-        return 14;
+        return IDS_MONTH_QUERY_FAILED;
     swprintf(filter, RESTRICTION_UNITS, L"[Start] <= <%.2f AND [End] >= <%.2f ", d2, d1);
     return 0;
 }
@@ -285,13 +286,13 @@ static int QueryMonthFrom(IPOutlookApp2 *app, IPOutlookItemCollection *calendar,
 {
     FreeMonthAppointments();
     if (app == nullptr || calendar == nullptr)
-        return 14;
+        return IDS_MONTH_QUERY_FAILED;
     WCHAR filter[RESTRICTION_UNITS];
     if (FormatMonthRestriction(app, first, filter) != 0)
-        return 14;
+        return IDS_MONTH_QUERY_FAILED;
     IPOutlookItemCollection *month = nullptr;
     if (FAILED(calendar->Restrict(filter, &month)) || month == nullptr)
-        return 14;
+        return IDS_MONTH_QUERY_FAILED;
     // The calendars' colours as the store has them now (an account added,
     // a colour a sync brought).
     std::vector<PimCalendar> calendars;

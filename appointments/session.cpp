@@ -1,4 +1,5 @@
 #include "appointments/session.h"
+#include "resources/messages.h"
 
 IPOutlookApp2 *PoomApp = nullptr;
 IFolder *CalendarFolder = nullptr;
@@ -8,12 +9,12 @@ int PoomCreate(HWND mainWindow)
 {
     if (FAILED(PoomCreateApplication(&PoomApp)) || PoomApp == nullptr) {
         PoomApp = nullptr;
-        return 9;
+        return IDS_POOM_INIT_FAILED;
     }
     if (FAILED(PoomApp->Logon(mainWindow))) {
         PoomApp->Release();
         PoomApp = nullptr;
-        return 10;
+        return IDS_POOM_LOGON_FAILED;
     }
     return 0;
 }
@@ -22,14 +23,14 @@ int PoomOpenCalendar(void)
 {
     if (PoomApp == nullptr || FAILED(PoomApp->GetDefaultFolder(olFolderCalendar, &CalendarFolder))) {
         CalendarFolder = nullptr;
-        return 11;
+        return IDS_POOM_FOLDER_FAILED;
     }
     if (FAILED(CalendarFolder->get_Items(&CalendarItems))) {
         CalendarItems = nullptr;
-        return 12;
+        return IDS_POOM_ITEMS_FAILED;
     }
     if (FAILED(CalendarItems->put_IncludeRecurrences(VARIANT_TRUE)))
-        return 13;
+        return IDS_RECURRENCE_FAILED;
     return 0;
 }
 

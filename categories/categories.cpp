@@ -1,4 +1,5 @@
 #include "categories/categories.h"
+#include "resources/messages.h"
 
 #include <cstdlib>
 #include <cwchar>
@@ -87,10 +88,10 @@ static int AppendBuiltInCategories(void)
     for (const BuiltInCategory &b : BuiltInCategories) {
         CategoryEntry *entry = AppendCategoryEntry(&CategoryList);
         if (entry == nullptr)
-            return 3;
+            return IDS_NO_MEMORY;
         entry->name = wcsdup(b.name);
         if (entry->name == nullptr)
-            return 3;
+            return IDS_NO_MEMORY;
         entry->colour = b.colour;
     }
     return 0;
@@ -102,11 +103,11 @@ static int AppendReadCategory(const CEPROPVAL *values)
 {
     CategoryEntry *entry = AppendCategoryEntry(&CategoryList);
     if (entry == nullptr)
-        return 3;
+        return IDS_NO_MEMORY;
     if ((values[0].wFlags & CEDB_PROPNOTFOUND) == 0)
         entry->id = values[0].val.ulVal;
     if (!CopyCategoryName(&values[1], &entry->name))
-        return 3;
+        return IDS_NO_MEMORY;
     entry->colour = BuiltInColour(entry->name, entry->colour);
     return 0;
 }
@@ -119,7 +120,7 @@ static int ReadCategoryRecords(HANDLE database)
     while (record != 0) {
         HANDLE heap = GetProcessHeap();
         if (heap == nullptr)
-            return 8;
+            return IDS_NO_HEAP;
         CEPROPID ids[2] = {PROPID_CATEGORY_NUMBER, PROPID_CATEGORY_NAME};
         WORD count = 2;
         BYTE *buffer = nullptr;
@@ -142,7 +143,7 @@ int LoadCategories(void)
     FreeCategories();
     HANDLE session = CeCreateSession(&PimVolume);
     if (session == INVALID_HANDLE_VALUE || session == nullptr)
-        return 6;
+        return IDS_EDB_SESSION_FAILED;
     CEOID oid = 0;
     HANDLE database = CeOpenDatabaseInSession(session, &PimVolume, &oid, L"CategoryMainDB", nullptr, 0, nullptr);
     int error;

@@ -1,4 +1,5 @@
 #include "categories/colour_rules.h"
+#include "resources/messages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -127,10 +128,10 @@ int LoadColourRules(void)
     FreeBusyRules();
     FreeSensitivityRules();
     if (!BuildRules(&BusyRules, BusyRuleNames))
-        return 3;
+        return IDS_NO_MEMORY;
     ApplyBusyRules();
     if (!BuildRules(&SensitivityRules, SensitivityRuleNames))
-        return 3;
+        return IDS_NO_MEMORY;
     ApplySensitivityRules();
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "categories/volume.h"
+#include "resources/messages.h"
 
 #include <cstring>
 
@@ -7,12 +8,12 @@ CEGUID PimVolume;
 int MountPimVolume(void)
 {
     memset(&PimVolume, 0, sizeof PimVolume);
-    return CeMountDBVolEx(&PimVolume, L"\\pim.vol", nullptr, OPEN_EXISTING) ? 0 : 4;
+    return CeMountDBVolEx(&PimVolume, L"\\pim.vol", nullptr, OPEN_EXISTING) ? 0 : IDS_MOUNT_FAILED;
 }
 
 int UnmountPimVolume(void)
 {
     const BOOL unmounted = CeUnmountDBVol(&PimVolume);
     memset(&PimVolume, 0, sizeof PimVolume);
-    return unmounted ? 0 : 4;
+    return unmounted ? 0 : IDS_MOUNT_FAILED;
 }

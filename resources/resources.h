@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/resource.h"
+#include "resources/messages.h"
 
 // Strings.
 #define IDS_APP_TITLE 1
