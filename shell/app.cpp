@@ -74,6 +74,7 @@ static void PassFileTo(HWND running, LPCWSTR file)
 BOOL InitInstance(HINSTANCE instance, int show, LPCWSTR file)
 {
     AppInstance = instance;
+    SetOutOfMemoryReport(ShowOutOfMemory);
     SHInitExtraControls();
     InstallFindCommand();
     InstallYearViewCommand();

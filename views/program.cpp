@@ -1,6 +1,7 @@
 #include "views/program.h"
 
 #include "platform/base/kernel.h"
+#include "resources/messages.h"
 
 #include <cwchar>
 
@@ -15,17 +16,19 @@ static int StoreReasonString(DWORD code)
 {
     switch (code) {
     case ERROR_BAD_FORMAT:
-        return 60;
+        return IDS_STORE_NOT_A_STORE;
     case ERROR_REVISION_MISMATCH:
-        return 61;
+        return IDS_STORE_TOO_NEW;
     case ERROR_FILE_CORRUPT:
-        return 62;
+        return IDS_STORE_DAMAGED;
     case ERROR_ACCESS_DENIED:
-        return 63;
+        return IDS_STORE_UNREADABLE;
     case ERROR_WRITE_PROTECT:
-        return 64;
+        return IDS_STORE_READ_ONLY;
     case ERROR_BUSY:
-        return 65;
+        return IDS_STORE_BUSY;
+    case ERROR_NOT_ENOUGH_MEMORY:
+        return IDS_NO_MEMORY;
     }
     return 0;
 }
@@ -35,13 +38,18 @@ void ShowErrorString(HWND owner, int error)
     WCHAR text[2 * StringBufferSize + 1];
     LoadString(AppInstance, (UINT)error, text, StringBufferSize);
     // The failure's reason, when the store gave one, on the next line.
-    if (const int reason = StoreReasonString(GetLastError())) {
+    if (const int reason = StoreReasonString(GetLastError()); reason != 0 && reason != error) {
         const size_t used = wcslen(text);
         text[used] = L'\n';
         LoadString(AppInstance, (UINT)reason, text + used + 1, StringBufferSize);
     }
     SetLastError(ERROR_SUCCESS);
     MessageBox(owner, text, L"エラー", MB_OK);
+}
+
+void ShowOutOfMemory(HWND owner)
+{
+    ShowErrorString(owner, IDS_NO_MEMORY);
 }
 
 void FitAboveMenuBar(HWND window, HWND menuBar)

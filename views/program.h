@@ -22,3 +22,7 @@ void FitAboveMenuBar(HWND window, HWND menuBar);
 // on its next line why the calendar store failed when the platform's last
 // error says (the error is cleared).
 void ShowErrorString(HWND owner, int error);
+
+// Says that memory ran out and what was being done stopped (the layer
+// calls it when a window procedure runs out). This function can't fail.
+void ShowOutOfMemory(HWND owner);

@@ -66,6 +66,7 @@ void SetLastError(DWORD code);
 
 #define ERROR_SUCCESS 0
 #define ERROR_ACCESS_DENIED 5        // no permission to read the file
+#define ERROR_NOT_ENOUGH_MEMORY 8    // memory ran out
 #define ERROR_BAD_FORMAT 11          // not a file of the kind asked for
 #define ERROR_WRITE_PROTECT 19       // the file can be read but not changed
 #define ERROR_GEN_FAILURE 31         // anything else

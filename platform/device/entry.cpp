@@ -39,7 +39,14 @@ int PlatformMain(int argc, char **argv, const ResourceTable *resources, WinMainP
     // A file to open, as the desktop entry passes it (%f), or an option
     // (mebirako-remind's 開く: --alarm TEXT).
     std::wstring commandLine = CommandLineOfArguments(argc - 1, argv + 1);
-    const int code = winMain(&instance, nullptr, commandLine.data(), SW_SHOW);
+    int code;
+    try {
+        code = winMain(&instance, nullptr, commandLine.data(), SW_SHOW);
+    } catch (const std::bad_alloc &) {
+        // Outside every window procedure (start-up, the message loop).
+        ReportOutOfMemory(nullptr);
+        code = 1;
+    }
     ResetWindowSystem();
     DestroyDeviceScreen();
     return code;

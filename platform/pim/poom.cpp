@@ -149,6 +149,21 @@ static HRESULT Failed(HRESULT hr, const std::string &why)
     return hr;
 }
 
+// Runs a call that may allocate: memory running out inside it fails the
+// call with E_OUTOFMEMORY (ERROR_NOT_ENOUGH_MEMORY the thread's last error)
+// instead of ending the process.
+template <typename Call>
+static HRESULT CatchingOutOfMemory(Call call)
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc &) {
+        LastError = "out of memory";  // short enough to need no memory
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return E_OUTOFMEMORY;
+    }
+}
+
 // A BSTR of a UTF-8 string. E_OUTOFMEMORY when memory runs out.
 static HRESULT MakeBstr(const std::string &text, BSTR *out)
 {
@@ -321,10 +336,22 @@ public:
     HRESULT get_BusyStatus(long *out) override { return out ? (*out = Fields().busyStatus, S_OK) : E_POINTER; }
     HRESULT get_Sensitivity(long *out) override { return out ? (*out = Fields().sensitivity, S_OK) : E_POINTER; }
     HRESULT get_Oid(long *out) override { return out ? (*out = (long)record.id, S_OK) : E_POINTER; }
-    HRESULT put_Subject(const WCHAR *text) override { return Own(), SetUtf8(text, &record.subject); }
-    HRESULT put_Location(const WCHAR *text) override { return Own(), SetUtf8(text, &record.location); }
-    HRESULT put_Categories(const WCHAR *text) override { return Own(), SetUtf8(text, &record.categories); }
-    HRESULT put_Body(const WCHAR *text) override { return Own(), SetUtf8(text, &record.notes); }
+    HRESULT put_Subject(const WCHAR *text) override
+    {
+        return CatchingOutOfMemory([&] { return Own(), SetUtf8(text, &record.subject); });
+    }
+    HRESULT put_Location(const WCHAR *text) override
+    {
+        return CatchingOutOfMemory([&] { return Own(), SetUtf8(text, &record.location); });
+    }
+    HRESULT put_Categories(const WCHAR *text) override
+    {
+        return CatchingOutOfMemory([&] { return Own(), SetUtf8(text, &record.categories); });
+    }
+    HRESULT put_Body(const WCHAR *text) override
+    {
+        return CatchingOutOfMemory([&] { return Own(), SetUtf8(text, &record.notes); });
+    }
     HRESULT put_Start(DATE start) override
     {
         PimTime t;
@@ -381,16 +408,18 @@ public:
 
     HRESULT Show(PoomScreen screen, HWND owner)
     {
-        Own();
-        PimStore *store = StoreOf(app);
-        if (screen == nullptr || store == nullptr)
-            return Failed(E_FAIL, screen ? "not logged on" : "no appointment screens registered");
-        PoomScreenItem item;
-        item.id = record.id;
-        item.occurrence = occurrence;
-        item.recurrenceId = recurrenceId;
-        item.fields = record;
-        return screen(owner, store, item);
+        return CatchingOutOfMemory([&]() -> HRESULT {
+            Own();
+            PimStore *store = StoreOf(app);
+            if (screen == nullptr || store == nullptr)
+                return Failed(E_FAIL, screen ? "not logged on" : "no appointment screens registered");
+            PoomScreenItem item;
+            item.id = record.id;
+            item.occurrence = occurrence;
+            item.recurrenceId = recurrenceId;
+            item.fields = record;
+            return screen(owner, store, item);
+        });
     }
 };
 
@@ -435,55 +464,69 @@ static HRESULT FromStatus(PimStore *store, PimStatus status)
     return status == PIM_INVALID ? E_INVALIDARG : E_FAIL;
 }
 
+// The status of a call of the store as an HRESULT, as FromStatus, with the
+// store's memory running out as E_OUTOFMEMORY.
+template <typename Call>
+static HRESULT StoreCall(PimStore *store, Call call)
+{
+    return CatchingOutOfMemory([&] { return FromStatus(store, call()); });
+}
+
 HRESULT Appointment::Copy(IAppointment **out)
 {
-    Own();
-    if (!out)
-        return E_POINTER;
-    Appointment *copy = new (std::nothrow) Appointment(app);
-    if (!copy)
-        return (*out = nullptr), E_OUTOFMEMORY;
-    if (occurrence)
-        static_cast<PimEventFields &>(copy->record) = record;
-    else
-        copy->record = record;  // a series is copied with its rule
-    copy->record.id = 0;
-    copy->record.uid.clear();
-    copy->record.created = copy->record.modified = 0;
-    *out = copy;
-    return S_OK;
+    return CatchingOutOfMemory([&]() -> HRESULT {
+        Own();
+        if (!out)
+            return E_POINTER;
+        Appointment *copy = new (std::nothrow) Appointment(app);
+        if (!copy)
+            return (*out = nullptr), E_OUTOFMEMORY;
+        if (occurrence)
+            static_cast<PimEventFields &>(copy->record) = record;
+        else
+            copy->record = record;  // a series is copied with its rule
+        copy->record.id = 0;
+        copy->record.uid.clear();
+        copy->record.created = copy->record.modified = 0;
+        *out = copy;
+        return S_OK;
+    });
 }
 
 HRESULT Appointment::Save()
 {
-    Own();
-    PimStore *store = StoreOf(app);
-    if (!store)
-        return Failed(E_FAIL, "not logged on");
-    if (occurrence) {
-        PimOverride o;
-        static_cast<PimEventFields &>(o) = record;
-        o.recurrenceId = recurrenceId;
-        return FromStatus(store, PimStoreSaveOverride(store, record.id, o));
-    }
-    if (record.id == 0)
-        return FromStatus(store, PimStoreInsert(store, &record));
-    // A stored item is written whole: the object carries the record it was
-    // read with, a series with its rule and its changed occurrences.
-    return FromStatus(store, PimStoreUpdate(store, &record));
+    return CatchingOutOfMemory([&]() -> HRESULT {
+        Own();
+        PimStore *store = StoreOf(app);
+        if (!store)
+            return Failed(E_FAIL, "not logged on");
+        if (occurrence) {
+            PimOverride o;
+            static_cast<PimEventFields &>(o) = record;
+            o.recurrenceId = recurrenceId;
+            return StoreCall(store, [&] { return PimStoreSaveOverride(store, record.id, o); });
+        }
+        if (record.id == 0)
+            return StoreCall(store, [&] { return PimStoreInsert(store, &record); });
+        // A stored item is written whole: the object carries the record it was
+        // read with, a series with its rule and its changed occurrences.
+        return StoreCall(store, [&] { return PimStoreUpdate(store, &record); });
+    });
 }
 
 HRESULT Appointment::Delete()
 {
-    Own();
-    PimStore *store = StoreOf(app);
-    if (!store)
-        return Failed(E_FAIL, "not logged on");
-    if (occurrence)
-        return FromStatus(store, PimStoreDeleteOccurrence(store, record.id, recurrenceId));
-    if (record.id == 0)
-        return S_OK;  // never stored: nothing to remove
-    return FromStatus(store, PimStoreDelete(store, record.id));
+    return CatchingOutOfMemory([&]() -> HRESULT {
+        Own();
+        PimStore *store = StoreOf(app);
+        if (!store)
+            return Failed(E_FAIL, "not logged on");
+        if (occurrence)
+            return StoreCall(store, [&] { return PimStoreDeleteOccurrence(store, record.id, recurrenceId); });
+        if (record.id == 0)
+            return S_OK;  // never stored: nothing to remove
+        return StoreCall(store, [&] { return PimStoreDelete(store, record.id); });
+    });
 }
 
 HRESULT Appointment::DeleteFollowing()
@@ -499,18 +542,20 @@ HRESULT Appointment::DeleteFollowing()
 
 HRESULT Appointment::SetProps(ULONG, WORD count, CEPROPVAL *values)
 {
-    if (count > 0 && !values)
-        return E_POINTER;
-    for (WORD i = 0; i < count; i++) {
-        if (values[i].propid != PIMPR_START)
-            return Failed(E_INVALIDARG, "unknown property");
-        SYSTEMTIME st;
-        PimTime t;
-        if (!FileTimeToSystemTime(&values[i].val.filetime, &st) || !PimTimeFromSystemTime(&st, &t))
-            return E_INVALIDARG;
-        MoveStart(t);
-    }
-    return S_OK;
+    return CatchingOutOfMemory([&]() -> HRESULT {
+        if (count > 0 && !values)
+            return E_POINTER;
+        for (WORD i = 0; i < count; i++) {
+            if (values[i].propid != PIMPR_START)
+                return Failed(E_INVALIDARG, "unknown property");
+            SYSTEMTIME st;
+            PimTime t;
+            if (!FileTimeToSystemTime(&values[i].val.filetime, &st) || !PimTimeFromSystemTime(&st, &t))
+                return E_INVALIDARG;
+            MoveStart(t);
+        }
+        return S_OK;
+    });
 }
 
 // --- Recurrence pattern -----------------------------------------------------------------
@@ -547,7 +592,7 @@ public:
         if (!PimTimeFromDate(start, &t))
             return E_INVALIDARG;
         PimOccurrence o;
-        HRESULT hr = FromStatus(store, PimStoreFindOccurrence(store, seriesId, t, &o));
+        HRESULT hr = StoreCall(store, [&] { return PimStoreFindOccurrence(store, seriesId, t, &o); });
         if (FAILED(hr))
             return hr;
         Appointment *a = FromOccurrence(app, o);
@@ -680,7 +725,7 @@ public:
         PimStore *store = StoreOf(app);
         if (!store)
             return Failed(E_FAIL, "not logged on");
-        return FromStatus(store, PimStoreQuery(store, PimBounds(), includeRecurrences, &items));
+        return StoreCall(store, [&] { return PimStoreQuery(store, PimBounds(), includeRecurrences, &items); });
     }
 
     HRESULT Restrict(const WCHAR *filter, IPOutlookItemCollection **out) override
@@ -700,7 +745,7 @@ public:
         c->restricted = true;
         c->includeRecurrences = includeRecurrences;
         TakeItemArray(app, &c->items);
-        const HRESULT hr = FromStatus(store, PimStoreQuery(store, bounds, includeRecurrences, &c->items));
+        const HRESULT hr = StoreCall(store, [&] { return PimStoreQuery(store, bounds, includeRecurrences, &c->items); });
         if (FAILED(hr)) {
             c->Release();
             return hr;
@@ -749,7 +794,7 @@ public:
             a = new (std::nothrow) Appointment(app);
             if (!a)
                 return E_OUTOFMEMORY;
-            const HRESULT hr = FromStatus(store, PimStoreGet(store, o.id, &a->record));
+            const HRESULT hr = StoreCall(store, [&] { return PimStoreGet(store, o.id, &a->record); });
             if (FAILED(hr)) {
                 a->Release();
                 return hr;
@@ -843,21 +888,23 @@ public:
 
     HRESULT Logon(HWND window) override
     {
-        if (store)
-            return S_OK;
-        if (given) {
-            store = given;
-            Watch(window);
-            return S_OK;
-        }
-        PimStatus status;
-        std::string error;
-        store = PimStoreOpen(nullptr, &status, &error);
-        if (!store)
-            SetLastError(PimStatusErrorCode(status));
-        else
-            Watch(window);
-        return store ? S_OK : Failed(E_FAIL, error);
+        return CatchingOutOfMemory([&]() -> HRESULT {
+            if (store)
+                return S_OK;
+            if (given) {
+                store = given;
+                Watch(window);
+                return S_OK;
+            }
+            PimStatus status;
+            std::string error;
+            store = PimStoreOpen(nullptr, &status, &error);
+            if (!store)
+                SetLastError(PimStatusErrorCode(status));
+            else
+                Watch(window);
+            return store ? S_OK : Failed(E_FAIL, error);
+        });
     }
 
     HRESULT Logoff() override
@@ -912,7 +959,7 @@ public:
         Appointment *a = new (std::nothrow) Appointment(this);
         if (!a)
             return E_OUTOFMEMORY;
-        const HRESULT hr = FromStatus(store, PimStoreGet(store, oid, &a->record));
+        const HRESULT hr = StoreCall(store, [&] { return PimStoreGet(store, oid, &a->record); });
         if (FAILED(hr)) {
             a->Release();
             return hr;

@@ -201,7 +201,7 @@ static LRESULT RunDialogMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 {
     if (hwnd->dialogProc) {
         hwnd->msgResult = 0;
-        const BOOL handled = hwnd->dialogProc(HandleOf(hwnd), msg, wParam, lParam);
+        const BOOL handled = (BOOL)CallProcedure(hwnd->dialogProc, HandleOf(hwnd), msg, wParam, lParam);
         if (handled) {
             // These messages answer with the procedure's own result; the
             // rest with what it put in DWL_MSGRESULT.

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,23 @@ void SetIdleHook(std::function<void()> hook);
 void RunIdle();
 // True while the headless driver runs the program.
 bool DriverActive();
+
+// Tells the program that memory ran out in a procedure of window (see
+// SetOutOfMemoryReport). This function can't fail.
+void ReportOutOfMemory(HWND window);
+
+// Calls a window or dialog procedure with a window's handle; memory running
+// out inside it answers 0 and is reported.
+template <typename Procedure>
+LRESULT CallProcedure(Procedure proc, HWND handle, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        return (LRESULT)proc(handle, msg, wParam, lParam);
+    } catch (const std::bad_alloc &) {
+        ReportOutOfMemory(handle);
+        return 0;
+    }
+}
 void SetDriverActive(bool active);
 
 // Clears every window, class, menu and queued message (between two runs of

@@ -117,7 +117,28 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     hwnd = WindowRecord(hwnd);
     if (hwnd->proc == nullptr)
         return 0;
-    return hwnd->proc(HandleOf(hwnd), msg, wParam, lParam);
+    return CallProcedure(hwnd->proc, HandleOf(hwnd), msg, wParam, lParam);
+}
+
+static void (*OutOfMemoryReport)(HWND) = nullptr;
+
+void SetOutOfMemoryReport(void (*report)(HWND window))
+{
+    OutOfMemoryReport = report;
+}
+
+void ReportOutOfMemory(HWND window)
+{
+    static bool reporting = false;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    if (OutOfMemoryReport == nullptr || reporting)
+        return;  // a report that itself ran out is not reported again
+    reporting = true;
+    try {
+        OutOfMemoryReport(window);
+    } catch (const std::bad_alloc &) {
+    }
+    reporting = false;
 }
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -233,6 +233,12 @@ HWND GetActiveWindow(void);
 // ---- Messages and the queue ------------------------------------------------
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Memory that runs out inside a window or dialog procedure ends that call
+// of the procedure (its message is answered with 0), and report is called
+// with the procedure's window to tell the user (GetLastError gives
+// ERROR_NOT_ENOUGH_MEMORY then); with NULL, no one is told. The program
+// goes on. This function can't fail.
+void SetOutOfMemoryReport(void (*report)(HWND window));
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 // Waits for the next message of the thread (painting windows when the queue

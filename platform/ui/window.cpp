@@ -622,7 +622,7 @@ intptr_t SetWindowLong(HWND hwnd, int index, intptr_t value)
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     hwnd = WindowRecord(hwnd);
-    return proc && IsLiveWindow(hwnd) ? proc(HandleOf(hwnd), msg, wParam, lParam) : 0;
+    return proc && IsLiveWindow(hwnd) ? CallProcedure(proc, HandleOf(hwnd), msg, wParam, lParam) : 0;
 }
 
 HWND GetParent(HWND hwnd)
