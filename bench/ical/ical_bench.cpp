@@ -73,12 +73,11 @@ void BM_Import(benchmark::State &state)
 {
     setenv("TZ", "Asia/Tokyo", 1);
     const std::string text = GenerateCalendar((int)state.range(0));
-    char pattern[] = "/tmp/mebirako-ical-bench-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    const std::string dir = BenchDirectory();
+    if (dir.empty()) {
         state.SkipWithError("no temporary directory");
         return;
     }
-    const std::string dir = pattern;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -100,12 +99,44 @@ void BM_Import(benchmark::State &state)
         std::filesystem::remove(path + "-shm");
         state.ResumeTiming();
     }
-    std::filesystem::remove_all(dir);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Import)->Arg(10000)->Unit(benchmark::kMillisecond);
 // The large calendar once: it takes seconds.
 BENCHMARK(BM_Import)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One event whose CATEGORIES names N categories (every name given twice),
+// imported into a new store: the time grows with N, not with its square.
+void BM_ImportCategories(benchmark::State &state)
+{
+    const int n = (int)state.range(0);
+    std::string line = "CATEGORIES:";
+    for (int round = 0; round < 2; round++)
+        for (int i = 0; i < n; i++)
+            line += "分類" + std::to_string(i) + (round == 1 && i == n - 1 ? "" : ",");
+    const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\nBEGIN:VEVENT\r\n"
+                             "UID:categories@bench\r\nDTSTART:20250106T100000\r\nDTEND:20250106T110000\r\n"
+                             "SUMMARY:分類\r\n" + line + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const std::string path = BenchDirectory() + "/categories.vol";
+    for (auto _ : state) {
+        state.PauseTiming();
+        PimStore *store = PimStoreOpen(path.c_str(), nullptr, nullptr);
+        state.ResumeTiming();
+        IcalReport report;
+        if (!store || !IcalImport(store, text.data(), text.size(), &report)) {
+            state.SkipWithError(store ? report.error.c_str() : "no store");
+            PimStoreClose(store);
+            break;
+        }
+        state.PauseTiming();
+        PimStoreClose(store);
+        for (const char *suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(path + suffix);
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_ImportCategories)->Arg(12500)->Arg(25000)->Arg(50000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 // Parsing alone, to tell libical's and our reading from the store's writes.
 void BM_IcalParse(benchmark::State &state)

@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/pim/ical.h"
@@ -750,16 +751,23 @@ bool LocalTime(ParseContext &ctx, const Block &block, icalproperty *prop, icalti
     return true;
 }
 
+// Category names in the order they were first met, each once; the set
+// finds a repeated name at once however many there are.
+struct CategoryNames {
+    std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
+};
+
 // Appends the categories of one raw CATEGORIES value (comma-separated
 // TEXT) to names, unescaped, trimmed, without duplicates.
-void AddCategories(const std::string &raw, std::vector<std::string> *names)
+static void AddCategories(const std::string &raw, CategoryNames *names)
 {
     std::string current;
     auto flush = [&]() {
         std::string name = Trimmed(current);
         current.clear();
-        if (!name.empty() && std::find(names->begin(), names->end(), name) == names->end())
-            names->push_back(name);
+        if (!name.empty() && names->seen.insert(name).second)
+            names->names.push_back(std::move(name));
     };
     for (size_t i = 0; i < raw.size(); i++) {
         char c = raw[i];
@@ -777,7 +785,7 @@ void AddCategories(const std::string &raw, std::vector<std::string> *names)
     flush();
 }
 
-std::string JoinCategories(const std::vector<std::string> &names)
+static std::string JoinCategories(const std::vector<std::string> &names)
 {
     std::string joined;
     for (const std::string &n : names) {
@@ -1044,10 +1052,10 @@ bool ReadEvent(ParseContext &ctx, const Block &block, icalcomponent *comp, RawEv
     a.subject = TextOf(comp, ICAL_SUMMARY_PROPERTY);
     a.location = TextOf(comp, ICAL_LOCATION_PROPERTY);
     a.notes = TextOf(comp, ICAL_DESCRIPTION_PROPERTY);
-    std::vector<std::string> names;
+    CategoryNames names;
     for (const std::string &raw : RawValues(ctx, block, "CATEGORIES"))
         AddCategories(raw, &names);
-    a.categories = JoinCategories(names);
+    a.categories = JoinCategories(names.names);
     a.busyStatus = BusyStatusOf(comp);
     a.sensitivity = SensitivityOf(comp, ctx, block);
     a.created = InstantOf(comp, ICAL_CREATED_PROPERTY);
