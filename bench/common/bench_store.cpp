@@ -80,8 +80,9 @@ std::string BenchDirectory(void)
 {
     static std::string dir;
     if (dir.empty()) {
-        char pattern[] = "/tmp/mebirako-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
+        const char *tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/mebirako-bench-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
             return dir;
         dir = pattern;
         atexit([] { std::filesystem::remove_all(BenchDirectory()); });

@@ -19,7 +19,8 @@ enum { BenchFirstYear = 2020, BenchYears = 10 };
 // is removed at exit. "" when it cannot be made.
 std::string BenchStore(size_t singles);
 
-// The benchmark's private directory ("" when none can be made).
+// The benchmark's private directory under $TMPDIR (/tmp when unset), removed
+// with everything in it at exit ("" when none can be made).
 std::string BenchDirectory(void);
 
 // The path of a program built beside the benchmark (mebirako-pim, ...).

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "bench/common/bench_store.h"
 #include "platform/pim/poom.h"
 #include "platform/pim/store.h"
 
@@ -68,8 +69,7 @@ PimStore *StoreOfSize(int singles)
     static std::map<int, PimStore *> stores;
     if (PimStore *s = stores[singles])
         return s;
-    char dir[] = "/tmp/pimbenchXXXXXX";
-    const std::string path = std::string(mkdtemp(dir)) + "/pim.vol";
+    const std::string path = BenchDirectory() + "/store-" + std::to_string(singles) + ".vol";
     PimStore *store = PimStoreOpen(path.c_str(), nullptr, nullptr);
     FillStore(store, singles);
     return stores[singles] = store;

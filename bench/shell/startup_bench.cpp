@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -31,12 +32,8 @@ void EnsureApplication()
 // A store of its own, so that the figure never depends on the user's data.
 void UseTemporaryStore()
 {
-    static char dir[] = "/tmp/mebirako-bench-XXXXXX";
-    static bool made = false;
-    if (!made && mkdtemp(dir)) {
-        made = true;
-        setenv("MEBIRAKO_STORE", (std::string(dir) + "/pim.vol").c_str(), 1);
-    }
+    if (!BenchDirectory().empty())
+        setenv("MEBIRAKO_STORE", (BenchDirectory() + "/startup.vol").c_str(), 1);
 }
 
 // One start of the program to its first paint, and the close that the
@@ -120,11 +117,11 @@ void BM_ProcessStartupProgram(benchmark::State &state)
 {
     UseTemporaryStore();
     static const std::string script = [] {
-        char path[] = "/tmp/mebirako-bench-script-XXXXXX";
-        const int fd = mkstemp(path);
-        if (fd >= 0)
-            close(fd);
-        return std::string(path);
+        const std::string path = BenchDirectory() + "/empty-script";
+        FILE *f = fopen(path.c_str(), "w");
+        if (f != nullptr)
+            fclose(f);
+        return path;
     }();
     RunProcess(state, {BesideBench("mebirako-drive"), script});
 }
