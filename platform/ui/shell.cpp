@@ -5,8 +5,7 @@
 
 #include "platform/base/kernel.h"
 
-#include <QCoreApplication>
-#include <QThread>
+#include <QTimer>
 #include <cstdlib>
 
 static const DWORD HoldMilliseconds = 500;
@@ -25,7 +24,14 @@ DWORD SHRecognizeGesture(SHRGINFO *info)
         SetHoldPending(false);
         return GN_CONTEXTMENU;
     }
-    const DWORD start = GetTickCount();
+    // The hold is due when the timer fires; until then the queue waits
+    // for input or the timer, whichever comes first.
+    bool due = false;
+    QTimer hold;
+    hold.setSingleShot(true);
+    hold.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&hold, &QTimer::timeout, [&due] { due = true; });
+    hold.start((int)HoldMilliseconds);
     for (;;) {
         MSG msg;
         if (PeekMessage(&msg, nullptr, WM_MOUSEMOVE, WM_LBUTTONUP, PM_NOREMOVE)) {
@@ -38,11 +44,9 @@ DWORD SHRecognizeGesture(SHRGINFO *info)
         }
         if (DriverActive())
             return 0;  // the driver's taps come with their release
-        if (GetTickCount() - start >= HoldMilliseconds)
+        if (due)
             return GN_CONTEXTMENU;
-        // Poll: a stylus held still sends nothing that would wake a wait.
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::msleep(10);
+        RunIdle();
     }
 }
 
