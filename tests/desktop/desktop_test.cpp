@@ -1,6 +1,7 @@
 // The desktop services: waking on the device clock, clock jumps, store
 // changes, the alarm owner's lock, the autostart entry and notifications
 // through a mock notification service.
+#include "tests/common/temp_folder.h"
 #include "platform/base/kernel.h"
 #include "platform/desktop/desktop.h"
 #include "platform/pim/store.h"
@@ -47,15 +48,6 @@ int64_t Utc(int y, int mo, int d, int h, int mi, int s = 0)
     return PimLocalToUtc(PimTimeFromCivil(y, mo, d, h, mi, s));
 }
 
-struct TempFolder {
-    std::string path;
-    TempFolder()
-    {
-        char name[] = "/tmp/mebirako-desktop-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path); }
-};
 
 }  // namespace
 
@@ -115,11 +107,11 @@ TEST(Wake, SettingTheClockPastTheInstantFiresAndTellsOfTheJump)
 TEST(Wake, StoreWritesAreReportedOnceTheySettle)
 {
     App();
-    TempFolder folder;
-    const std::string store = folder.path + "/pim.vol";
+    TempFolder folder{"mebirako-desktop"};
+    const std::string store = folder.path() + "/pim.vol";
     int changes = 0;
     ASSERT_TRUE(DesktopWatchStore(store, [&] { changes++; }));
-    std::ofstream(folder.path + "/other.txt") << "not the store";
+    std::ofstream(folder.path() + "/other.txt") << "not the store";
     RunUntil([] { return false; }, 300);
     EXPECT_EQ(changes, 0);
     for (int i = 0; i < 5; i++)
@@ -133,9 +125,9 @@ TEST(Wake, StoreWritesAreReportedOnceTheySettle)
 TEST(AlarmOwner, OneProcessOwnsAndTheOtherTakesOverWhenItEnds)
 {
     App();
-    TempFolder folder;
-    setenv("XDG_RUNTIME_DIR", folder.path.c_str(), 1);
-    EXPECT_EQ(DesktopAlarmLockPath(), folder.path + "/mebirako-alarms.lock");
+    TempFolder folder{"mebirako-desktop"};
+    setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
+    EXPECT_EQ(DesktopAlarmLockPath(), folder.path() + "/mebirako-alarms.lock");
     int toChild[2], fromChild[2];
     ASSERT_EQ(pipe(toChild), 0);
     ASSERT_EQ(pipe(fromChild), 0);
@@ -167,11 +159,11 @@ TEST(AlarmOwner, OneProcessOwnsAndTheOtherTakesOverWhenItEnds)
 
 TEST(Autostart, EntryQuotesTheCommand)
 {
-    TempFolder folder;
-    setenv("XDG_CONFIG_HOME", folder.path.c_str(), 1);
+    TempFolder folder{"mebirako-desktop"};
+    setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
     std::string error;
     const std::string path = DesktopInstallAutostart("/opt/my apps/$x/100%/mebirako-remind", &error);
-    ASSERT_EQ(path, folder.path + "/autostart/mebirako-remind.desktop") << error;
+    ASSERT_EQ(path, folder.path() + "/autostart/mebirako-remind.desktop") << error;
     std::ifstream in(path);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos) << text;

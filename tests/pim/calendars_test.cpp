@@ -2,6 +2,8 @@
 // any change marks an appointment of a server's calendar dirty, a deletion
 // or a move leaves a tombstone, a new appointment goes to the default
 // calendar, and removing an account leaves nothing to delete on a server.
+#include "tests/common/temp_folder.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,9 +19,7 @@ class Calendars : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/mebirako-calendars-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = folder.path();
         store = PimStoreOpen((dir + "/pim.vol").c_str(), nullptr, nullptr);
         ASSERT_NE(store, nullptr);
         PimAccount a;
@@ -38,9 +38,6 @@ protected:
     void TearDown() override
     {
         PimStoreClose(store);
-        for (const char *f : {"/pim.vol", "/pim.vol-wal", "/pim.vol-shm"})
-            unlink((dir + f).c_str());
-        rmdir(dir.c_str());
     }
     // A synced appointment of the work calendar.
     int64_t Synced(const std::string &uid)
@@ -73,6 +70,7 @@ protected:
         EXPECT_EQ(PimStoreCalendarQuiet(store, work, &quiet), PIM_OK);
         return quiet;
     }
+    TempFolder folder{"mebirako-calendars"};
     std::string dir;
     PimStore *store = nullptr;
     int64_t work = 0, family = 0;

@@ -1,6 +1,8 @@
 // Moving a series, whole or from one occurrence on: every occurrence moves
 // with it, removed ones stay removed, changed ones stay changed, whatever
 // the move (across midnight, by days, back by more than a day).
+#include "tests/common/temp_folder.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -48,17 +50,13 @@ protected:
     {
         setenv("TZ", "Asia/Tokyo", 1);
         tzset();
-        char name[] = "/tmp/mebirako-move-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
+        dir = folder.path();
         store = PimStoreOpen((dir + "/pim.vol").c_str(), nullptr, nullptr);
         ASSERT_NE(store, nullptr);
     }
     void TearDown() override
     {
         PimStoreClose(store);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
     // Every occurrence of every appointment in March and April 2024.
     std::vector<Seen> All()
@@ -71,6 +69,7 @@ protected:
             seen.push_back({o.start, o.end, o.subject});
         return seen;
     }
+    TempFolder folder{"mebirako-move"};
     std::string dir;
     PimStore *store = nullptr;
 };
