@@ -279,18 +279,9 @@ void DrawDayListItem(const DRAWITEMSTRUCT *item)
     HDC dc = item->hDC;
     const RECT *row = &item->rcItem;
     const DayApptLink *link = (const DayApptLink *)item->itemData;
-    const COLORREF savedText = GetTextColor(dc), savedBack = GetBkColor(dc);
-    COLORREF fill = savedBack;
-    if (item->itemState & ODS_SELECTED) {
-        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-        SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
-        fill = GetSysColor(COLOR_HIGHLIGHT);
-    } else {
-        SetTextColor(dc, link && AppSettings.YColKbn == 0 ? link->appt->colour : savedText);
-    }
-    HBRUSH fillBrush = CreateSolidBrush(fill);
-    FillRect(dc, row, fillBrush);
-    DeleteObject(fillBrush);
+    const ListRowColours saved = BeginListRow(item);
+    if (!(item->itemState & ODS_SELECTED) && link && AppSettings.YColKbn == 0)
+        SetTextColor(dc, link->appt->colour);
 
     if (link) {
         const ApptItem *a = link->appt;
@@ -310,6 +301,5 @@ void DrawDayListItem(const DRAWITEMSTRUCT *item)
                                    : RECT{row->left + ScaleX(80), row->top, row->right, row->bottom};
         ExtTextOut(dc, box.left, box.top, ETO_OPAQUE | ETO_CLIPPED, &box, text, (UINT)wcslen(text), nullptr);
     }
-    SetTextColor(dc, savedText);
-    SetBkColor(dc, savedBack);
+    EndListRow(dc, saved);
 }

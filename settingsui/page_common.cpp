@@ -1,6 +1,7 @@
 #include "settingsui/pages.h"
 
 #include "screen/scaling.h"
+#include "views/surfaces.h"
 
 #include <cwchar>
 
@@ -89,23 +90,13 @@ void DrawRowText(HDC dc, const RECT *row, int left, int right, const WCHAR *text
 void DrawColourListRow(const DRAWITEMSTRUCT *item, void (*drawEntry)(HDC dc, const RECT *row, uintptr_t data))
 {
     HDC dc = item->hDC;
-    const COLORREF savedText = GetTextColor(dc), savedBack = GetBkColor(dc);
-    COLORREF fill = savedBack;
-    if (item->itemState & ODS_SELECTED) {
-        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-        SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
-        fill = GetSysColor(COLOR_HIGHLIGHT);
-    }
-    HBRUSH brush = CreateSolidBrush(fill);
-    FillRect(dc, &item->rcItem, brush);
-    DeleteObject(brush);
+    const ListRowColours saved = BeginListRow(item);
     if (item->itemData) {
         const int mode = SetBkMode(dc, TRANSPARENT);
         drawEntry(dc, &item->rcItem, item->itemData);
         SetBkMode(dc, mode);
     }
-    SetTextColor(dc, savedText);
-    SetBkColor(dc, savedBack);
+    EndListRow(dc, saved);
 }
 
 void RefreshPage(HWND page)

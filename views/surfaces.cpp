@@ -245,3 +245,25 @@ void EraseCursor(int index)
     SelectObject(mem, old);
     DeleteDC(mem);
 }
+
+ListRowColours BeginListRow(const DRAWITEMSTRUCT *item)
+{
+    HDC dc = item->hDC;
+    const ListRowColours saved = {GetTextColor(dc), GetBkColor(dc)};
+    COLORREF fill = saved.back;
+    if (item->itemState & ODS_SELECTED) {
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+        fill = GetSysColor(COLOR_HIGHLIGHT);
+    }
+    HBRUSH brush = CreateSolidBrush(fill);
+    FillRect(dc, &item->rcItem, brush);
+    DeleteObject(brush);
+    return saved;
+}
+
+void EndListRow(HDC dc, ListRowColours saved)
+{
+    SetTextColor(dc, saved.text);
+    SetBkColor(dc, saved.back);
+}

@@ -57,3 +57,19 @@ void DrawCursor(int previous);
 // Draws the frame at cell index in BaseBg on MonthBitmap, which restores the
 // cell exactly. This function can't fail.
 void EraseCursor(int index);
+
+// The colours an owner-drawn list row found in its context, to be put back
+// when the row is drawn.
+struct ListRowColours {
+    COLORREF text;
+    COLORREF back;
+};
+
+// Begins an owner-drawn list row: a selected row takes the highlight text
+// and background colours, and the row is filled with its background.
+// Returns the context's colours as they were, for EndListRow. This function
+// can't fail.
+ListRowColours BeginListRow(const DRAWITEMSTRUCT *item);
+
+// Puts back the colours BeginListRow found. This function can't fail.
+void EndListRow(HDC dc, ListRowColours saved);

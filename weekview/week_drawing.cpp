@@ -340,19 +340,9 @@ static void DrawDayLines(HDC dc, const RECT *row)
 void DrawWeekListItem(const DRAWITEMSTRUCT *item)
 {
     HDC dc = item->hDC;
-    const COLORREF oldText = GetTextColor(dc), oldBack = GetBkColor(dc);
-    COLORREF fill = oldBack;
-    if (item->itemState & ODS_SELECTED) {
-        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-        SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
-        fill = GetSysColor(COLOR_HIGHLIGHT);
-    }
-    HBRUSH brush = CreateSolidBrush(fill);
-    FillRect(dc, &item->rcItem, brush);
-    DeleteObject(brush);
+    const ListRowColours saved = BeginListRow(item);
     DrawDayLines(dc, &item->rcItem);
     if (item->itemData)
         DrawRowAppointment(dc, &item->rcItem, (const ApptItem *)item->itemData);
-    SetTextColor(dc, oldText);
-    SetBkColor(dc, oldBack);
+    EndListRow(dc, saved);
 }
