@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -136,47 +137,37 @@ TEST(StoreAccess, MountFailureSaysWhy)
 
 TEST(StoreAccess, StoreInAFolderNotOursOpensToReadAndChangesSayItIsReadOnly)
 {
-    StoreFolder folder;
-    MakeStore(folder.file);
-    chmod(folder.dir.c_str(), 0555);
-    // The 10th is selected at start; its appointment is listed. Deleting it
-    // fails with the reason, and the editor's save says the store is
-    // read-only; nothing changes.
-    const std::string out = DriveAsUser(folder,
-                                        "key Enter\ndump\ncommand 32805\ndump\nanswer 1\n"
-                                        "command 32803\ntext 新しい予定\nkey F1\ndump\nanswer 1\nkey F2\n");
-    EXPECT_TRUE(Contains(out, "会議")) << out;
-    EXPECT_TRUE(Contains(out, "予定の削除に失敗しました。\n予定表は読み取り専用です。変更は保存できません。")) << out;
-    EXPECT_TRUE(Contains(out, "text=\"予定表は読み取り専用のため保存できませんでした。\"")) << out;
-    chmod(folder.dir.c_str(), 0777);
-    PimStore *store = PimStoreOpen(folder.file.c_str(), nullptr, nullptr);
-    ASSERT_NE(store, nullptr);
-    int64_t count = 0;
-    EXPECT_EQ(PimStoreCount(store, &count), PIM_OK);
-    EXPECT_EQ(count, 1);
-    PimStoreClose(store);
-}
-
-TEST(StoreAccess, TheEndOfACutAndAPasteThatTheStoreRefusesSaySo)
-{
-    StoreFolder folder;
-    MakeStore(folder.file);
-    chmod(folder.dir.c_str(), 0555);
-    // Cut the 10th's appointment, then copy it: the cut's delete is refused.
-    // Paste the copy on the 10th: the new appointment is refused. Nothing
-    // changes.
-    const std::string out = DriveAsUser(folder,
-                                        "key Enter\ncommand 32801\nkey Enter\ncommand 32808\ndump\nanswer 1\n"
-                                        "command 32802\ndump\nanswer 1\n");
-    EXPECT_TRUE(Contains(out, "text=\"予定の削除に失敗しました。\n予定表は読み取り専用です。変更は保存できません。\""))
-        << out;
-    EXPECT_TRUE(Contains(out, "text=\"予定の登録に失敗しました。\n予定表は読み取り専用です。変更は保存できません。\""))
-        << out;
-    chmod(folder.dir.c_str(), 0777);
-    PimStore *store = PimStoreOpen(folder.file.c_str(), nullptr, nullptr);
-    ASSERT_NE(store, nullptr);
-    int64_t count = 0;
-    EXPECT_EQ(PimStoreCount(store, &count), PIM_OK);
-    EXPECT_EQ(count, 1);
-    PimStoreClose(store);
+    // The 10th is selected at start; its appointment is listed. Each change
+    // fails with the reason, and nothing changes.
+    const std::string readOnly = "予定表は読み取り専用です。変更は保存できません。";
+    const struct {
+        const char *name;
+        const char *script;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"delete, and the editor's save",
+         "key Enter\ndump\ncommand 32805\ndump\nanswer 1\n"
+         "command 32803\ntext 新しい予定\nkey F1\ndump\nanswer 1\nkey F2\n",
+         {"会議", "予定の削除に失敗しました。\n" + readOnly, "text=\"予定表は読み取り専用のため保存できませんでした。\""}},
+        // Cut, then copy the same: the delete that ends the cut is refused;
+        // then paste the copy: the new appointment is refused.
+        {"the end of a cut, and a paste",
+         "key Enter\ncommand 32801\nkey Enter\ncommand 32808\ndump\nanswer 1\ncommand 32802\ndump\nanswer 1\n",
+         {"text=\"予定の削除に失敗しました。\n" + readOnly + "\"", "text=\"予定の登録に失敗しました。\n" + readOnly + "\""}},
+    };
+    for (const auto &c : cases) {
+        StoreFolder folder;
+        MakeStore(folder.file);
+        chmod(folder.dir.c_str(), 0555);
+        const std::string out = DriveAsUser(folder, c.script);
+        for (const std::string &m : c.messages)
+            EXPECT_TRUE(Contains(out, m)) << c.name << ": " << m << "\n" << out;
+        chmod(folder.dir.c_str(), 0777);
+        PimStore *store = PimStoreOpen(folder.file.c_str(), nullptr, nullptr);
+        ASSERT_NE(store, nullptr);
+        int64_t count = 0;
+        EXPECT_EQ(PimStoreCount(store, &count), PIM_OK);
+        EXPECT_EQ(count, 1) << c.name;
+        PimStoreClose(store);
+    }
 }
