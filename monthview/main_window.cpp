@@ -16,6 +16,7 @@
 #include "views/popups.h"
 #include "views/program.h"
 #include "views/surfaces.h"
+#include "views/view_window.h"
 
 #include <cwchar>
 
@@ -79,13 +80,7 @@ static BOOL FitLandscape(int w, int h)
 static void CreateMainMenuBar(HWND hwnd)
 {
     MainMenu = LoadMenu(AppInstance, MAKEINTRESOURCE(IDM_MAIN_MENU));
-    SHMENUBARINFO info = {};
-    info.cbSize = 36;
-    info.hwndParent = hwnd;
-    info.dwFlags = SHCMBF_HMENU;
-    info.nToolBarId = (uintptr_t)MainMenu;
-    info.hInstRes = AppInstance;
-    MainMenuBar = SHCreateMenuBar(&info) ? info.hwndMB : nullptr;
+    MainMenuBar = CreateViewMenuBar(hwnd, MainMenu);
 }
 
 // The window's height and its menu bar's (0 without a bar), in pixels.
@@ -190,13 +185,8 @@ static void DrawRowWeekNumbers(HDC dc)
 void PaintMainWindow(HWND hwnd)
 {
     PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
     RECT window;
-    GetWindowRect(hwnd, &window);
-    HGDIOBJ oldBrush = SelectObject(dc, BaseBgBrush);
-    PatBlt(dc, 0, 0, window.right, window.bottom, PATCOPY);
-    SelectObject(dc, oldBrush);
-
+    HDC dc = BeginViewPaint(hwnd, &ps, &window);
     WCHAR title[20];
     swprintf(title, 20, L"%4d年%2d月", MonthModel.first.wYear, MonthModel.first.wMonth);
     RECT titleRect = {window.left, 0, window.right, ScaleY(20)};
@@ -208,21 +198,10 @@ void PaintMainWindow(HWND hwnd)
     EndPaint(hwnd, &ps);
 }
 
-// A month-step button: raised, or sunken while pressed, with its picture.
-static void DrawStepButton(const DRAWITEMSTRUCT *item)
-{
-    const bool pressed = (item->itemState & ODS_SELECTED) != 0;
-    RECT r = item->rcItem;
-    DrawEdge(item->hDC, &r, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
-    HIMAGELIST images = item->CtlID == IDC_PREV_MONTH ? PrevMonthImages : NextMonthImages;
-    if (images)
-        ImageList_Draw(images, pressed ? 0 : 1, item->hDC, r.left, r.top, ILD_NORMAL);
-}
-
 static LRESULT OnDrawItem(const DRAWITEMSTRUCT *item)
 {
     if (item->CtlID == IDC_PREV_MONTH || item->CtlID == IDC_NEXT_MONTH)
-        DrawStepButton(item);
+        DrawStepButton(item, item->CtlID == IDC_PREV_MONTH);
     else if (item->CtlID == IDC_DAY_LIST)
         DrawDayListItem(item);
     return 0;
@@ -256,22 +235,7 @@ static LRESULT OnKeyDown(HWND hwnd, WPARAM key)
     }
     if (previous == NoSelection)
         return 0;
-    int selection = previous;
-    switch (key) {
-    case VK_LEFT:
-        selection -= 1;
-        break;
-    case VK_UP:
-        selection -= 7;
-        break;
-    case VK_RIGHT:
-        selection += 1;
-        break;
-    case VK_DOWN:
-        selection += 7;
-        break;
-    }
-    MonthModel.selection = (SHORT)selection;
+    MonthModel.selection = (SHORT)CellAfterArrow(previous, key);
     MoveSelection(previous);
     RepaintNow(hwnd);
     return 0;
@@ -434,11 +398,7 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         ShowStoreAsItIs(hwnd);
         return 0;
     case WM_DESTROY:
-        DestroyMenu(MainMenu);
-        MainMenu = nullptr;
-        if (MainMenuBar)
-            DestroyWindow(MainMenuBar);
-        MainMenuBar = nullptr;
+        DestroyViewMenuBar(&MainMenuBar, &MainMenu);
         PostQuitMessage(0);
         return 0;
     }
@@ -447,29 +407,5 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT DayListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    switch (msg) {
-    case WM_COMMAND:
-        if (IsViewWindowCommand(LOWORD(wParam)))
-            SendMessage(GetParent(hwnd), msg, wParam, lParam);
-        break;
-    case WM_LBUTTONDOWN: {
-        CallWindowProc(DayListOwnProc, hwnd, msg, wParam, lParam);
-        // A click into the list works as Enter and the arrows do.
-        EnableItemCommands(MainMenuBar);
-        DrawMenuBar(MainMenuBar);
-        const int sel = (int)SendMessage(hwnd, LB_GETCURSEL, 0, 0);
-        const int count = (int)SendMessage(hwnd, LB_GETCOUNT, 0, 0);
-        if (sel < 0 || sel >= count - 1)
-            return 0;
-        const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
-        if (!IsTapAndHold(hwnd, x, y))
-            return 0;
-        // The tap in the main window's client pixels, where the list lies.
-        const POINT pt = IsLandscapeScreen() ? POINT{x + ScaleX(GridLeft + 7 * CellWidth() + ListGap), y + ScaleY(20)}
-                                             : POINT{x, y + ScaleY(PortraitListTop())};
-        TrackResourcePopup(IDM_APPT_POPUP, GetParent(hwnd), pt, hwnd);
-        return 0;
-    }
-    }
-    return CallWindowProc(DayListOwnProc, hwnd, msg, wParam, lParam);
+    return ViewListProc({DayListOwnProc, MainMenuBar}, hwnd, msg, wParam, lParam);
 }

@@ -17,6 +17,7 @@
 #include "views/popups.h"
 #include "views/program.h"
 #include "views/surfaces.h"
+#include "views/view_window.h"
 #include "weekview/week_drawing.h"
 
 #include <algorithm>
@@ -60,13 +61,7 @@ static void RepaintNow(HWND hwnd)
 static void CreateWeekMenuBar(HWND hwnd)
 {
     WeekMenu = LoadMenu(AppInstance, MAKEINTRESOURCE(IDM_MAIN_MENU));
-    SHMENUBARINFO info = {};
-    info.cbSize = 36;
-    info.hwndParent = hwnd;
-    info.dwFlags = SHCMBF_HMENU;
-    info.nToolBarId = (uintptr_t)WeekMenu;
-    info.hInstRes = AppInstance;
-    WeekMenuBar = SHCreateMenuBar(&info) ? info.hwndMB : nullptr;
+    WeekMenuBar = CreateViewMenuBar(hwnd, WeekMenu);
 }
 
 void CreateWeekControls(HWND hwnd)
@@ -198,13 +193,8 @@ void SetMonthSoftKey(HWND menuBar)
 void PaintWeekHeader(HWND hwnd)
 {
     PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
     RECT window;
-    GetWindowRect(hwnd, &window);
-    HGDIOBJ oldBrush = SelectObject(dc, BaseBgBrush);
-    PatBlt(dc, 0, 0, window.right, window.bottom, PATCOPY);
-    SelectObject(dc, oldBrush);
-
+    HDC dc = BeginViewPaint(hwnd, &ps, &window);
     WCHAR title[40], week[16];
     const int row = MonthModel.selection < MonthCellCount ? MonthModel.selection / 7 : 0;
     WeekNumberTitle(MonthRowWeekNumber(row), AppSettings.WeekNumbers, week, 16);
@@ -255,21 +245,10 @@ static LRESULT OnSize(int width, int height)
     return 0;
 }
 
-// A month-step button: raised, or sunken while pressed, with its picture.
-static void DrawStepButton(const DRAWITEMSTRUCT *item)
-{
-    const bool pressed = (item->itemState & ODS_SELECTED) != 0;
-    RECT r = item->rcItem;
-    DrawEdge(item->hDC, &r, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
-    HIMAGELIST images = item->CtlID == IDC_WEEK_PREV ? PrevMonthImages : NextMonthImages;
-    if (images)
-        ImageList_Draw(images, pressed ? 0 : 1, item->hDC, r.left, r.top, ILD_NORMAL);
-}
-
 static LRESULT OnDrawItem(const DRAWITEMSTRUCT *item)
 {
     if (item->CtlID == IDC_WEEK_PREV || item->CtlID == IDC_WEEK_NEXT)
-        DrawStepButton(item);
+        DrawStepButton(item, item->CtlID == IDC_WEEK_PREV);
     else if (item->CtlID == IDC_WEEK_LIST)
         DrawWeekListItem(item);
     return 0;
@@ -297,22 +276,7 @@ static LRESULT OnKeyDown(HWND hwnd, WPARAM key)
     const int previous = MonthModel.selection;
     if (previous == NoSelection)
         return 0;
-    int selection = previous;
-    switch (key) {
-    case VK_LEFT:
-        selection -= 1;
-        break;
-    case VK_UP:
-        selection -= 7;
-        break;
-    case VK_RIGHT:
-        selection += 1;
-        break;
-    case VK_DOWN:
-        selection += 7;
-        break;
-    }
-    MonthModel.selection = (SHORT)selection;
+    MonthModel.selection = (SHORT)CellAfterArrow(previous, key);
     SettleWeekSelection(previous, hwnd);
     RepaintNow(hwnd);
     return 0;
@@ -393,11 +357,7 @@ static BOOL RunWeekCommand(HWND hwnd, WPARAM wParam)
 // handle.
 static LRESULT OnClose(HWND hwnd)
 {
-    if (WeekMenuBar)
-        DestroyWindow(WeekMenuBar);
-    WeekMenuBar = nullptr;
-    DestroyMenu(WeekMenu);
-    WeekMenu = nullptr;
+    DestroyViewMenuBar(&WeekMenuBar, &WeekMenu);
     DestroyWindow(hwnd);
     return 0;
 }
@@ -467,25 +427,5 @@ LRESULT WeekWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT WeekListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    switch (msg) {
-    case WM_COMMAND:
-        if (IsViewWindowCommand(LOWORD(wParam)))
-            SendMessage(GetParent(hwnd), msg, wParam, lParam);
-        break;
-    case WM_LBUTTONDOWN: {
-        CallWindowProc(WeekListOwnProc, hwnd, msg, wParam, lParam);
-        // A click into the list works as Enter and the arrows do.
-        EnableItemCommands(WeekMenuBar);
-        DrawMenuBar(WeekMenuBar);
-        const int sel = (int)SendMessage(hwnd, LB_GETCURSEL, 0, 0);
-        const int count = (int)SendMessage(hwnd, LB_GETCOUNT, 0, 0);
-        if (sel < 0 || sel >= count - 1)
-            return 0;
-        const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
-        if (IsTapAndHold(hwnd, x, y))
-            TrackResourcePopup(IDM_APPT_POPUP, GetParent(hwnd), {x, y + ScaleY(ListTop())}, hwnd);
-        return 0;
-    }
-    }
-    return CallWindowProc(WeekListOwnProc, hwnd, msg, wParam, lParam);
+    return ViewListProc({WeekListOwnProc, WeekMenuBar}, hwnd, msg, wParam, lParam);
 }

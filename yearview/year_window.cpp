@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "views/program.h"
 #include "views/surfaces.h"
+#include "views/view_window.h"
 #include "yearview/year_drawing.h"
 
 #include <cwchar>
@@ -49,12 +50,9 @@ static YearDay TodayOfYear(int year)
 static void Paint(HWND hwnd)
 {
     PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    RECT client;
+    RECT window, client;
+    HDC dc = BeginViewPaint(hwnd, &ps, &window);
     GetClientRect(hwnd, &client);
-    HGDIOBJ oldBrush = SelectObject(dc, BaseBgBrush);
-    PatBlt(dc, 0, 0, client.right, client.bottom, PATCOPY);
-    SelectObject(dc, oldBrush);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, AppSettings.YMHeadFg);
     WCHAR title[16];
@@ -115,12 +113,7 @@ static void CreateYearMenuBar(HWND hwnd)
     AppendMenu(popup, MF_STRING, IDM_PRINT, L"印刷");
     AppendMenu(YearMenu, MF_STRING, IDM_YEAR_OPEN, L"月表示");
     AppendMenu(YearMenu, MF_POPUP, (uintptr_t)popup, L"メニュー");
-    SHMENUBARINFO info = {};
-    info.cbSize = sizeof info;
-    info.hwndParent = hwnd;
-    info.dwFlags = SHCMBF_HMENU;
-    info.nToolBarId = (uintptr_t)YearMenu;
-    YearMenuBar = SHCreateMenuBar(&info) ? info.hwndMB : nullptr;
+    YearMenuBar = CreateViewMenuBar(hwnd, YearMenu);
 }
 
 static LRESULT OnKeyDown(HWND hwnd, WPARAM key)
@@ -179,11 +172,7 @@ static BOOL RunYearCommand(HWND hwnd, WPARAM wParam)
 
 static LRESULT OnClose(HWND hwnd)
 {
-    if (YearMenuBar)
-        DestroyWindow(YearMenuBar);
-    YearMenuBar = nullptr;
-    DestroyMenu(YearMenu);
-    YearMenu = nullptr;
+    DestroyViewMenuBar(&YearMenuBar, &YearMenu);
     DestroyWindow(hwnd);
     ShowWindow(MainWindow, SW_SHOW);
     SetFocus(MainWindow);

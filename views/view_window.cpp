@@ -1,0 +1,92 @@
+#include "views/view_window.h"
+
+#include "resources/resources.h"
+#include "views/menu_state.h"
+#include "views/popups.h"
+#include "views/program.h"
+#include "views/surfaces.h"
+
+HWND CreateViewMenuBar(HWND window, HMENU menu)
+{
+    SHMENUBARINFO info = {};
+    info.cbSize = sizeof info;
+    info.hwndParent = window;
+    info.dwFlags = SHCMBF_HMENU;
+    info.nToolBarId = (uintptr_t)menu;
+    info.hInstRes = AppInstance;
+    return SHCreateMenuBar(&info) ? info.hwndMB : nullptr;
+}
+
+void DestroyViewMenuBar(HWND *menuBar, HMENU *menu)
+{
+    if (*menuBar)
+        DestroyWindow(*menuBar);
+    *menuBar = nullptr;
+    DestroyMenu(*menu);
+    *menu = nullptr;
+}
+
+HDC BeginViewPaint(HWND window, PAINTSTRUCT *ps, RECT *bounds)
+{
+    HDC dc = BeginPaint(window, ps);
+    GetWindowRect(window, bounds);
+    HGDIOBJ oldBrush = SelectObject(dc, BaseBgBrush);
+    PatBlt(dc, 0, 0, bounds->right, bounds->bottom, PATCOPY);
+    SelectObject(dc, oldBrush);
+    return dc;
+}
+
+void DrawStepButton(const DRAWITEMSTRUCT *item, BOOL back)
+{
+    const bool pressed = (item->itemState & ODS_SELECTED) != 0;
+    RECT r = item->rcItem;
+    DrawEdge(item->hDC, &r, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
+    HIMAGELIST images = back ? PrevMonthImages : NextMonthImages;
+    if (images)
+        ImageList_Draw(images, pressed ? 0 : 1, item->hDC, r.left, r.top, ILD_NORMAL);
+}
+
+int CellAfterArrow(int selection, WPARAM key)
+{
+    switch (key) {
+    case VK_LEFT:
+        return selection - 1;
+    case VK_UP:
+        return selection - 7;
+    case VK_RIGHT:
+        return selection + 1;
+    case VK_DOWN:
+        return selection + 7;
+    }
+    return selection;
+}
+
+// A click into the list works as Enter and the arrows do; a tap-and-hold on
+// an appointment's row (not the empty last one) opens its pop-up.
+static LRESULT OnListButtonDown(const ViewList &list, HWND hwnd, WPARAM wParam, LPARAM lParam)
+{
+    CallWindowProc(list.ownProc, hwnd, WM_LBUTTONDOWN, wParam, lParam);
+    EnableItemCommands(list.menuBar);
+    DrawMenuBar(list.menuBar);
+    const int sel = (int)SendMessage(hwnd, LB_GETCURSEL, 0, 0);
+    const int count = (int)SendMessage(hwnd, LB_GETCOUNT, 0, 0);
+    if (sel < 0 || sel >= count - 1)
+        return 0;
+    const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    if (IsTapAndHold(hwnd, x, y))
+        TrackResourcePopup(IDM_APPT_POPUP, hwnd, {x, y}, hwnd);
+    return 0;
+}
+
+LRESULT ViewListProc(const ViewList &list, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_COMMAND:
+        if (IsViewWindowCommand(LOWORD(wParam)))
+            SendMessage(GetParent(hwnd), msg, wParam, lParam);
+        break;
+    case WM_LBUTTONDOWN:
+        return OnListButtonDown(list, hwnd, wParam, lParam);
+    }
+    return CallWindowProc(list.ownProc, hwnd, msg, wParam, lParam);
+}

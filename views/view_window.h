@@ -1,0 +1,39 @@
+// What the views' windows do alike: their soft-key bar and background (the
+// year view's too), and the month and the week view's step buttons, arrow
+// keys on the day grid and appointment list's clicks.
+#pragma once
+
+#include "platform/ui/ui.h"
+
+// Builds window's soft-key bar of menu. Returns the bar, or NULL when the
+// platform refuses it.
+HWND CreateViewMenuBar(HWND window, HMENU menu);
+
+// Destroys a view's soft-key bar and then its menu; both handles become
+// NULL. This function can't fail.
+void DestroyViewMenuBar(HWND *menuBar, HMENU *menu);
+
+// Begins painting window and fills it with BaseBg; *bounds gets the
+// window's rectangle. The caller ends with EndPaint.
+HDC BeginViewPaint(HWND window, PAINTSTRUCT *ps, RECT *bounds);
+
+// A step button (back or on): raised, or sunken while pressed, with its
+// picture. This function can't fail.
+void DrawStepButton(const DRAWITEMSTRUCT *item, BOOL back);
+
+// The day cell an arrow key moves selection to in the seven-day grid (a
+// day left or right, a week up or down); other keys leave it.
+int CellAfterArrow(int selection, WPARAM key);
+
+// A view's appointment list as its subclass procedure sees it: the list
+// box's own procedure and the view's soft-key bar.
+struct ViewList {
+    WNDPROC ownProc;
+    HWND menuBar;
+};
+
+// The list's messages as both views handle them: the view's commands go to
+// the parent, a click selects its row as Enter does (item commands on) and
+// a tap-and-hold on an appointment's row opens the appointment pop-up
+// where the finger is; the rest goes to the list box.
+LRESULT ViewListProc(const ViewList &list, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
