@@ -360,12 +360,6 @@ int GetClipBox(HDC dc, RECT *box);
 // it. NULL for a size outside the limits or when memory runs out.
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 
-// A new bitmap of 1, 24 or 32 bits a pixel, filled from bits when it is not
-// NULL (rows top-down, each padded to 2 bytes; a 1-bit pixel set = white,
-// 24 and 32 bits are blue, green, red[, unused] bytes). The caller deletes
-// it. NULL for another depth, a size outside the limits, or no memory.
-HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void *bits);
-
 // A new DIB section of 24 or 32 bits a pixel (biCompression BI_RGB). *bits
 // receives its pixel memory, which the bitmap owns: rows always top-down
 // (as for a negative biHeight), each padded to 4 bytes; 32-bit pixels are

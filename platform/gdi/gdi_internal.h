@@ -200,4 +200,3 @@ HBITMAP GdiBitmapFromResource(const ResBitmap *res, bool dib);
 
 // The resolved Qt font of a font record.
 QFont GdiFontOf(HFONT font);
-HFONT GdiSelectedFont(HDC dc);

@@ -369,30 +369,6 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height)
     return GdiHandleOf(NewBitmap(width, height, QImage::Format_RGB32, 32, false));
 }
 
-HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void *bits)
-{
-    if (planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 24 && bitsPerPixel != 32))
-        return nullptr;
-    HBITMAP b = NewBitmap(width, height, QImage::Format_RGB32, (int)bitsPerPixel, false);
-    if (b == nullptr || bits == nullptr)
-        return GdiHandleOf(b);
-    const qsizetype rowBytes = (((qsizetype)width * bitsPerPixel + 15) / 16) * 2;
-    const uchar *src = static_cast<const uchar *>(bits);
-    for (int y = 0; y < height; y++) {
-        const uchar *row = src + rowBytes * y;
-        uint32_t *out = reinterpret_cast<uint32_t *>(b->pixels + b->stride * y);
-        for (int x = 0; x < width; x++) {
-            if (bitsPerPixel == 1) {
-                out[x] = (row[x / 8] >> (7 - x % 8)) & 1 ? 0xFFFFFFFFu : 0xFF000000u;
-            } else {
-                const uchar *p = row + x * (bitsPerPixel / 8);
-                out[x] = 0xFF000000u | (p[2] << 16) | (p[1] << 8) | p[0];
-            }
-        }
-    }
-    return GdiHandleOf(b);
-}
-
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO *info, UINT usage, void **bits, HANDLE section,
                          DWORD offset)
 {
@@ -622,11 +598,6 @@ QRect GdiDrawable(HDC dc)
         return QRect();
     const QRect all = image->rect();
     return dc->clipped ? all.intersected(dc->clip) : all;
-}
-
-HFONT GdiSelectedFont(HDC dc)
-{
-    return dc->font;
 }
 
 // Swaps *slot for next and keeps the selection counts; returns the old one.

@@ -99,11 +99,6 @@ BOOL DestroyMenu(HMENU menu)
     return TRUE;
 }
 
-int GetMenuItemCount(HMENU menu)
-{
-    return menu ? (int)menu->items.size() : -1;
-}
-
 // The item by command (searching sub-menus too) or by position.
 static MenuItem *FindItem(HMENU menu, UINT item, UINT flags)
 {
@@ -128,16 +123,6 @@ int EnableMenuItem(HMENU menu, UINT item, UINT flags)
         return -1;
     const int old = m->flags & (MF_GRAYED | MF_DISABLED);
     m->flags = (m->flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
-    return old;
-}
-
-DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags)
-{
-    MenuItem *m = FindItem(menu, item, flags);
-    if (m == nullptr)
-        return (DWORD)-1;
-    const DWORD old = m->flags & MF_CHECKED;
-    m->flags = (m->flags & ~MF_CHECKED) | (flags & MF_CHECKED);
     return old;
 }
 
@@ -416,12 +401,6 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, void *)
     if (command && IsLiveWindow(owner))
         PostMessage(owner, WM_COMMAND, MAKEWPARAM(command, 0), 0);
     return TRUE;
-}
-
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT *)
-{
-    owner = WindowRecord(owner);
-    return TrackPopupMenuEx(menu, flags, x, y, owner, nullptr);
 }
 
 // ---- The menu bar ----------------------------------------------------------

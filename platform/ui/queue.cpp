@@ -441,11 +441,6 @@ HWND GetActiveWindow(void)
     return HandleOf(ActiveTopLevel());
 }
 
-HWND GetForegroundWindow(void)
-{
-    return HandleOf(ActiveTopLevel());
-}
-
 // ---- Input -------------------------------------------------------------
 
 static bool TakesPointer(HWND hwnd);

@@ -131,7 +131,6 @@ struct WNDCLASS {
 // Registers a class. Returns its atom, 0 when a class of that name exists
 // already or the record is incomplete.
 ATOM RegisterClass(const WNDCLASS *wc);
-BOOL UnregisterClass(LPCWSTR className, HINSTANCE instance);
 
 #define WS_OVERLAPPED 0x00000000L
 #define WS_POPUP 0x80000000L
@@ -225,7 +224,6 @@ HWND FindWindow(LPCWSTR className, LPCWSTR title);
 // front. For a window of another process it asks that process to raise its
 // screen.
 BOOL SetForegroundWindow(HWND hwnd);
-HWND GetForegroundWindow(void);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus(void);
 HWND GetActiveWindow(void);
@@ -373,7 +371,6 @@ HMENU CreatePopupMenu(void);
 BOOL AppendMenu(HMENU menu, UINT flags, uintptr_t idOrSub, LPCWSTR text);
 HMENU GetSubMenu(HMENU menu, int position);
 BOOL DestroyMenu(HMENU menu);
-int GetMenuItemCount(HMENU menu);
 #define MF_BYCOMMAND 0x0000
 #define MF_BYPOSITION 0x0400
 #define MF_ENABLED 0x0000
@@ -382,7 +379,6 @@ int GetMenuItemCount(HMENU menu);
 // Returns the previous state (MF_ENABLED or MF_GRAYED), -1 when the item is
 // missing.
 int EnableMenuItem(HMENU menu, UINT item, UINT flags);
-DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);
 
 #define TPM_LEFTALIGN 0x0000
 #define TPM_TOPALIGN 0x0000
@@ -391,8 +387,6 @@ DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags);
 // until an item is chosen or the menu is dismissed. The chosen command is
 // posted to owner as WM_COMMAND, or returned with TPM_RETURNCMD.
 BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, void *params);
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
-                    const RECT *rect);
 
 // ---- Message boxes ---------------------------------------------------------
 

@@ -246,16 +246,6 @@ ATOM RegisterClass(const WNDCLASS *wc)
     return (ATOM)(0xC000 + Classes.size());
 }
 
-BOOL UnregisterClass(LPCWSTR className, HINSTANCE)
-{
-    for (auto it = Classes.begin(); it != Classes.end(); ++it)
-        if ((*it)->name == className) {
-            Classes.erase(it);
-            return TRUE;
-        }
-    return FALSE;
-}
-
 HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y,
                     int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, void *param)
 {
