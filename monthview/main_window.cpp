@@ -359,17 +359,13 @@ void ShowWeekView(HWND hwnd)
 
 LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (HandleShellMessage(hwnd, msg, wParam, lParam, &ShellActivateInfo))
+        return 0;
     switch (msg) {
     case WM_CREATE:
         return OnCreate(hwnd);
     case WM_SIZE:
         return OnSize(hwnd, LOWORD(lParam), HIWORD(lParam));
-    case WM_ACTIVATE:
-        SHHandleWMActivate(hwnd, wParam, lParam, &ShellActivateInfo, 0);
-        return 0;
-    case WM_SETTINGCHANGE:
-        SHHandleWMSettingChange(hwnd, wParam, lParam, &ShellActivateInfo);
-        return 0;
     case WM_PAINT:
         PaintMainWindow(hwnd);
         return 0;

@@ -26,6 +26,17 @@ void DestroyViewMenuBar(HWND *menuBar, HMENU *menu)
     *menu = nullptr;
 }
 
+BOOL HandleShellMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, SHACTIVATEINFO *activation)
+{
+    if (msg == WM_ACTIVATE)
+        SHHandleWMActivate(window, wParam, lParam, activation, 0);
+    else if (msg == WM_SETTINGCHANGE)
+        SHHandleWMSettingChange(window, wParam, lParam, activation);
+    else
+        return FALSE;
+    return TRUE;
+}
+
 HDC BeginViewPaint(HWND window, PAINTSTRUCT *ps, RECT *bounds)
 {
     HDC dc = BeginPaint(window, ps);

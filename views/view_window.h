@@ -1,6 +1,6 @@
-// What the views' windows do alike: their soft-key bar and background (the
-// year view's too), and the month and the week view's step buttons, arrow
-// keys on the day grid and appointment list's clicks.
+// What the views' windows do alike: their activation, soft-key bar and
+// background (the year view's too), and the month and the week view's step
+// buttons, arrow keys on the day grid and appointment list's clicks.
 #pragma once
 
 #include "platform/ui/ui.h"
@@ -12,6 +12,11 @@ HWND CreateViewMenuBar(HWND window, HMENU menu);
 // Destroys a view's soft-key bar and then its menu; both handles become
 // NULL. This function can't fail.
 void DestroyViewMenuBar(HWND *menuBar, HMENU *menu);
+
+// The shell's part of a view window's messages: activation and setting
+// changes go to the shell's helpers with the view's activation record.
+// TRUE when msg was one of them (the window procedure returns 0).
+BOOL HandleShellMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, SHACTIVATEINFO *activation);
 
 // Begins painting window and fills it with BaseBg; *bounds gets the
 // window's rectangle. The caller ends with EndPaint.

@@ -376,17 +376,13 @@ static LRESULT OnDestroy(HWND hwnd)
 
 LRESULT WeekWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (HandleShellMessage(hwnd, msg, wParam, lParam, &WeekActivateInfo))
+        return 0;
     switch (msg) {
     case WM_CREATE:
         return OnCreate(hwnd);
     case WM_SIZE:
         return OnSize(LOWORD(lParam), HIWORD(lParam));
-    case WM_ACTIVATE:
-        SHHandleWMActivate(hwnd, wParam, lParam, &WeekActivateInfo, 0);
-        return 0;
-    case WM_SETTINGCHANGE:
-        SHHandleWMSettingChange(hwnd, wParam, lParam, &WeekActivateInfo);
-        return 0;
     case WM_PAINT:
         PaintWeekHeader(hwnd);
         return 0;

@@ -181,18 +181,14 @@ static LRESULT OnClose(HWND hwnd)
 
 static LRESULT YearWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (HandleShellMessage(hwnd, msg, wParam, lParam, &YearActivateInfo))
+        return 0;
     switch (msg) {
     case WM_CREATE:
         YearWindow = hwnd;
         CreateYearMenuBar(hwnd);
         YearActivateInfo = {};
         YearActivateInfo.cbSize = 12;
-        return 0;
-    case WM_ACTIVATE:
-        SHHandleWMActivate(hwnd, wParam, lParam, &YearActivateInfo, 0);
-        return 0;
-    case WM_SETTINGCHANGE:
-        SHHandleWMSettingChange(hwnd, wParam, lParam, &YearActivateInfo);
         return 0;
     case WM_SIZE:
         InvalidateRect(hwnd, nullptr, TRUE);
