@@ -67,6 +67,31 @@ static void BM_MonthStep(benchmark::State &state)
 }
 BENCHMARK(BM_MonthStep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Steps the month view on a month at a time, back to year (and month, when
+// not 0) after every `every` steps so that the months stay in the
+// calendar's span; counts the items of the last month shown, and ends the
+// view.
+static void StepMonths(benchmark::State &state, int year, int month, int every)
+{
+    int steps = 0;
+    for (auto _ : state) {
+        if (++steps % every == 0) {
+            SYSTEMTIME back = MonthModel.first;
+            back.wYear = (WORD)year;
+            if (month != 0)
+                back.wMonth = (WORD)month;
+            BuildMonthModel(&back);
+        }
+        GoNextMonth(MonthModel.selection, StepKeepDay);
+        benchmark::DoNotOptimize(MonthModel.selection);
+    }
+    size_t items = 0;
+    for (const ApptItem *i = MonthAppointments; i != nullptr; i = i->next)
+        items++;
+    state.counters["items"] = (double)items;
+    TearDownMonthView();
+}
+
 // The same step over a store imported from a calendar made like a real one
 // (the generator's: zones, EXDATEs, all-day and multi-day events):
 // state.range(0) events and a fiftieth as many series spread over
@@ -81,21 +106,7 @@ static void BM_MonthStepCalendar(benchmark::State &state)
         state.SkipWithError("the store could not be made or opened");
         return;
     }
-    int steps = 0;
-    size_t items = 0;
-    for (auto _ : state) {
-        if (++steps % 24 == 0) {
-            SYSTEMTIME back = MonthModel.first;
-            back.wYear = 2025;
-            BuildMonthModel(&back);
-        }
-        GoNextMonth(MonthModel.selection, StepKeepDay);
-        benchmark::DoNotOptimize(MonthModel.selection);
-    }
-    for (const ApptItem *i = MonthAppointments; i != nullptr; i = i->next)
-        items++;
-    state.counters["items"] = (double)items;  // of the last month shown
-    TearDownMonthView();
+    StepMonths(state, 2025, 0, 24);
 }
 BENCHMARK(BM_MonthStepCalendar)
     ->Args({10000, 5})
@@ -116,22 +127,7 @@ static void BM_MonthStepIntoEmptyMonth(benchmark::State &state)
         state.SkipWithError("the store could not be made or opened");
         return;
     }
-    int steps = 0;
-    size_t items = 0;
-    for (auto _ : state) {
-        if (++steps % 10 == 0) {
-            SYSTEMTIME back = MonthModel.first;
-            back.wYear = 1980;
-            back.wMonth = 1;
-            BuildMonthModel(&back);
-        }
-        GoNextMonth(MonthModel.selection, StepKeepDay);
-        benchmark::DoNotOptimize(MonthModel.selection);
-    }
-    for (const ApptItem *i = MonthAppointments; i != nullptr; i = i->next)
-        items++;
-    state.counters["items"] = (double)items;  // of the last month shown: none
-    TearDownMonthView();
+    StepMonths(state, 1980, 1, 10);  // its items counter stays 0
 }
 BENCHMARK(BM_MonthStepIntoEmptyMonth)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
