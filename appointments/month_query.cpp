@@ -1,4 +1,5 @@
 #include "appointments/month_query.h"
+#include "platform/base/time_units.h"
 #include "resources/messages.h"
 
 #include "appointments/session.h"
@@ -25,7 +26,7 @@ static long DayNumber(const SYSTEMTIME *t)
 // Seconds since 1970-01-01 00:00 of a local date and time, for ordering.
 static long long SecondsOf(const SYSTEMTIME *t)
 {
-    return (long long)DayNumber(t) * 86400 + t->wHour * 3600 + t->wMinute * 60 + t->wSecond;
+    return (long long)DayNumber(t) * SecondsPerDay + t->wHour * 3600 + t->wMinute * 60 + t->wSecond;
 }
 
 static bool IsMidnight(const SYSTEMTIME *t)
@@ -45,8 +46,8 @@ bool OccurrenceOutsideMonth(const SYSTEMTIME *start, const SYSTEMTIME *end)
 {
     long firstDay, lastDay;
     DisplayedDays(&firstDay, &lastDay);
-    const long long monthStart = (long long)firstDay * 86400;
-    const long long nextMonthStart = (long long)(lastDay + 1) * 86400;
+    const long long monthStart = (long long)firstDay * SecondsPerDay;
+    const long long nextMonthStart = (long long)(lastDay + 1) * SecondsPerDay;
     const long long s = SecondsOf(start), e = SecondsOf(end);
     if (s >= nextMonthStart)
         return true;

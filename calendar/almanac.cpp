@@ -5,6 +5,7 @@
 
 #include "calendar/astronomy.h"
 #include "platform/base/kernel.h"
+#include "platform/base/time_units.h"
 
 // Day numbers are the platform's days since 1970-01-01 (DaysFromCivil),
 // counted in Japan Standard Time, nine hours east of Greenwich.
@@ -36,11 +37,11 @@ static long JstDay(double jd)
 static int NearMidnight(double jd)
 {
     const double x = jd + JstOffset - JulianDayOf1970;
-    const double seconds = (x - std::floor(x)) * 86400.0;
+    const double seconds = (x - std::floor(x)) * SecondsPerDay;
     const double sigma = AlmanacUncertainty(jd);
     if (seconds < sigma)
         return -1;
-    if (86400.0 - seconds < sigma)
+    if (SecondsPerDay - seconds < sigma)
         return 1;
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "calendar/astronomy.h"
+#include "platform/base/time_units.h"
 
 #include <cmath>
 
@@ -91,7 +92,7 @@ double DeltaTSeconds(double y)
 
 double UniversalFromTerrestrial(double jde)
 {
-    return jde - DeltaTSeconds(DecimalYearOfJulianDay(jde)) / 86400.0;
+    return jde - DeltaTSeconds(DecimalYearOfJulianDay(jde)) / SecondsPerDay;
 }
 
 // One periodic term of VSOP87: amplitude * cos(phase + frequency * tau).

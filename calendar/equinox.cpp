@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/base/kernel.h"
+#include "platform/base/time_units.h"
 
 // The published days follow day = floor(base + 0.242194 (year - 1980) - L),
 // where L counts the leap days since a reference leap year (the equinox
@@ -67,7 +68,7 @@ BYTE AstronomicalEquinoxDay(unsigned year, bool autumnal)
     // Stephenson, in seconds; then nine hours east of Greenwich.
     const double u = ((double)year - 1820.0) / 100.0;
     const double deltaT = -20.0 + 32.0 * u * u;
-    const double jst = ephemeris - deltaT / 86400.0 + 9.0 / 24.0;
+    const double jst = ephemeris - deltaT / SecondsPerDay + 9.0 / 24.0;
     // Julian day 2440587.5 is 1970-01-01 00:00.
     const long days = (long)std::floor(jst - 2440587.5);
     int civilYear;

@@ -11,6 +11,7 @@
 #include "calendar/holidays.h"
 #include "calendar/month_model.h"
 #include "platform/base/kernel.h"
+#include "platform/base/time_units.h"
 #include "platform/pim/store.h"
 #include "settings/settings.h"
 #include "yearview/year_drawing.h"
@@ -102,12 +103,12 @@ static std::vector<std::vector<PimOccurrence>> AppointmentsOfDays(PimStore *stor
     std::vector<std::vector<PimOccurrence>> days((size_t)count);
     std::vector<PimOccurrence> found;
     if (store == nullptr ||
-        PimStoreQueryOverlap(store, (PimTime)first * 86400, (PimTime)(first + count) * 86400, &found) != PIM_OK)
+        PimStoreQueryOverlap(store, first * SecondsPerDay, (first + count) * SecondsPerDay, &found) != PIM_OK)
         return days;
     for (const PimOccurrence &o : found) {
         const PimTime last = o.end > o.start ? o.end - 1 : o.start;
-        for (long d = std::max(first, (long)(PimDayStart(o.start) / 86400));
-             d <= std::min(first + count - 1, (long)(PimDayStart(last) / 86400)); d++)
+        for (long d = std::max(first, (long)(PimDayStart(o.start) / SecondsPerDay));
+             d <= std::min(first + count - 1, (long)(PimDayStart(last) / SecondsPerDay)); d++)
             days[(size_t)(d - first)].push_back(o);
     }
     return days;
@@ -128,7 +129,7 @@ static std::wstring ApptLine(const PimOccurrence &o, long day, bool withEnd)
     unsigned h, mi, eh, emi;
     PimTimeToCivil(o.start, nullptr, nullptr, nullptr, &h, &mi);
     PimTimeToCivil(o.end, nullptr, nullptr, nullptr, &eh, &emi);
-    if (o.allDay || PimDayStart(o.start) / 86400 != day)
+    if (o.allDay || PimDayStart(o.start) / SecondsPerDay != day)
         return Wide(o.subject);
     WCHAR time[16];
     if (withEnd && PimDayStart(o.end) == PimDayStart(o.start))

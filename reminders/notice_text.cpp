@@ -1,6 +1,7 @@
 #include "reminders/notice_text.h"
 
 #include "platform/base/kernel.h"
+#include "platform/base/time_units.h"
 
 #include <cstdio>
 
@@ -34,7 +35,7 @@ static std::string Clock(PimTime t)
 std::string AlarmWhen(const DueAlarm &a)
 {
     if (a.allDay) {
-        const PimTime last = a.end > a.start ? a.end - 86400 : a.start;
+        const PimTime last = a.end > a.start ? a.end - SecondsPerDay : a.start;
         if (PimDayStart(last) == PimDayStart(a.start))
             return Day(a.start, true) + " 終日";
         return Day(a.start, true) + "〜" + Day(last, false) + " 終日";

@@ -8,6 +8,7 @@
 #include "calendar/holidays.h"
 #include "calendar/month_model.h"
 #include "platform/base/kernel.h"
+#include "platform/base/time_units.h"
 #include "platform/pim/store.h"
 #include "settings/settings.h"
 
@@ -45,7 +46,7 @@ void LoadYearMarks(PimStore *store, int year, YearMarks *marks)
     for (const PimOccurrence &o : found) {
         // An end at 00:00 belongs to the day before; an instant to its day.
         const PimTime last = o.end > o.start ? o.end - 1 : o.start;
-        MarkDays(marks, (long)(PimDayStart(o.start) / 86400), (long)(PimDayStart(last) / 86400));
+        MarkDays(marks, (long)(PimDayStart(o.start) / SecondsPerDay), (long)(PimDayStart(last) / SecondsPerDay));
     }
 }
 

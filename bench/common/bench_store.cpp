@@ -5,6 +5,7 @@
 #include "appointments/session.h"
 #include "calendar/month_model.h"
 #include "platform/base/kernel.h"
+#include "platform/base/time_units.h"
 #include "platform/pim/poom.h"
 
 #include <cstdint>
@@ -37,11 +38,11 @@ void FillEvent(PimAppointment *a, const char *kind, size_t n)
     a->busyStatus = (int)Next(4);
     a->sensitivity = (int)Next(4);
     const long day = DaysFromCivil(BenchFirstYear, 1, 1) + (long)Next(BenchYears * 365);
-    const PimTime midnight = (PimTime)day * 86400;
+    const PimTime midnight = (PimTime)day * SecondsPerDay;
     if (Next(10) == 0) {
         a->allDay = true;
         a->start = midnight;
-        a->end = midnight + (PimTime)(1 + Next(3)) * 86400;
+        a->end = midnight + (PimTime)(1 + Next(3)) * SecondsPerDay;
     } else {
         a->start = midnight + (PimTime)(7 * 60 + Next(13 * 4) * 15) * 60;
         a->end = a->start + (PimTime)(30 + Next(8) * 15) * 60;

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 
 #include "bench/common/bench_store.h"
+#include "platform/base/time_units.h"
 #include "platform/pim/ical.h"
 #include "platform/pim/store.h"
 
@@ -40,7 +41,7 @@ std::string GenerateCalendar(int n)
     text.reserve((size_t)n * 260);
     const PimTime base = PimTimeFromCivil(2004, 1, 1);
     for (int i = 0; i < n; i++) {
-        PimTime start = base + (PimTime)(rng() % (10 * 365)) * 86400 + (PimTime)(rng() % 28) * 1800;
+        PimTime start = base + (PimTime)(rng() % (10 * 365)) * SecondsPerDay + (PimTime)(rng() % 28) * 1800;
         bool allDay = rng() % 10 == 0;
         bool series = i % 50 == 0;
         std::string uid = "bench-" + std::to_string(i) + "@mebirako";
@@ -48,7 +49,7 @@ std::string GenerateCalendar(int n)
         if (allDay) {
             PimTime day = PimDayStart(start);
             text += "DTSTART;VALUE=DATE:" + CompactDate(day, false) + "\r\nDTEND;VALUE=DATE:" +
-                    CompactDate(day + 86400 * (1 + rng() % 3), false) + "\r\n";
+                    CompactDate(day + SecondsPerDay * (1 + rng() % 3), false) + "\r\n";
         } else {
             text += "DTSTART:" + CompactDate(start, true) + "\r\nDTEND:" +
                     CompactDate(start + 1800 * (1 + rng() % 6), true) + "\r\n";
@@ -59,10 +60,10 @@ std::string GenerateCalendar(int n)
             text += std::string("CATEGORIES:") + categories[rng() % 5] + "\r\n";
         if (series && !allDay) {
             text += "RRULE:FREQ=WEEKLY;COUNT=" + std::to_string(10 + rng() % 40) + "\r\nEXDATE:" +
-                    CompactDate(start + 7 * 86400, true) + "\r\nEND:VEVENT\r\n";
-            text += "BEGIN:VEVENT\r\nUID:" + uid + "\r\nRECURRENCE-ID:" + CompactDate(start + 14 * 86400, true) +
-                    "\r\nDTSTART:" + CompactDate(start + 14 * 86400 + 3600, true) + "\r\nDTEND:" +
-                    CompactDate(start + 14 * 86400 + 7200, true) + "\r\nSUMMARY:打合せ (変更)\r\n";
+                    CompactDate(start + 7 * SecondsPerDay, true) + "\r\nEND:VEVENT\r\n";
+            text += "BEGIN:VEVENT\r\nUID:" + uid + "\r\nRECURRENCE-ID:" + CompactDate(start + 14 * SecondsPerDay, true) +
+                    "\r\nDTSTART:" + CompactDate(start + 14 * SecondsPerDay + 3600, true) + "\r\nDTEND:" +
+                    CompactDate(start + 14 * SecondsPerDay + 7200, true) + "\r\nSUMMARY:打合せ (変更)\r\n";
         }
         text += "END:VEVENT\r\n";
     }

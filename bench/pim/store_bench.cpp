@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/common/bench_store.h"
+#include "platform/base/time_units.h"
 #include "platform/pim/poom.h"
 #include "platform/pim/store.h"
 
@@ -35,11 +36,11 @@ void FillStore(PimStore *store, int singles)
         a.subject = "予定 " + std::to_string(i);
         a.location = i % 3 ? "会議室" : "";
         a.categories = categories[i % 4];
-        const PimTime day = first + (PimTime)rng.Next(3652) * 86400;
+        const PimTime day = first + (PimTime)rng.Next(3652) * SecondsPerDay;
         if (rng.Next(20) == 0) {
             a.allDay = true;
             a.start = day;
-            a.end = day + 86400 * (1 + rng.Next(3));
+            a.end = day + SecondsPerDay * (1 + rng.Next(3));
         } else {
             a.start = day + (8 + rng.Next(12)) * 3600 + rng.Next(4) * 900;
             a.end = a.start + (1 + rng.Next(12)) * 900;
@@ -56,7 +57,7 @@ void FillStore(PimStore *store, int singles)
         PimAppointment a;
         a.subject = "定例 " + std::to_string(i);
         a.rrule = rules[i % 6];
-        a.start = first + (PimTime)rng.Next(1826) * 86400 + (9 + rng.Next(8)) * 3600;
+        a.start = first + (PimTime)rng.Next(1826) * SecondsPerDay + (9 + rng.Next(8)) * 3600;
         a.end = a.start + 3600;
         PimStoreInsert(store, &a);
     }

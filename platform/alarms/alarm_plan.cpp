@@ -1,4 +1,5 @@
 #include "platform/alarms/alarm_plan.h"
+#include "platform/base/time_units.h"
 
 #include <algorithm>
 #include <climits>
@@ -97,8 +98,8 @@ void AlarmPlan::SeriesBetween(size_t event, int64_t lo, int64_t hi, std::vector<
     const PimAppointment &s = *e.series;
     // A start lies within the alarms' reach of the window; a day each side
     // covers any zone offset between local and UTC.
-    const PimTime from = PimUtcToLocal(lo) - reachAfter_[event] - 86400;
-    const PimTime to = PimUtcToLocal(hi) + reachBefore_[event] + 86400;
+    const PimTime from = PimUtcToLocal(lo) - reachAfter_[event] - SecondsPerDay;
+    const PimTime to = PimUtcToLocal(hi) + reachBefore_[event] + SecondsPerDay;
     std::vector<PimTime> starts;
     if (!PimExpandSeries(s, std::max(from, s.start), to, &starts, nullptr))
         return;
@@ -147,10 +148,10 @@ bool AlarmPlan::Next(int64_t from, std::vector<DueAlarm> *out) const
     // The nearest fixed alarm bounds the search for the series.
     auto fixed = std::lower_bound(fixed_.begin(), fixed_.end(), from,
                                   [](const Fixed &f, int64_t at) { return f.at < at; });
-    const int64_t limit = from + (int64_t)ALARM_LOOKAHEAD_DAYS * 86400;
+    const int64_t limit = from + (int64_t)ALARM_LOOKAHEAD_DAYS * SecondsPerDay;
     const int64_t pastFixed = fixed != fixed_.end() ? fixed->at + 1 : INT64_MAX;
     std::vector<DueAlarm> found;
-    for (int64_t span = 86400;; span *= 8) {
+    for (int64_t span = SecondsPerDay;; span *= 8) {
         const int64_t hi = std::min({from + span, limit, pastFixed});
         Between(from, hi, &found);
         if (!found.empty() || hi == pastFixed || hi == limit)

@@ -1,6 +1,7 @@
 #include "platform/alarms/alarm_rules.h"
 
 #include "platform/base/kernel.h"
+#include "platform/base/time_units.h"
 
 #include <cctype>
 #include <cstdio>
@@ -51,7 +52,8 @@ bool ParseIcalDuration(const std::string &text, int64_t *seconds)
         static const struct {
             char unit;
             int64_t seconds;
-        } units[] = {{'W', 604800}, {'D', 86400}, {'H', 3600}, {'M', 60}, {'S', 1}};
+        } units[] = {{'W', SecondsPerWeek}, {'D', SecondsPerDay}, {'H', SecondsPerHour},
+                     {'M', SecondsPerMinute}, {'S', 1}};
         for (const auto &u : units)
             if (u.unit == unit)
                 total += n * u.seconds;
@@ -77,15 +79,15 @@ bool ParseIcalUtc(const std::string &text, int64_t *instant)
               s = atoi(text.substr(13, 2).c_str());
     if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)
         return false;
-    *instant = (int64_t)DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    *instant = (int64_t)DaysFromCivil(y, mo, d) * SecondsPerDay + h * 3600 + mi * 60 + s;
     return true;
 }
 
 std::string FormatIcalUtc(int64_t instant)
 {
-    int64_t days = instant / 86400, rest = instant % 86400;
+    int64_t days = instant / SecondsPerDay, rest = instant % SecondsPerDay;
     if (rest < 0)
-        rest += 86400, days--;
+        rest += SecondsPerDay, days--;
     int y;
     unsigned mo, d;
     CivilFromDays((long)days, &y, &mo, &d);

@@ -7,6 +7,7 @@
 
 #include "platform/base/device_config.h"
 #include "platform/base/kernel.h"
+#include "platform/base/time_units.h"
 #include "platform/pim/calendars.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/layer_widget.h"
@@ -80,7 +81,7 @@ std::wstring TimeText(PimTime t)
 std::wstring WhenText(const PimEventFields &f)
 {
     if (f.allDay) {
-        const PimTime last = f.end > f.start ? f.end - 86400 : f.start;
+        const PimTime last = f.end > f.start ? f.end - SecondsPerDay : f.start;
         std::wstring s = DateText(f.start);
         if (PimDayStart(last) != PimDayStart(f.start))
             s += L" ～ " + DateText(last);
@@ -597,7 +598,7 @@ void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, Pi
     form.location = new QLineEdit(FromUtf8(f.location));
     form.startDate = DateField(DateOf(f.start));
     form.startTime = new QTimeEdit(TimeOf(f.start));
-    const PimTime shownEnd = f.allDay && f.end > f.start ? f.end - 86400 : f.end;
+    const PimTime shownEnd = f.allDay && f.end > f.start ? f.end - SecondsPerDay : f.end;
     form.endDate = DateField(DateOf(shownEnd));
     form.endTime = new QTimeEdit(TimeOf(f.end));
     for (QDateEdit *e : {form.startDate, form.endDate})
@@ -725,7 +726,7 @@ bool ReadEditor(HWND screen, const EditorForm &form, PimEventFields *out)
     out->allDay = form.allDay->isChecked();
     if (out->allDay) {
         out->start = TimeFrom(form.startDate->date(), QTime(0, 0));
-        out->end = TimeFrom(form.endDate->date(), QTime(0, 0)) + 86400;
+        out->end = TimeFrom(form.endDate->date(), QTime(0, 0)) + SecondsPerDay;
     } else {
         out->start = TimeFrom(form.startDate->date(), form.startTime->time());
         out->end = TimeFrom(form.endDate->date(), form.endTime->time());

@@ -1,4 +1,5 @@
 #include "platform/base/kernel.h"
+#include "platform/base/time_units.h"
 
 #include <cerrno>
 #include <chrono>
@@ -87,7 +88,7 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME *in, FILETIME *out)
     if (in->wYear < 1601 || in->wYear > 30827 || !ValidDate(in))
         return FALSE;
     const LONGLONG days = DaysFromCivil(in->wYear, in->wMonth, in->wDay) + DaysFrom1601To1970;
-    const LONGLONG seconds = days * 86400 + in->wHour * 3600 + in->wMinute * 60 + in->wSecond;
+    const LONGLONG seconds = days * SecondsPerDay + in->wHour * 3600 + in->wMinute * 60 + in->wSecond;
     const ULONGLONG ticks = (ULONGLONG)(seconds * TicksPerSecond + in->wMilliseconds * 10000LL);
     out->dwLowDateTime = (DWORD)ticks;
     out->dwHighDateTime = (DWORD)(ticks >> 32);
@@ -100,8 +101,8 @@ BOOL FileTimeToSystemTime(const FILETIME *in, SYSTEMTIME *out)
     if (ticks >= 0x8000000000000000ULL)
         return FALSE;
     const ULONGLONG totalSeconds = ticks / TicksPerSecond;
-    const long days = (long)(totalSeconds / 86400) - DaysFrom1601To1970;
-    FillFromDaysAndSeconds(days, (long)(totalSeconds % 86400),
+    const long days = (long)(totalSeconds / SecondsPerDay) - DaysFrom1601To1970;
+    FillFromDaysAndSeconds(days, (long)(totalSeconds % SecondsPerDay),
                            (WORD)(ticks % TicksPerSecond / 10000), out);
     return out->wYear <= 30827;
 }
@@ -111,7 +112,7 @@ INT SystemTimeToVariantTime(const SYSTEMTIME *in, DATE *out)
     if (in->wYear < 100 || in->wYear > 9999 || !ValidDate(in))
         return FALSE;
     const double days = (double)(DaysFromCivil(in->wYear, in->wMonth, in->wDay) + DaysFrom1899To1970);
-    const double time = (in->wHour * 3600.0 + in->wMinute * 60.0 + in->wSecond) / 86400.0;
+    const double time = (in->wHour * 3600.0 + in->wMinute * 60.0 + in->wSecond) / SecondsPerDay;
     // Before 30 December 1899 the day counts down while the time still counts
     // up: -1.25 is 29 December 1899, 06:00.
     *out = days >= 0 ? days + time : days - time;
@@ -123,9 +124,9 @@ INT VariantTimeToSystemTime(DATE in, SYSTEMTIME *out)
     if (!(in > -657435.0 && in < 2958466.0))
         return FALSE;
     long day = (long)std::trunc(in);
-    long seconds = std::lround(std::fabs(in - (double)day) * 86400.0);
-    if (seconds >= 86400) {
-        seconds -= 86400;
+    long seconds = std::lround(std::fabs(in - (double)day) * SecondsPerDay);
+    if (seconds >= SecondsPerDay) {
+        seconds -= SecondsPerDay;
         day += in >= 0 ? 1 : -1;
     }
     FillFromDaysAndSeconds(day - DaysFrom1899To1970, seconds, 0, out);
@@ -176,7 +177,7 @@ static bool ParseFixedClock(const char *text, long long *epoch)
     SYSTEMTIME t = {(WORD)y, (WORD)mo, 0, (WORD)d, (WORD)h, (WORD)mi, (WORD)s, 0};
     if (!ValidDate(&t))
         return false;
-    *epoch = (long long)DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    *epoch = (long long)DaysFromCivil(y, mo, d) * SecondsPerDay + h * 3600 + mi * 60 + s;
     return true;
 }
 
@@ -238,14 +239,14 @@ void GetLocalTime(SYSTEMTIME *out)
         const time_t secs = (time_t)(totalMs / 1000);
         struct tm local;
         localtime_r(&secs, &local);
-        epoch = (long long)DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * 86400 +
+        epoch = (long long)DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) * SecondsPerDay +
                 local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
         ms = (int)(totalMs % 1000);
     }
     // Days are floored so that a moment before 1970 keeps its time of day.
-    long long days = epoch / 86400, seconds = epoch % 86400;
+    long long days = epoch / SecondsPerDay, seconds = epoch % SecondsPerDay;
     if (seconds < 0) {
-        seconds += 86400;
+        seconds += SecondsPerDay;
         days--;
     }
     FillFromDaysAndSeconds((long)days, (long)seconds, (WORD)ms, out);
@@ -255,7 +256,7 @@ BOOL SetLocalTime(const SYSTEMTIME *in)
 {
     if (in == nullptr || in->wYear < 1601 || in->wYear > 9999 || !ValidDate(in))
         return FALSE;
-    Clock.setAt = (long long)DaysFromCivil(in->wYear, in->wMonth, in->wDay) * 86400 + in->wHour * 3600 +
+    Clock.setAt = (long long)DaysFromCivil(in->wYear, in->wMonth, in->wDay) * SecondsPerDay + in->wHour * 3600 +
                   in->wMinute * 60 + in->wSecond;
     Clock.setTick = GetTickCount() - in->wMilliseconds;
     Clock.fixed = true;

@@ -1,5 +1,7 @@
 #include "platform/pim/alarm_text.h"
 
+#include "platform/base/time_units.h"
+
 #include <cctype>
 
 namespace {
@@ -178,20 +180,20 @@ std::string ReminderDuration(int64_t seconds)
 {
     std::string out = seconds < 0 ? "-P" : "P";
     uint64_t s = seconds < 0 ? (uint64_t)-seconds : (uint64_t)seconds;
-    if (s != 0 && s % 604800 == 0)
-        return out + std::to_string(s / 604800) + "W";
-    if (s >= 86400) {
-        out += std::to_string(s / 86400) + "D";
-        s %= 86400;
+    if (s != 0 && s % SecondsPerWeek == 0)
+        return out + std::to_string(s / SecondsPerWeek) + "W";
+    if (s >= SecondsPerDay) {
+        out += std::to_string(s / SecondsPerDay) + "D";
+        s %= SecondsPerDay;
         if (s == 0)
             return out;
     }
     out += "T";
-    if (s >= 3600)
-        out += std::to_string(s / 3600) + "H";
-    if (s % 3600 >= 60)
-        out += std::to_string(s % 3600 / 60) + "M";
-    if (s % 60 != 0 || out.back() == 'T')
-        out += std::to_string(s % 60) + "S";
+    if (s >= SecondsPerHour)
+        out += std::to_string(s / SecondsPerHour) + "H";
+    if (s % SecondsPerHour >= SecondsPerMinute)
+        out += std::to_string(s % SecondsPerHour / SecondsPerMinute) + "M";
+    if (s % SecondsPerMinute != 0 || out.back() == 'T')
+        out += std::to_string(s % SecondsPerMinute) + "S";
     return out;
 }

@@ -1,6 +1,7 @@
 #include "platform/pim/ical_open.h"
 
 #include "platform/base/kernel.h"
+#include "platform/base/time_units.h"
 #include "platform/pim/ical.h"
 #include "platform/pim/store.h"
 
@@ -46,7 +47,7 @@ BOOL SummarizeCalendarFile(LPCWSTR path, CalendarFileSummary *out, WCHAR *error,
     PimTime first = 0, last = 0;
     for (const PimAppointment &a : calendar.appointments) {
         // An all-day appointment ends at the midnight after its last day.
-        const PimTime end = a.allDay && a.end > a.start ? a.end - 86400 : a.end;
+        const PimTime end = a.allDay && a.end > a.start ? a.end - SecondsPerDay : a.end;
         if (out->appointments == 0 || a.start < first)
             first = a.start;
         if (out->appointments == 0 || end > last)

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/pim/ical.h"
+#include "platform/base/time_units.h"
 #include "platform/pim/ical_text.h"
 #include "platform/pim/zones.h"
 
@@ -970,15 +971,15 @@ bool ReadTimes(ParseContext &ctx, const Block &block, icalcomponent *comp, const
         icaldurationtype d = icalproperty_get_duration(pd);
         int64_t seconds = icaldurationtype_as_int(d);
         if (a.allDay)
-            seconds = (seconds + 86399) / 86400 * 86400;
+            seconds = (seconds + SecondsPerDay - 1) / SecondsPerDay * SecondsPerDay;
         a.end = a.allDay ? a.start + seconds : PimUtcToLocal(PimLocalToUtc(a.start) + seconds);
     } else {
-        a.end = a.allDay ? a.start + 86400 : a.start;
+        a.end = a.allDay ? a.start + SecondsPerDay : a.start;
     }
     if (a.allDay) {
         a.end = PimDayStart(a.end);
         if (a.end <= a.start)
-            a.end = a.start + 86400;
+            a.end = a.start + SecondsPerDay;
     } else if (a.end < a.start) {
         Warn(ctx.report, ev->line, "the event ends before it starts: read as an instant");
         a.end = a.start;
@@ -1021,7 +1022,8 @@ bool ReadExtraDates(ParseContext &ctx, const Block &block, icalcomponent *comp, 
 // with a day to spare for a zone's offset either way.
 bool TimesInRange(const PimAppointment &a)
 {
-    const PimTime lo = PimTimeFromCivil(ICAL_MIN_YEAR, 1, 1) - 86400, hi = PimTimeFromCivil(ICAL_MAX_YEAR + 1, 1, 1) + 86400;
+    const PimTime lo = PimTimeFromCivil(ICAL_MIN_YEAR, 1, 1) - SecondsPerDay,
+                  hi = PimTimeFromCivil(ICAL_MAX_YEAR + 1, 1, 1) + SecondsPerDay;
     auto in = [&](PimTime t) { return t >= lo && t <= hi; };
     if (!in(a.start) || !in(a.end))
         return false;
@@ -1183,11 +1185,11 @@ bool MatchOccurrence(const PimAppointment &series, const RawEvent &ov, const Ser
     if (!series.IsSeries())
         return ov.recurrenceId == series.start;
     PimTime from = ov.recurrenceId;
-    PimTime to = ov.recurrenceIdIsDate && !series.allDay ? from + 86400 : from + 1;
+    PimTime to = ov.recurrenceIdIsDate && !series.allDay ? from + SecondsPerDay : from + 1;
     // A series of dates names its occurrences by date, whatever form the
     // RECURRENCE-ID takes (a UTC time too).
     if (series.allDay && !ov.recurrenceIdIsDate)
-        from = ov.recurrenceIdDay, to = from + 86400;
+        from = ov.recurrenceIdDay, to = from + SecondsPerDay;
     if (cache.complete) {
         auto it = std::lower_bound(cache.starts.begin(), cache.starts.end(), from);
         if (it == cache.starts.end() || *it >= to)
@@ -1496,7 +1498,7 @@ std::vector<RawEvent *> Assemble(ParseContext &ctx, std::vector<RawEvent> &raw,
             cache = &expanded[it->second];
             const PimAppointment &series = raw[it->second].appt;
             if (!cache->ready && series.IsSeries())
-                ExpandOnce(series, spans[it->second].first, spans[it->second].second + 86400, cache);
+                ExpandOnce(series, spans[it->second].first, spans[it->second].second + SecondsPerDay, cache);
         }
         if (it != master.end() && MatchOccurrence(raw[it->second].appt, ov, *cache, &original)) {
             RawEvent &m = raw[it->second];

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/base/time_units.h"
 #include "platform/pim/zones.h"
 
 namespace {
@@ -156,19 +157,19 @@ void SetText(Lines &lines, const char *name, const std::string &text)
 // DURATION value of seconds: whole days for an all-day event.
 std::string DurationValue(int64_t seconds, bool allDay)
 {
-    if (allDay && seconds % 86400 == 0)
-        return "P" + std::to_string(seconds / 86400) + "D";
+    if (allDay && seconds % SecondsPerDay == 0)
+        return "P" + std::to_string(seconds / SecondsPerDay) + "D";
     std::string v = "P";
-    if (seconds >= 86400)
-        v += std::to_string(seconds / 86400) + "D";
-    seconds %= 86400;
+    if (seconds >= SecondsPerDay)
+        v += std::to_string(seconds / SecondsPerDay) + "D";
+    seconds %= SecondsPerDay;
     v += "T";
-    if (seconds >= 3600)
-        v += std::to_string(seconds / 3600) + "H";
-    if (seconds % 3600 >= 60)
-        v += std::to_string(seconds % 3600 / 60) + "M";
-    if (seconds % 60 || v.back() == 'T')
-        v += std::to_string(seconds % 60) + "S";
+    if (seconds >= SecondsPerHour)
+        v += std::to_string(seconds / SecondsPerHour) + "H";
+    if (seconds % SecondsPerHour >= SecondsPerMinute)
+        v += std::to_string(seconds % SecondsPerHour / SecondsPerMinute) + "M";
+    if (seconds % SecondsPerMinute || v.back() == 'T')
+        v += std::to_string(seconds % SecondsPerMinute) + "S";
     return v;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/pim/ical.h"
+#include "platform/base/time_units.h"
 #include "platform/pim/ical_text.h"
 #include "platform/pim/zones.h"
 
@@ -30,7 +31,7 @@ std::string DatabaseZoneText(icaltimezone *zone, const std::string &tzid, PimTim
         return std::string();
     c = icalcomponent_new_clone(c);
     // The zone's whole history since 1900 is of no use to the events.
-    icaltimezone_truncate_vtimezone(c, UtcTime(PimLocalToUtc(from - 366 * 86400)), icaltime_null_time(), 0);
+    icaltimezone_truncate_vtimezone(c, UtcTime(PimLocalToUtc(from - 366 * SecondsPerDay)), icaltime_null_time(), 0);
     icalproperty *p = icalcomponent_get_first_property(c, ICAL_TZID_PROPERTY);
     if (p)
         icalproperty_set_tzid(p, tzid.c_str());

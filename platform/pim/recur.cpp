@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/base/kernel.h"
+#include "platform/base/time_units.h"
 
 // Expansion never runs past this year: automation dates end there, and it
 // bounds the walk of a rule that never yields an occurrence.
@@ -216,7 +217,7 @@ PimTime PimRuleUntil(const PimRule &rule, PimTime (*toClock)(int64_t utc, const 
     switch (rule.untilKind) {
     case PIM_UNTIL_NONE: return PIM_TIME_MAX;
     case PIM_UNTIL_FLOATING: return rule.until;
-    case PIM_UNTIL_DATE: return rule.until + 86399;  // the whole last day
+    case PIM_UNTIL_DATE: return rule.until + SecondsPerDay - 1;  // the whole last day
     case PIM_UNTIL_UTC: return toClock ? toClock(rule.until, ctx) : rule.until;
     }
     return PIM_TIME_MAX;
@@ -514,8 +515,8 @@ void PimRuleExpandNative(const PimRule &rule, PimTime dtstart, PimTime until, Pi
 {
     if (from >= to || limit == 0)
         return;
-    const int64_t startDay = FloorDiv(dtstart, 86400);
-    const int64_t timeOfDay = dtstart - startDay * 86400;
+    const int64_t startDay = FloorDiv(dtstart, SecondsPerDay);
+    const int64_t timeOfDay = dtstart - startDay * SecondsPerDay;
     // With the last start known, COUNT is just an earlier UNTIL.
     const bool counting = rule.count > 0 && last == PIM_TIME_MAX;
     const PimTime stop = std::min(until, last);
@@ -527,8 +528,8 @@ void PimRuleExpandNative(const PimRule &rule, PimTime dtstart, PimTime until, Pi
     if (rule.count == 1 || dtstart >= stop)
         return;
     PeriodWalk walk(rule, startDay);
-    const int64_t fromDay = counting ? startDay : FloorDiv(std::max(from, dtstart), 86400);
-    const int64_t toDay = FloorDiv(to - 1, 86400);
+    const int64_t fromDay = counting ? startDay : FloorDiv(std::max(from, dtstart), SecondsPerDay);
+    const int64_t toDay = FloorDiv(to - 1, SecondsPerDay);
     int64_t seen = 1;  // dtstart
     // The candidates of one period; kept for the thread's next expansion,
     // since a month's query expands every series of the store in turn.
@@ -539,7 +540,7 @@ void PimRuleExpandNative(const PimRule &rule, PimTime dtstart, PimTime until, Pi
             return;
         walk.Candidates(k, &days);
         for (int64_t day : days) {
-            const PimTime t = day * 86400 + timeOfDay;
+            const PimTime t = day * SecondsPerDay + timeOfDay;
             if (t <= dtstart)
                 continue;
             if (t > stop || t >= to)
@@ -631,7 +632,7 @@ PimTime PimRuleLastStart(const PimRule &rule, PimTime dtstart, PimTime until)
         // time from UNTIL.
         const PimTime end = std::min(until, PimTimeFromCivil(LastExpandYear, 12, 31, 23, 59, 59));
         std::vector<PimTime> starts;
-        for (PimTime window = 86400 * 400; window < (PimTime)86400 * 366 * 10000; window *= 8) {
+        for (PimTime window = SecondsPerDay * 400; window < SecondsPerDay * 366 * 10000; window *= 8) {
             starts.clear();
             const PimTime lo = std::max(dtstart, end - window);
             PimRuleExpandNative(rule, dtstart, until, PIM_TIME_MAX, lo, end + 1, &starts, SIZE_MAX);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/pim/recur.h"
+#include "platform/base/time_units.h"
 #include "platform/pim/zones.h"
 
 // Wall-clock time in a zone of a UTC instant (the form PimRuleUntil takes).
@@ -80,8 +81,8 @@ static void RuleStarts(const PimSeriesPlan &plan, PimTime from, PimTime to, std:
     }
     // Summer-time changes move a zone's clock against local time by hours
     // at most; a day's margin each side, then an exact filter.
-    const PimTime clockFrom = ToClock(plan, from) - 86400;
-    const PimTime clockTo = ToClock(plan, to) + 86400;
+    const PimTime clockFrom = ToClock(plan, from) - SecondsPerDay;
+    const PimTime clockTo = ToClock(plan, to) + SecondsPerDay;
     std::vector<PimTime> clock;
     PimRuleExpand(*plan.rule, plan.clockStart, plan.until, plan.last, clockFrom, clockTo, &clock, limit);
     for (PimTime c : clock) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/pim/ical_text.h"
+#include "platform/base/time_units.h"
 #include "platform/pim/store_internal.h"
 #include "platform/pim/zones.h"
 
@@ -54,14 +55,17 @@ struct SeriesShift {
         return zone ? PimUtcToLocal(PimZoneUtcFromWall(Clock(local) + clockDelta, zone)) : local + delta;
     }
     // Whole days the first start crosses on the series' clock.
-    int64_t Days(PimTime start) const { return (PimDayStart(Clock(start) + clockDelta) - PimDayStart(Clock(start))) / 86400; }
+    int64_t Days(PimTime start) const
+    {
+        return (PimDayStart(Clock(start) + clockDelta) - PimDayStart(Clock(start))) / SecondsPerDay;
+    }
 };
 
 // Where the occurrences of removed day `day` land after the move.
 void MoveDay(const PimAppointment &before, PimTime day, const SeriesShift &shift, std::vector<PimTime> *out)
 {
     std::vector<PimTime> starts;
-    if (PimExpandSeries(Bare(before), day, day + 86400, &starts, nullptr) && !starts.empty()) {
+    if (PimExpandSeries(Bare(before), day, day + SecondsPerDay, &starts, nullptr) && !starts.empty()) {
         for (PimTime t : starts)
             out->push_back(PimDayStart(shift(t)));
         return;
@@ -95,7 +99,7 @@ std::string MovedRule(const std::string &rrule, PimTime delta, int64_t days)
         return rrule;
     std::string out = rrule;
     if (rule.untilKind == PIM_UNTIL_DATE)
-        out = PimRuleWithPart(out, "UNTIL", Civil(rule.until + days * 86400, false));
+        out = PimRuleWithPart(out, "UNTIL", Civil(rule.until + days * SecondsPerDay, false));
     else if (rule.untilKind == PIM_UNTIL_FLOATING)
         out = PimRuleWithPart(out, "UNTIL", Civil(rule.until + delta, true));
     else if (rule.untilKind == PIM_UNTIL_UTC)
@@ -143,7 +147,7 @@ void KeepSide(PimAppointment *a, PimTime at, bool before)
 std::string UntilBefore(const PimAppointment &series, PimTime at)
 {
     if (series.allDay)
-        return Civil(PimDayStart(at) - 86400, false);
+        return Civil(PimDayStart(at) - SecondsPerDay, false);
     IcalTimeForm form = IcalLocalForm();
     for (const std::string &line : IcalTextLines(series.ical))
         if (IcalLineName(line) == "DTSTART")

@@ -9,6 +9,7 @@
 // SeriesCache), and each is expanded for the range alone.
 #include <algorithm>
 
+#include "platform/base/time_units.h"
 #include "platform/pim/store_internal.h"
 
 // A store of more series than this reads them from the file for each query
@@ -173,8 +174,8 @@ static void SpreadOverDays(PimStore *s, const PimSeriesPlan &plan, const SeriesE
 {
     s->queryCut = true;
     starts->clear();
-    for (PimTime day = PimDayStart(from); day <= toIncl && starts->size() < PIM_EXPAND_LIMIT; day += 86400) {
-        const PimTime lo = std::max(from, day), hi = std::min(SatAdd(toIncl, 1), day + 86400);
+    for (PimTime day = PimDayStart(from); day <= toIncl && starts->size() < PIM_EXPAND_LIMIT; day += SecondsPerDay) {
+        const PimTime lo = std::max(from, day), hi = std::min(SatAdd(toIncl, 1), day + SecondsPerDay);
         PimSeriesStarts(plan, e.fields.start, e.exdates, e.exdays, e.rdates, lo, hi, starts, PIM_DAY_LIMIT);
     }
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/base/time_units.h"
 #include "platform/pim/search_fold.h"
 #include "platform/pim/search_schema.h"
 #include "platform/pim/store_internal.h"
@@ -307,10 +308,10 @@ static PimTime ShownStart(const PimAppointment &a, PimTime today)
     static const int64_t WindowDays[] = {40, 400, 4000, 40000};
     PimTime start;
     for (int64_t days : WindowDays)
-        if (OccurrenceIn(a, today, today + days * 86400, false, &start))
+        if (OccurrenceIn(a, today, today + days * SecondsPerDay, false, &start))
             return start;
     for (int64_t days : WindowDays)
-        if (OccurrenceIn(a, std::max(a.start, today - days * 86400), today, true, &start))
+        if (OccurrenceIn(a, std::max(a.start, today - days * SecondsPerDay), today, true, &start))
             return start;
     return a.start;
 }

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "platform/base/kernel.h"
+#include "platform/base/time_units.h"
 #include "platform/pim/store.h"
 
 // Days from 1899-12-30 (automation date 0) to 1970-01-01.
@@ -16,14 +17,14 @@ static int64_t FloorDiv(int64_t a, int64_t b)
 
 PimTime PimTimeFromCivil(int year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second)
 {
-    return (PimTime)DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    return (PimTime)DaysFromCivil(year, month, day) * SecondsPerDay + hour * 3600 + minute * 60 + second;
 }
 
 void PimTimeToCivil(PimTime t, int *year, unsigned *month, unsigned *day, unsigned *hour, unsigned *minute,
                     unsigned *second)
 {
-    const int64_t days = FloorDiv(t, 86400);
-    const int64_t secs = t - days * 86400;
+    const int64_t days = FloorDiv(t, SecondsPerDay);
+    const int64_t secs = t - days * SecondsPerDay;
     int y;
     unsigned m, d;
     CivilFromDays((long)days, &y, &m, &d);
@@ -43,7 +44,7 @@ void PimTimeToCivil(PimTime t, int *year, unsigned *month, unsigned *day, unsign
 
 PimTime PimDayStart(PimTime t)
 {
-    return FloorDiv(t, 86400) * 86400;
+    return FloorDiv(t, SecondsPerDay) * SecondsPerDay;
 }
 
 static bool IsLeap(int y)
@@ -73,7 +74,7 @@ bool PimTimeToSystemTime(PimTime t, SYSTEMTIME *out)
     PimTimeToCivil(t, &y, &mo, &d, &h, &mi, &s);
     if (y < 1601 || y > 30827)
         return false;
-    const int64_t days = FloorDiv(t, 86400);
+    const int64_t days = FloorDiv(t, SecondsPerDay);
     out->wYear = (WORD)y;
     out->wMonth = (WORD)mo;
     out->wDay = (WORD)d;
@@ -93,15 +94,15 @@ bool PimTimeFromDate(DATE in, PimTime *out)
     // The integer part counts days, the fraction is the time of that day
     // even for negative dates (-1.25 is 29 December 1899, 06:00).
     int64_t day = (int64_t)std::trunc(in);
-    int64_t seconds = std::llround(std::fabs(in - (double)day) * 86400.0);
-    *out = (day - DaysFrom1899To1970) * 86400 + seconds;
+    int64_t seconds = std::llround(std::fabs(in - (double)day) * SecondsPerDay);
+    *out = (day - DaysFrom1899To1970) * SecondsPerDay + seconds;
     return true;
 }
 
 DATE PimTimeToDate(PimTime t)
 {
-    const int64_t days = FloorDiv(t, 86400);
-    const double fraction = (double)(t - days * 86400) / 86400.0;
+    const int64_t days = FloorDiv(t, SecondsPerDay);
+    const double fraction = (double)(t - days * SecondsPerDay) / SecondsPerDay;
     const int64_t day = days + DaysFrom1899To1970;
     return day >= 0 ? (double)day + fraction : (double)day - fraction;
 }
@@ -120,8 +121,8 @@ int64_t PimLocalToUtc(PimTime local)
 {
     // The offsets a day before and a day after cover any one transition;
     // a wall-clock time that one of them maps back to itself is real.
-    const int64_t before = UtcOffsetAt(local - 86400);
-    const int64_t after = UtcOffsetAt(local + 86400);
+    const int64_t before = UtcOffsetAt(local - SecondsPerDay);
+    const int64_t after = UtcOffsetAt(local + SecondsPerDay);
     const int64_t first = local - before, second = local - after;
     const bool firstOk = first + UtcOffsetAt(first) == local;
     const bool secondOk = second + UtcOffsetAt(second) == local;

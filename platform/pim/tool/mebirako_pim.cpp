@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/device_config.h"
+#include "platform/base/time_units.h"
 #include "platform/pim/calendars.h"
 #include "platform/pim/ical.h"
 #include "platform/pim/store.h"
@@ -247,8 +248,8 @@ void PrintReadable(const PimOccurrence &o)
     std::string line = FormatTime(o.start, true, false) + " (" + WeekdayNames[st.wDayOfWeek % 7] + ") ";
     if (o.allDay) {
         line += "終日";
-        if (o.end - o.start > 86400)
-            line += "〜" + FormatTime(o.end - 86400, true, false);
+        if (o.end - o.start > SecondsPerDay)
+            line += "〜" + FormatTime(o.end - SecondsPerDay, true, false);
     } else {
         line += FormatTime(o.start, false, true) + "-";
         line += PimDayStart(o.end) == PimDayStart(o.start) ? FormatTime(o.end, false, true)
@@ -395,7 +396,7 @@ static int CommandAdd(int argc, char **argv)
         return Error(EXIT_USAGE, "start and end must both be dates or both be date and time");
     a.allDay = startDate;
     if (a.allDay)
-        a.end += 86400;  // the midnight after the last day
+        a.end += SecondsPerDay;  // the midnight after the last day
     if (a.end < a.start)
         return Error(EXIT_USAGE, "the end lies before the start");
     a.subject = positional[2];
