@@ -4,6 +4,7 @@
 #include "calendar/month_model.h"
 #include "monthview/main_window.h"
 #include "monthview/month_grid.h"
+#include "resources/resources.h"
 #include "screen/scaling.h"
 #include "settings/settings.h"
 #include "views/surfaces.h"
@@ -92,7 +93,7 @@ static void DrawInfoBoxText(HDC dc, const DayCell *cell)
     HFONT large = CreatePointFont(dc, s.BaseFontName, 700, s.FSDayInfL);
     HGDIOBJ oldFont = SelectObject(dc, large);
     WCHAR label[12];
-    swprintf(label, 12, L"%2d日", cell->day);
+    swprintf(label, 12, ProgramString(IDS_DAY_LABEL), cell->day);
     SIZE size = {0, 0};
     GetTextExtentPoint32(dc, label, (int)wcslen(label), &size);
     const int x = ScaleX(2 * w) + 4, y = ScaleY(hh + 5 * h) + 2;
@@ -268,7 +269,7 @@ static void RowText(const ApptItem *a, WCHAR *text)
     text[0] = 0;
     wcsncat(text, a->subject ? a->subject : L"", RowTextLength);
     if (a->location && a->location[0]) {
-        const WCHAR *parts[] = {L"（", a->location, L"）"};
+        const WCHAR *parts[] = {ProgramString(IDS_LOCATION_OPEN), a->location, ProgramString(IDS_LOCATION_CLOSE)};
         for (const WCHAR *part : parts)
             wcsncat(text, part, RowTextLength - wcslen(text));
     }

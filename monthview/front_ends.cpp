@@ -4,6 +4,7 @@
 #include "calendar/month_model.h"
 #include "monthview/navigation.h"
 #include "resources/dialogs.h"
+#include "resources/resources.h"
 #include "views/menu_state.h"
 #include "views/program.h"
 
@@ -13,14 +14,15 @@ void ReportStoreResult(HWND owner, int message)
         ShowErrorString(owner, message);
 }
 
-static void ShowSelectMessage(HWND owner, LPCWSTR text)
+// Shows string number text in a box titled "エラー".
+static void ShowSelectMessage(HWND owner, UINT text)
 {
-    MessageBox(owner, text, L"エラー", MB_OK);
+    MessageBox(owner, ProgramString(text), ProgramString(IDS_ERROR_CAPTION), MB_OK);
 }
 
 // The appointment of the list's selected row; NULL (after the message) when
 // there is none: no row, or the empty last row.
-static ApptItem *SelectedAppointment(HWND owner, HWND list, int byItem, LPCWSTR message)
+static ApptItem *SelectedAppointment(HWND owner, HWND list, int byItem, UINT message)
 {
     const LRESULT row = SendMessage(list, LB_GETCURSEL, 0, 0);
     ApptItem *item = nullptr;
@@ -38,25 +40,25 @@ static ApptItem *SelectedAppointment(HWND owner, HWND list, int byItem, LPCWSTR 
 
 void EditSelected(HWND owner, HWND list, int byItem)
 {
-    if (ApptItem *item = SelectedAppointment(owner, list, byItem, L"編集する予定を選択してください。"))
+    if (ApptItem *item = SelectedAppointment(owner, list, byItem, IDS_SELECT_TO_EDIT))
         ReportStoreResult(owner, EditAppointment(owner, item));
 }
 
 void CopySelected(HWND owner, HWND list, int byItem)
 {
-    if (ApptItem *item = SelectedAppointment(owner, list, byItem, L"コピーする予定を選択してください。"))
+    if (ApptItem *item = SelectedAppointment(owner, list, byItem, IDS_SELECT_TO_COPY))
         ReportStoreResult(owner, CopyAppointment(item));
 }
 
 void CutSelected(HWND owner, HWND list, int byItem)
 {
-    if (ApptItem *item = SelectedAppointment(owner, list, byItem, L"カットする予定を選択してください。"))
+    if (ApptItem *item = SelectedAppointment(owner, list, byItem, IDS_SELECT_TO_CUT))
         ReportStoreResult(owner, CutAppointment(item));
 }
 
 void DeleteSelected(HWND owner, HWND list, int byItem)
 {
-    ApptItem *item = SelectedAppointment(owner, list, byItem, L"削除する予定を選択してください。");
+    ApptItem *item = SelectedAppointment(owner, list, byItem, IDS_SELECT_TO_DELETE);
     if (item == nullptr)
         return;
     if (item->recurring != 1) {
@@ -74,7 +76,7 @@ void PasteClipboard(HWND owner)
     if (ApptClipboard.clipMode != 0)
         ReportStoreResult(owner, PasteAppointment());
     else
-        ShowSelectMessage(owner, L"ペーストする予定はありません。");
+        ShowSelectMessage(owner, IDS_NOTHING_TO_PASTE);
 }
 
 BOOL RecurringDeleteDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)

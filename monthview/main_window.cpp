@@ -188,7 +188,7 @@ void PaintMainWindow(HWND hwnd)
     RECT window;
     HDC dc = BeginViewPaint(hwnd, &ps, &window);
     WCHAR title[20];
-    swprintf(title, 20, L"%4d年%2d月", MonthModel.first.wYear, MonthModel.first.wMonth);
+    swprintf(title, 20, ProgramString(IDS_MONTH_TITLE), MonthModel.first.wYear, MonthModel.first.wMonth);
     RECT titleRect = {window.left, 0, window.right, ScaleY(20)};
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, AppSettings.YMHeadFg);

@@ -4,6 +4,7 @@
 #include "calendar/almanac.h"
 #include "calendar/dates.h"
 #include "calendar/month_model.h"
+#include "resources/resources.h"
 #include "screen/scaling.h"
 #include "settings/settings.h"
 #include "views/surfaces.h"
@@ -11,7 +12,6 @@
 #include <cwchar>
 
 // One-character weekday names, 0 = Sunday.
-static const WCHAR *const WeekdayNames[7] = {L"日", L"月", L"火", L"水", L"木", L"金", L"土"};
 
 BOOL HoursMapped(void)
 {
@@ -62,7 +62,7 @@ static void DrawHeader(HDC dc, HDC cells)
         if (HeaderCellBitmap)
             BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, cells, 0, 0, SRCCOPY);
         SetTextColor(dc, WeekdayColour(d));
-        DrawText(dc, WeekdayNames[d], -1, &r, DT_CENTER | DT_TOP);
+        DrawText(dc, ProgramString(IDS_WEEKDAY_SUNDAY + d), -1, &r, DT_CENTER | DT_TOP);
     }
     SelectObject(cells, oldCell);
     SelectObject(dc, oldFont);

@@ -2,10 +2,9 @@
 
 #include "monthview/navigation.h"
 #include "platform/pim/ical_open.h"
+#include "resources/resources.h"
 
 #include <cwchar>
-
-static const WCHAR Caption[] = L"予定の取り込み";
 
 static BOOL (*OtherCopyData)(HWND window, const COPYDATASTRUCT *data) = nullptr;
 
@@ -19,9 +18,9 @@ static LPCWSTR FileNameOf(LPCWSTR path)
 // "2024年3月4日〜2024年3月20日", or one day when both are the same.
 static void FormatDays(const SYSTEMTIME &first, const SYSTEMTIME &last, WCHAR *out, size_t capacity)
 {
-    const int n = swprintf(out, capacity, L"%d年%d月%d日", first.wYear, first.wMonth, first.wDay);
+    const int n = swprintf(out, capacity, ProgramString(IDS_IMPORT_FIRST_DAY), first.wYear, first.wMonth, first.wDay);
     if (n > 0 && (first.wYear != last.wYear || first.wMonth != last.wMonth || first.wDay != last.wDay))
-        swprintf(out + n, capacity - (size_t)n, L"〜%d年%d月%d日", last.wYear, last.wMonth, last.wDay);
+        swprintf(out + n, capacity - (size_t)n, ProgramString(IDS_IMPORT_LAST_DAY), last.wYear, last.wMonth, last.wDay);
 }
 
 // The question: the file, what it holds, which days, whether to import it.
@@ -29,26 +28,26 @@ static void ComposeQuestion(LPCWSTR path, const CalendarFileSummary &summary, WC
 {
     size_t used = (size_t)swprintf(out, capacity, L"%ls\n\n", FileNameOf(path));
     if (summary.appointments > 0) {
-        used += (size_t)swprintf(out + used, capacity - used, L"予定 %d 件", summary.appointments);
+        used += (size_t)swprintf(out + used, capacity - used, ProgramString(IDS_IMPORT_COUNT), summary.appointments);
         if (summary.series > 0)
-            used += (size_t)swprintf(out + used, capacity - used, L"（うち繰り返し %d 件）", summary.series);
+            used += (size_t)swprintf(out + used, capacity - used, ProgramString(IDS_IMPORT_SERIES), summary.series);
         WCHAR days[80];
         FormatDays(summary.first, summary.last, days, 80);
         used += (size_t)swprintf(out + used, capacity - used, L"\n%ls\n", days);
     }
     if (summary.cancelled > 0)
-        used += (size_t)swprintf(out + used, capacity - used, L"取り消す予定 %d 件\n", summary.cancelled);
+        used += (size_t)swprintf(out + used, capacity - used, ProgramString(IDS_IMPORT_CANCELLED), summary.cancelled);
     if (summary.warnings > 0)
-        used += (size_t)swprintf(out + used, capacity - used, L"\n注意 %d 件（%ls）\n", summary.warnings,
+        used += (size_t)swprintf(out + used, capacity - used, ProgramString(IDS_IMPORT_WARNINGS), summary.warnings,
                                  summary.firstWarning);
-    swprintf(out + used, capacity - used, L"\nMebirako に取り込みますか？");
+    swprintf(out + used, capacity - used, L"%ls", ProgramString(IDS_IMPORT_QUESTION));
 }
 
-static void TellFailure(HWND window, LPCWSTR what, LPCWSTR path, LPCWSTR reason)
+static void TellFailure(HWND window, UINT what, LPCWSTR path, LPCWSTR reason)
 {
     WCHAR text[1200];
-    swprintf(text, 1200, L"%ls\n%ls\n\n%ls", what, path, reason);
-    MessageBox(window, text, Caption, MB_OK | MB_ICONERROR);
+    swprintf(text, 1200, L"%ls\n%ls\n\n%ls", ProgramString(what), path, reason);
+    MessageBox(window, text, ProgramString(IDS_IMPORT_CAPTION), MB_OK | MB_ICONERROR);
 }
 
 void OpenCalendarFile(HWND window, LPCWSTR path)
@@ -58,20 +57,20 @@ void OpenCalendarFile(HWND window, LPCWSTR path)
     CalendarFileSummary summary;
     WCHAR error[512];
     if (!SummarizeCalendarFile(path, &summary, error, 512)) {
-        TellFailure(window, L"このファイルは iCalendar として読めません。", path, error);
+        TellFailure(window, IDS_IMPORT_UNREADABLE, path, error);
         return;
     }
     if (summary.appointments == 0 && summary.cancelled == 0) {
-        TellFailure(window, L"このファイルには取り込める予定がありません。", path, summary.firstWarning);
+        TellFailure(window, IDS_IMPORT_NOTHING, path, summary.firstWarning);
         return;
     }
     WCHAR question[1200];
     ComposeQuestion(path, summary, question, 1200);
-    if (MessageBox(window, question, Caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (MessageBox(window, question, ProgramString(IDS_IMPORT_CAPTION), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     int imported = 0;
     if (!ImportCalendarFile(path, &imported, error, 512)) {
-        TellFailure(window, L"予定を取り込めませんでした。予定表は元のままです。", path, error);
+        TellFailure(window, IDS_IMPORT_FAILED, path, error);
         return;
     }
     if (summary.appointments > 0)

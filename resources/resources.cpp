@@ -33,6 +33,39 @@ static const ResString Strings[] = {
     {IDS_STORE_BUSY, L"予定表が使用中です。しばらくしてからもう一度お試しください。"},
     {103, L"OK"},
     {104, L"ヘルプ"},
+    {IDS_ERROR_CAPTION, L"エラー"},
+    {IDS_SELECT_TO_EDIT, L"編集する予定を選択してください。"},
+    {IDS_SELECT_TO_COPY, L"コピーする予定を選択してください。"},
+    {IDS_SELECT_TO_CUT, L"カットする予定を選択してください。"},
+    {IDS_SELECT_TO_DELETE, L"削除する予定を選択してください。"},
+    {IDS_NOTHING_TO_PASTE, L"ペーストする予定はありません。"},
+    {IDS_WEEKDAY_SUNDAY, L"日"},
+    {IDS_WEEKDAY_SUNDAY + 1, L"月"},
+    {IDS_WEEKDAY_SUNDAY + 2, L"火"},
+    {IDS_WEEKDAY_SUNDAY + 3, L"水"},
+    {IDS_WEEKDAY_SUNDAY + 4, L"木"},
+    {IDS_WEEKDAY_SUNDAY + 5, L"金"},
+    {IDS_WEEKDAY_SUNDAY + 6, L"土"},
+    {IDS_MONTH_TITLE, L"%4d年%2d月"},
+    {IDS_WEEK_TITLE, L"%4d年%2d月%ls%ls"},
+    {IDS_DAY_LABEL, L"%2d日"},
+    {IDS_LOCATION_OPEN, L"（"},
+    {IDS_LOCATION_CLOSE, L"）"},
+    {IDS_MONTH_SOFT_KEY, L"月表示"},
+    {IDS_YEAR_WINDOW, L"年表示"},
+    {IDS_YEAR_TITLE, L"%d年"},
+    {IDS_YEAR_MONTH_TITLE, L"%d月"},
+    {IDS_IMPORT_CAPTION, L"予定の取り込み"},
+    {IDS_IMPORT_UNREADABLE, L"このファイルは iCalendar として読めません。"},
+    {IDS_IMPORT_NOTHING, L"このファイルには取り込める予定がありません。"},
+    {IDS_IMPORT_FAILED, L"予定を取り込めませんでした。予定表は元のままです。"},
+    {IDS_IMPORT_COUNT, L"予定 %d 件"},
+    {IDS_IMPORT_SERIES, L"（うち繰り返し %d 件）"},
+    {IDS_IMPORT_CANCELLED, L"取り消す予定 %d 件\n"},
+    {IDS_IMPORT_WARNINGS, L"\n注意 %d 件（%ls）\n"},
+    {IDS_IMPORT_QUESTION, L"\nMebirako に取り込みますか？"},
+    {IDS_IMPORT_FIRST_DAY, L"%d年%d月%d日"},
+    {IDS_IMPORT_LAST_DAY, L"〜%d年%d月%d日"},
 };
 
 // Menus are listed depth first; MF_END marks the last item of each level.
@@ -62,6 +95,14 @@ static const ResMenuItem MainMenu[] = {
     {MF_STRING | MF_END, IDM_EXIT, L"終了"},
 };
 
+static const ResMenuItem YearMenu[] = {
+    {MF_STRING, IDM_YEAR_OPEN, L"月表示"},
+    {MF_POPUP | MF_END, 0, L"メニュー"},
+    {MF_STRING, IDM_YEAR_PREV, L"前年"},
+    {MF_STRING, IDM_YEAR_NEXT, L"翌年"},
+    {MF_STRING | MF_END, IDM_PRINT, L"印刷"},
+};
+
 static const ResMenuItem SheetMenu[] = {
     {MF_STRING, 1, L"OK"},
     {MF_STRING | MF_END, 2, L"キャンセル"},
@@ -88,6 +129,7 @@ static const ResMenu Menus[] = {
     {IDM_SHEET_MENU, SheetMenu, COUNT(SheetMenu)},
     {IDM_CELL_POPUP, CellPopup, COUNT(CellPopup)},
     {IDM_APPT_POPUP, ApptPopup, COUNT(ApptPopup)},
+    {IDM_YEAR_MENU, YearMenu, COUNT(YearMenu)},
 };
 
 // Ctrl+A and Ctrl+Q: no window handles their commands. Ctrl+F: 検索. The
@@ -165,6 +207,14 @@ static const ResourceTable Table = {
     Strings, COUNT(Strings), Menus, COUNT(Menus), Accels, COUNT(Accels), Bitmaps, COUNT(Bitmaps),
     Icons, COUNT(Icons), ProgramDialogs, ProgramDialogCount, Data, COUNT(Data),
 };
+
+const WCHAR *ProgramString(UINT id)
+{
+    for (const ResString &s : Strings)
+        if (s.id == id)
+            return s.text;
+    return L"";
+}
 
 const ResourceTable *ProgramResources(void)
 {

@@ -10,11 +10,46 @@
 #define IDS_MAIN_CLASS 2
 #define IDS_WEEK_CLASS 18
 
+// The views' words: the error boxes' caption, the selection messages of the
+// appointment commands, the weekdays (IDS_WEEKDAY_SUNDAY + weekday, 0 =
+// Sunday) and the titles and labels, some of them formats for swprintf.
+#define IDS_ERROR_CAPTION 200
+#define IDS_SELECT_TO_EDIT 201
+#define IDS_SELECT_TO_COPY 202
+#define IDS_SELECT_TO_CUT 203
+#define IDS_SELECT_TO_DELETE 204
+#define IDS_NOTHING_TO_PASTE 205
+#define IDS_WEEKDAY_SUNDAY 210
+#define IDS_MONTH_TITLE 220
+#define IDS_WEEK_TITLE 221
+#define IDS_DAY_LABEL 222
+#define IDS_LOCATION_OPEN 223
+#define IDS_LOCATION_CLOSE 224
+#define IDS_MONTH_SOFT_KEY 225
+#define IDS_YEAR_WINDOW 226
+#define IDS_YEAR_TITLE 227
+#define IDS_YEAR_MONTH_TITLE 228
+
+// Opening a calendar file: the box's caption, why it failed, and the
+// question's lines (formats for swprintf).
+#define IDS_IMPORT_CAPTION 230
+#define IDS_IMPORT_UNREADABLE 231
+#define IDS_IMPORT_NOTHING 232
+#define IDS_IMPORT_FAILED 233
+#define IDS_IMPORT_COUNT 234
+#define IDS_IMPORT_SERIES 235
+#define IDS_IMPORT_CANCELLED 236
+#define IDS_IMPORT_WARNINGS 237
+#define IDS_IMPORT_QUESTION 238
+#define IDS_IMPORT_FIRST_DAY 239
+#define IDS_IMPORT_LAST_DAY 240
+
 // Menus.
 #define IDM_MAIN_MENU 137
 #define IDM_SHEET_MENU 139
 #define IDM_CELL_POPUP 140
 #define IDM_APPT_POPUP 141
+#define IDM_YEAR_MENU 142
 
 // Accelerators, icon, bitmaps.
 #define IDA_MAIN 2
@@ -57,6 +92,10 @@
 #define IDM_PAGE_FORWARD 32851
 #define IDM_REFRESH 32852
 #define IDM_SYNC 32853
+
+// The text of string id, L"" when the table has none. The text lives for
+// the process. This function can't fail.
+const WCHAR *ProgramString(UINT id);
 
 // The whole table. Built once on first use (the pictures are drawn then);
 // it lives for the process. This function can't fail.

@@ -1,7 +1,7 @@
 #include "views/program.h"
 
 #include "platform/base/kernel.h"
-#include "resources/messages.h"
+#include "resources/resources.h"
 
 #include <cwchar>
 
@@ -44,7 +44,7 @@ void ShowErrorString(HWND owner, int error)
         LoadString(AppInstance, (UINT)reason, text + used + 1, StringBufferSize);
     }
     SetLastError(ERROR_SUCCESS);
-    MessageBox(owner, text, L"エラー", MB_OK);
+    MessageBox(owner, text, ProgramString(IDS_ERROR_CAPTION), MB_OK);
 }
 
 void ShowOutOfMemory(HWND owner)

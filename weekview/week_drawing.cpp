@@ -4,6 +4,7 @@
 #include "calendar/dates.h"
 #include "calendar/month_model.h"
 #include "monthview/month_grid.h"
+#include "resources/resources.h"
 #include "screen/scaling.h"
 #include "settings/settings.h"
 #include "views/surfaces.h"
@@ -11,7 +12,6 @@
 #include <cwchar>
 
 // One-character weekday names, 0 = Sunday.
-static const WCHAR *const WeekdayNames[7] = {L"日", L"月", L"火", L"水", L"木", L"金", L"土"};
 
 // Logical height of a closed week row of the strip.
 enum { ThinRowHeight = 7 };
@@ -79,7 +79,7 @@ static void DrawStripHeader(HDC target, HDC source, int c)
             StretchBlt(target, r.left, 0, ScaleX(c), ScaleY(hh), source, 0, 0, ScaleX(w), ScaleY(hh), SRCCOPY);
         }
         SetTextColor(target, WeekdayColour(d));
-        DrawText(target, WeekdayNames[d], -1, &r, DT_CENTER | DT_TOP);
+        DrawText(target, ProgramString(IDS_WEEKDAY_SUNDAY + d), -1, &r, DT_CENTER | DT_TOP);
     }
     SelectObject(source, oldSource);
     SetTextColor(target, oldColour);
@@ -279,9 +279,9 @@ static void ComposeSubject(WCHAR subject[SubjectLimit + 1], const ApptItem *a)
     subject[0] = 0;
     AppendCut(subject, a->subject);
     if (a->location && a->location[0]) {
-        AppendCut(subject, L"（");
+        AppendCut(subject, ProgramString(IDS_LOCATION_OPEN));
         AppendCut(subject, a->location);
-        AppendCut(subject, L"）");
+        AppendCut(subject, ProgramString(IDS_LOCATION_CLOSE));
     }
 }
 

@@ -186,7 +186,7 @@ void SetMonthSoftKey(HWND menuBar)
     TBBUTTONINFO info = {};
     info.cbSize = sizeof info;
     info.dwMask = TBIF_TEXT;
-    info.pszText = (LPWSTR)L"月表示";
+    info.pszText = (LPWSTR)ProgramString(IDS_MONTH_SOFT_KEY);
     SendMessage(menuBar, TB_SETBUTTONINFO, IDM_MONTH_VIEW, (LPARAM)&info);
 }
 
@@ -198,8 +198,8 @@ void PaintWeekHeader(HWND hwnd)
     WCHAR title[40], week[16];
     const int row = MonthModel.selection < MonthCellCount ? MonthModel.selection / 7 : 0;
     WeekNumberTitle(MonthRowWeekNumber(row), AppSettings.WeekNumbers, week, 16);
-    swprintf(title, 40, L"%4d年%2d月%ls%ls", MonthModel.first.wYear, MonthModel.first.wMonth, week[0] ? L"  " : L"",
-             week);
+    swprintf(title, 40, ProgramString(IDS_WEEK_TITLE), MonthModel.first.wYear, MonthModel.first.wMonth,
+             week[0] ? L"  " : L"", week);
     RECT titleRect = {window.left, 0, window.right, ScaleY(TitleHeight)};
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, AppSettings.YMHeadFg);

@@ -10,9 +10,9 @@
 #include "platform/base/kernel.h"
 #include "platform/base/time_units.h"
 #include "platform/pim/store.h"
+#include "resources/resources.h"
 #include "settings/settings.h"
 
-static const WCHAR *const WeekdayInitials[7] = {L"日", L"月", L"火", L"水", L"木", L"金", L"土"};
 
 // Marks every day of the year from first to last (day counts, inclusive).
 static void MarkDays(YearMarks *marks, long first, long last)
@@ -128,7 +128,7 @@ static void DrawTitle(HDC dc, const YearLayout &l, int month, const WCHAR *face)
     HGDIOBJ old = SelectObject(dc, font);
     SetTextColor(dc, AppSettings.YMHeadFg);
     WCHAR title[8];
-    swprintf(title, 8, L"%d月", month);
+    swprintf(title, 8, ProgramString(IDS_YEAR_MONTH_TITLE), month);
     RECT r = {o.x, o.y, o.x + 7 * l.cellWidth, o.y + l.titleHeight};
     DrawText(dc, title, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     SelectObject(dc, old);
@@ -146,7 +146,7 @@ static void DrawWeekdayLine(HDC dc, const YearLayout &l, int month, HFONT font)
         SetTextColor(dc, WeekdayColour(weekday));
         RECT r = {o.x + c * l.cellWidth, o.y + l.titleHeight, o.x + (c + 1) * l.cellWidth,
                   o.y + l.titleHeight + l.headHeight};
-        DrawText(dc, WeekdayInitials[weekday], -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        DrawText(dc, ProgramString(IDS_WEEKDAY_SUNDAY + weekday), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     SelectObject(dc, old);
 }

@@ -56,7 +56,7 @@ static void Paint(HWND hwnd)
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, AppSettings.YMHeadFg);
     WCHAR title[16];
-    swprintf(title, 16, L"%d年", Selected.wYear);
+    swprintf(title, 16, ProgramString(IDS_YEAR_TITLE), Selected.wYear);
     RECT titleRect = {0, 0, client.right, ScaleY(YearTitleHeight)};
     DrawText(dc, title, -1, &titleRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     DrawYearMonths(dc, CurrentLayout(hwnd), &Marks, YearDay{Selected.wMonth, Selected.wDay},
@@ -106,13 +106,7 @@ static void OpenSelectedMonth(HWND hwnd)
 
 static void CreateYearMenuBar(HWND hwnd)
 {
-    YearMenu = CreateMenu();
-    HMENU popup = CreatePopupMenu();
-    AppendMenu(popup, MF_STRING, IDM_YEAR_PREV, L"前年");
-    AppendMenu(popup, MF_STRING, IDM_YEAR_NEXT, L"翌年");
-    AppendMenu(popup, MF_STRING, IDM_PRINT, L"印刷");
-    AppendMenu(YearMenu, MF_STRING, IDM_YEAR_OPEN, L"月表示");
-    AppendMenu(YearMenu, MF_POPUP, (uintptr_t)popup, L"メニュー");
+    YearMenu = LoadMenu(AppInstance, MAKEINTRESOURCE(IDM_YEAR_MENU));
     YearMenuBar = CreateViewMenuBar(hwnd, YearMenu);
 }
 
@@ -236,8 +230,8 @@ void ShowYearView(HWND from)
     }
     Marks = YearMarks();
     LoadYearMarks(PoomStoreOf(PoomApp), Selected.wYear, &Marks);
-    HWND window = CreateWindow(YearClassName, L"年表示", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, nullptr, nullptr, AppInstance, nullptr);
+    HWND window = CreateWindow(YearClassName, ProgramString(IDS_YEAR_WINDOW), WS_VISIBLE, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, AppInstance, nullptr);
     if (window == nullptr)
         return;
     FitAboveMenuBar(window, YearMenuBar);
