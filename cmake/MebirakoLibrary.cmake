@@ -21,6 +21,8 @@ function(mebirako_test name)
   if(T_TIMEOUT)
     set(timeout TIMEOUT ${T_TIMEOUT})
   endif()
+  # One variable per property: the discovery splits every list it is given,
+  # so a second variable in ENVIRONMENT would be lost.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ${timeout} ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8")
+    PROPERTIES ${timeout} ENVIRONMENT QT_QPA_PLATFORM=offscreen ENVIRONMENT_MODIFICATION LANG=set:C.UTF-8)
 endfunction()
