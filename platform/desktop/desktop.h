@@ -75,9 +75,6 @@ bool DesktopWaitForNotifications(std::function<void()> ready);
 uint32_t DesktopNotify(const std::string &title, const std::string &body,
                        std::function<void(DesktopNoticeAction)> acted);
 
-// Takes a shown notice off the screen. This function can't fail.
-void DesktopWithdrawNotice(uint32_t id);
-
 // --- The alarm owner ------------------------------------------------------
 
 // One process of the user's session shows alarms at a time: it holds a

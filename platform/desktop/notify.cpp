@@ -153,15 +153,4 @@ uint32_t DesktopNotify(const std::string &title, const std::string &body,
     return reply.value();
 }
 
-void DesktopWithdrawNotice(uint32_t id)
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || id == 0)
-        return;
-    Listener()->shown.erase(id);
-    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, "CloseNotification");
-    call << (uint)id;
-    bus.call(call, QDBus::NoBlock);
-}
-
 #include "notify.moc"

@@ -66,9 +66,6 @@ PimStatus PimStoreListCalendars(PimStore *store, std::vector<PimCalendar> *out);
 PimStatus PimStoreFindCalendar(PimStore *store, const std::string &name, PimCalendar *out);
 PimStatus PimStoreGetCalendar(PimStore *store, int64_t id, PimCalendar *out);
 
-// Adds a calendar (calendar->id is set). PIM_EXISTS when the name is taken.
-PimStatus PimStoreAddCalendar(PimStore *store, PimCalendar *calendar);
-
 // Rewrites a calendar's name, colour, read-only flag, ctag and sync token.
 PimStatus PimStoreUpdateCalendar(PimStore *store, const PimCalendar &calendar);
 

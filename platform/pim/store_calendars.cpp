@@ -166,11 +166,6 @@ PimStatus PimStoreGetCalendar(PimStore *s, int64_t id, PimCalendar *out)
     return FindOneCalendar(s, q, std::to_string(id), out);
 }
 
-PimStatus PimStoreAddCalendar(PimStore *s, PimCalendar *calendar)
-{
-    return InTransaction(s, [&] { return InsertCalendar(s, calendar); });
-}
-
 PimStatus PimStoreUpdateCalendar(PimStore *s, const PimCalendar &c)
 {
     return InTransaction(s, [&] {

@@ -155,11 +155,6 @@ bool SyncAddAccountBackground(const std::string &storePath, const PimAccount &ac
     return true;
 }
 
-bool SyncRunning(void)
-{
-    return Running;
-}
-
 void SyncEveryMinutes(int minutes, void (*tick)(void))
 {
     delete Ticker;

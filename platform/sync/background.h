@@ -20,9 +20,6 @@ typedef void (*SyncDoneProc)(const SyncOutcome &outcome);
 // when a sync runs already or there is no account.
 bool SyncStartBackground(const std::string &storePath, SyncDoneProc done);
 
-// True while a sync started here runs. This function can't fail.
-bool SyncRunning(void);
-
 // Calls tick every minutes minutes from now on (0 stops it). This
 // function can't fail.
 void SyncEveryMinutes(int minutes, void (*tick)(void));
