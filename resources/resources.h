@@ -44,6 +44,27 @@
 #define IDS_IMPORT_FIRST_DAY 239
 #define IDS_IMPORT_LAST_DAY 240
 
+// The settings sheet: its caption and page titles, the behaviour page's
+// choices (each list in consecutive numbers from its first), the colours'
+// names and the failures it reports.
+#define IDS_SETTINGS_CAPTION 300
+#define IDS_SETTINGS_NOT_SAVED 301
+#define IDS_PAGE_BEHAVIOUR 302
+#define IDS_PAGE_BACKGROUND 303
+#define IDS_PAGE_TEXT_COLOUR 304
+#define IDS_PAGE_APPT_COLOUR 305
+#define IDS_PAGE_ACCOUNTS 306
+#define IDS_PAGE_ABOUT 307
+#define IDS_BAD_BAR_HOURS 310
+#define IDS_DATE_COLOUR_BY_TEXT 311
+#define IDS_DATE_COLOUR_BY_MARK 312
+#define IDS_WEEK_NUMBERS_FIRST 313
+#define IDS_SYNC_INTERVAL_FIRST 316
+#define IDS_COLOUR_BY_FIRST 320
+#define IDS_DEFAULT_APPT_COLOUR 324
+#define IDS_BACKGROUND_FIRST 330
+#define IDS_TEXT_COLOUR_FIRST 340
+
 // Menus.
 #define IDM_MAIN_MENU 137
 #define IDM_SHEET_MENU 139

@@ -3,6 +3,7 @@
 // the colours of the chosen list and the categories' "日付用" marks.
 #include "categories/colour_rules.h"
 #include "resources/dialogs.h"
+#include "resources/resources.h"
 #include "screen/scaling.h"
 #include "settings/settings.h"
 #include "settingsui/colour_picker.h"
@@ -133,8 +134,8 @@ static void Initialise(HWND page)
 {
     SHINITDLGINFO info = {SHIDIM_FLAGS, page, SHIDIF_WANTSCROLLBAR | SHIDIF_SIPDOWN | SHIDIF_SIZEDLGFULLSCREEN};
     SHInitDialog(&info);
-    for (const WCHAR *name : {L"カテゴリ", L"公開方法", L"秘密度", L"予定表"})
-        SendDlgItemMessage(page, IDC_COLOUR_BY, CB_ADDSTRING, 0, (LPARAM)name);
+    for (UINT name = IDS_COLOUR_BY_FIRST; name < IDS_COLOUR_BY_FIRST + 4; name++)
+        SendDlgItemMessage(page, IDC_COLOUR_BY, CB_ADDSTRING, 0, (LPARAM)ProgramString(name));
     SendDlgItemMessage(page, IDC_COLOUR_BY, CB_SETCURSEL, WorkingSettings.BaseColKbn, 0);
     if (HWND list = CreateColourList(page, IDC_APPT_LIST))
         StandardListProc = (WNDPROC)SetWindowLong(list, GWL_WNDPROC, (intptr_t)ApptColourListProc);
@@ -231,7 +232,7 @@ BOOL ApptColourPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
             ChangeEntryColour(page);
             return TRUE;
         case IDC_DEFAULT_CHANGE:
-            PickColour(page, &WorkingSettings.YoteiDefFg, L"未設定時の色");
+            PickColour(page, &WorkingSettings.YoteiDefFg, ProgramString(IDS_DEFAULT_APPT_COLOUR));
             PaintColourSwatch(DefaultSwatch, WorkingSettings.YoteiDefFg);
             RefreshPage(page);
             return TRUE;

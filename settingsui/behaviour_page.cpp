@@ -6,18 +6,16 @@
 // until the sheet is confirmed.
 #include "settings/settings.h"
 #include "resources/dialogs.h"
+#include "resources/resources.h"
 #include "settingsui/pages.h"
 #include "settingsui/working_copy.h"
 #include "platform/apptscreens/alarm_choices.h"
 
 #include <cwchar>
 
-static const WCHAR *const WeekdayNames[7] = {L"日", L"月", L"火", L"水", L"木", L"金", L"土"};
-// The week numbers the views show, in the order of WeekNumbering.
-static const WCHAR *const WeekNumberNames[3] = {L"なし", L"ISO 8601", L"日曜始まり"};
-// The minutes between syncs with the accounts' servers, and their names.
+// The minutes between syncs with the accounts' servers (their names are
+// strings from IDS_SYNC_INTERVAL_FIRST on).
 static const BYTE SyncIntervals[4] = {0, 5, 15, 60};
-static const WCHAR *const SyncIntervalNames[4] = {L"しない", L"5分ごと", L"15分ごと", L"60分ごと"};
 
 // The choice of an interval (15 minutes for one the page does not offer).
 static int SyncIntervalChoice(BYTE minutes)
@@ -30,9 +28,6 @@ static int SyncIntervalChoice(BYTE minutes)
 
 // The latest hour a time bar can end at.
 #define LAST_BAR_HOUR 24
-
-static const WCHAR BadHoursText[] =
-    L"タイムバーの時刻を見直してください。開始時刻は終了時刻より前に、終了時刻は24時までにしてください。";
 
 // Writes an hour into an edit box as the page always has: in a buffer of 3
 // characters, so at most two digits show.
@@ -56,20 +51,25 @@ static long ReadHour(HWND page, int id)
     return value;
 }
 
+// Adds count choices to combo box id: the strings from first on.
+static void AddChoices(HWND page, int id, UINT first, int count)
+{
+    for (int i = 0; i < count; i++)
+        SendDlgItemMessage(page, id, CB_ADDSTRING, 0, (LPARAM)ProgramString(first + (UINT)i));
+}
+
 static void Initialise(HWND page)
 {
     SHINITDLGINFO info = {SHIDIM_FLAGS, page, SHIDIF_WANTSCROLLBAR | SHIDIF_SIZEDLGFULLSCREEN};
     SHInitDialog(&info);
-    for (const WCHAR *name : WeekdayNames)
-        SendDlgItemMessage(page, IDC_FIRST_DAY, CB_ADDSTRING, 0, (LPARAM)name);
+    AddChoices(page, IDC_FIRST_DAY, IDS_WEEKDAY_SUNDAY, 7);
     SendDlgItemMessage(page, IDC_FIRST_DAY, CB_SETCURSEL, WorkingSettings.FirstDayWeek, 0);
     WriteHour(page, IDC_BAR_START, WorkingSettings.BarStartTime);
     WriteHour(page, IDC_BAR_END, WorkingSettings.BarEndTime);
-    SendDlgItemMessage(page, IDC_YCOL_KBN, CB_ADDSTRING, 0, (LPARAM)L"文字色");
-    SendDlgItemMessage(page, IDC_YCOL_KBN, CB_ADDSTRING, 0, (LPARAM)L"マーク");
+    AddChoices(page, IDC_YCOL_KBN, IDS_DATE_COLOUR_BY_TEXT, 2);
     SendDlgItemMessage(page, IDC_YCOL_KBN, CB_SETCURSEL, WorkingSettings.YColKbn, 0);
-    for (const WCHAR *name : WeekNumberNames)
-        SendDlgItemMessage(page, IDC_WEEK_NUMBERS, CB_ADDSTRING, 0, (LPARAM)name);
+    // In the order of WeekNumbering.
+    AddChoices(page, IDC_WEEK_NUMBERS, IDS_WEEK_NUMBERS_FIRST, 3);
     SendDlgItemMessage(page, IDC_WEEK_NUMBERS, CB_SETCURSEL, WorkingSettings.WeekNumbers, 0);
     CheckDlgButton(page, IDC_ROKUYO_IN_CELLS, WorkingSettings.RokuyoInCells ? BST_CHECKED : BST_UNCHECKED);
     for (int i = 0; i < AlarmChoiceCount(false); i++)
@@ -78,8 +78,7 @@ static void Initialise(HWND page)
     const int alarm = WorkingSettings.AlarmDefault < AlarmChoiceCount(false) ? WorkingSettings.AlarmDefault : 0;
     SendDlgItemMessage(page, IDC_ALARM_DEFAULT, CB_SETCURSEL, alarm, 0);
     CheckDlgButton(page, IDC_ALARM_ALLDAY, WorkingSettings.AlarmAllDay ? BST_CHECKED : BST_UNCHECKED);
-    for (const WCHAR *name : SyncIntervalNames)
-        SendDlgItemMessage(page, IDC_SYNC_INTERVAL, CB_ADDSTRING, 0, (LPARAM)name);
+    AddChoices(page, IDC_SYNC_INTERVAL, IDS_SYNC_INTERVAL_FIRST, 4);
     SendDlgItemMessage(page, IDC_SYNC_INTERVAL, CB_SETCURSEL, SyncIntervalChoice(WorkingSettings.SyncInterval), 0);
 }
 
@@ -97,7 +96,7 @@ static BOOL Apply(HWND page)
 {
     const long start = ReadHour(page, IDC_BAR_START), end = ReadHour(page, IDC_BAR_END);
     if (start >= end || end > LAST_BAR_HOUR) {
-        MessageBox(page, BadHoursText, L"設定", MB_OK | MB_ICONWARNING);
+        MessageBox(page, ProgramString(IDS_BAD_BAR_HOURS), ProgramString(IDS_SETTINGS_CAPTION), MB_OK | MB_ICONWARNING);
         return FALSE;
     }
     NoteByte(&WorkingSettings.FirstDayWeek, (BYTE)SendDlgItemMessage(page, IDC_FIRST_DAY, CB_GETCURSEL, 0, 0),

@@ -2,6 +2,7 @@
 // "変更" button) and the "文字色" page (thirteen text colours in an
 // owner-drawn list with one "変更" button).
 #include "resources/dialogs.h"
+#include "resources/resources.h"
 #include "screen/scaling.h"
 #include "settings/settings.h"
 #include "settingsui/colour_picker.h"
@@ -16,18 +17,18 @@
 struct BackgroundColour {
     COLORREF WorkingCopy::*working;
     COLORREF Settings::*live;
-    const WCHAR *name;  // the picker's title
+    UINT name;  // the picker's title
 };
 
 // In the order of the page: swatch 1047 + i, button 1033 + i.
 static const BackgroundColour BackgroundColours[7] = {
-    {&WorkingCopy::BaseBg, &Settings::BaseBg, L"全体背景"},
-    {&WorkingCopy::WeekBgTop, &Settings::WeekBgTop, L"曜日見出し背景 TOP側"},
-    {&WorkingCopy::WeekBgBtm, &Settings::WeekBgBtm, L"曜日見出し背景 Bottom側"},
-    {&WorkingCopy::DayBgTop, &Settings::DayBgTop, L"日の背景 TOP側"},
-    {&WorkingCopy::DayBgBtm, &Settings::DayBgBtm, L"日の背景 Bottom側"},
-    {&WorkingCopy::TodayBgTop, &Settings::TodayBgTop, L"今日の背景 TOP側"},
-    {&WorkingCopy::TodayBgBtm, &Settings::TodayBgBtm, L"今日の背景 Bottom側"},
+    {&WorkingCopy::BaseBg, &Settings::BaseBg, IDS_BACKGROUND_FIRST},
+    {&WorkingCopy::WeekBgTop, &Settings::WeekBgTop, IDS_BACKGROUND_FIRST + 1},
+    {&WorkingCopy::WeekBgBtm, &Settings::WeekBgBtm, IDS_BACKGROUND_FIRST + 2},
+    {&WorkingCopy::DayBgTop, &Settings::DayBgTop, IDS_BACKGROUND_FIRST + 3},
+    {&WorkingCopy::DayBgBtm, &Settings::DayBgBtm, IDS_BACKGROUND_FIRST + 4},
+    {&WorkingCopy::TodayBgTop, &Settings::TodayBgTop, IDS_BACKGROUND_FIRST + 5},
+    {&WorkingCopy::TodayBgBtm, &Settings::TodayBgBtm, IDS_BACKGROUND_FIRST + 6},
 };
 
 // The page's swatch bitmaps, from its opening until an apply or the close.
@@ -90,7 +91,7 @@ BOOL BackgroundPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         const int i = LOWORD(wParam) - IDC_BG_CHANGE_FIRST;
         if (i < 0 || i >= 7)
             return FALSE;
-        PickColour(page, &(WorkingSettings.*BackgroundColours[i].working), BackgroundColours[i].name);
+        PickColour(page, &(WorkingSettings.*BackgroundColours[i].working), ProgramString(BackgroundColours[i].name));
         PaintBackgroundSwatches();
         RefreshPage(page);
         return TRUE;
@@ -106,19 +107,18 @@ BOOL BackgroundPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 
 struct TextColourItem {
     BYTE index;
-    const WCHAR *label;
+    UINT label;
 };
 
-// Entries 1-7 begin with six ideographic spaces, so that the day names
-// stand under "月曜日" of entry 0; entry 12 likewise under "大安". Saturday
-// comes before Sunday.
+// Entries 1-7 are indented day names under the heading of entry 0 (entry
+// 12 likewise under 11). Saturday comes before Sunday.
 enum { TextColourCount = 13 };
 static const TextColourItem TextColourItems[TextColourCount] = {
-    {0, L"日付文字色　月曜日"}, {1, L"　　　　　　火曜日"}, {2, L"　　　　　　水曜日"},
-    {3, L"　　　　　　木曜日"}, {4, L"　　　　　　金曜日"}, {5, L"　　　　　　土曜日"},
-    {6, L"　　　　　　日曜日"}, {7, L"　　　　　　祝日"},   {8, L"日情報文字色"},
-    {9, L"カーソル色"},         {10, L"年月見出し文字色"}, {11, L"六曜文字色　大安"},
-    {12, L"　　　　　　仏滅"},
+    {0, IDS_TEXT_COLOUR_FIRST},       {1, IDS_TEXT_COLOUR_FIRST + 1},   {2, IDS_TEXT_COLOUR_FIRST + 2},
+    {3, IDS_TEXT_COLOUR_FIRST + 3},   {4, IDS_TEXT_COLOUR_FIRST + 4},   {5, IDS_TEXT_COLOUR_FIRST + 5},
+    {6, IDS_TEXT_COLOUR_FIRST + 6},   {7, IDS_TEXT_COLOUR_FIRST + 7},   {8, IDS_TEXT_COLOUR_FIRST + 8},
+    {9, IDS_TEXT_COLOUR_FIRST + 9},   {10, IDS_TEXT_COLOUR_FIRST + 10}, {11, IDS_TEXT_COLOUR_FIRST + 11},
+    {12, IDS_TEXT_COLOUR_FIRST + 12},
 };
 
 // The setting of each entry's index.
@@ -146,18 +146,18 @@ static void DrawTextColourEntry(HDC dc, const RECT *row, uintptr_t data)
 {
     const TextColourItem *item = (const TextColourItem *)data;
     FillRowSwatch(dc, row, 180, 210, WorkingSettings.*TextColourWorking[item->index]);
-    DrawRowText(dc, row, 0, 180, item->label);
+    DrawRowText(dc, row, 0, 180, ProgramString(item->label));
 }
 
 // The picker's title for a text colour: the entry's label, an indented day
 // name under the heading it stands under ("日付文字色 火曜日").
 static std::wstring TextColourTitle(int index)
 {
-    std::wstring label = TextColourItems[index].label;
+    std::wstring label = ProgramString(TextColourItems[index].label);
     const size_t start = label.find_first_not_of(L'　');
     if (start == 0 || start == std::wstring::npos)
         return label;
-    std::wstring heading = TextColourItems[index < 11 ? 0 : 11].label;
+    std::wstring heading = ProgramString(TextColourItems[index < 11 ? 0 : 11].label);
     heading = heading.substr(0, heading.find(L'　'));
     return heading + L" " + label.substr(start);
 }

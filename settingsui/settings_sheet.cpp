@@ -11,9 +11,6 @@
 #include "settingsui/working_copy.h"
 #include "views/surfaces.h"
 
-const WCHAR SettingsNotSavedText[] =
-    L"設定ファイルに書き込めませんでした。変更は次に起動するまで保たれません。";
-
 // The instance the open sheet loads its menu from, and that menu: the menu
 // bar does not own it, so the sheet frees it when it has closed.
 static HINSTANCE SheetInstance;
@@ -63,14 +60,14 @@ static void LoadStoreCalendarRules(void)
     LoadCalendarRules(calendars);
 }
 
-static PROPSHEETPAGE SheetPage(HINSTANCE instance, int dialog, LPCWSTR title, DLGPROC proc)
+static PROPSHEETPAGE SheetPage(HINSTANCE instance, int dialog, UINT title, DLGPROC proc)
 {
     PROPSHEETPAGE page = {};
     page.dwSize = sizeof page;
     page.dwFlags = PSP_USETITLE | PSP_PREMATURE;
     page.hInstance = instance;
     page.pszTemplate = MAKEINTRESOURCE(dialog);
-    page.pszTitle = title;
+    page.pszTitle = ProgramString(title);
     page.pfnDlgProc = proc;
     return page;
 }
@@ -78,19 +75,19 @@ static PROPSHEETPAGE SheetPage(HINSTANCE instance, int dialog, LPCWSTR title, DL
 void OpenSettingsSheet(HWND owner, HINSTANCE instance)
 {
     const PROPSHEETPAGE pages[] = {
-        SheetPage(instance, IDD_BEHAVIOUR, L"動作", BehaviourPage),
-        SheetPage(instance, IDD_BACKGROUND, L"背景色", BackgroundPage),
-        SheetPage(instance, IDD_TEXT_COLOUR, L"文字色", TextColourPage),
-        SheetPage(instance, IDD_APPT_COLOUR, L"予定の色", ApptColourPage),
-        SheetPage(instance, IDD_ACCOUNTS, L"アカウント", AccountPage),
-        SheetPage(instance, IDD_ABOUT, L"About", AboutPage),
+        SheetPage(instance, IDD_BEHAVIOUR, IDS_PAGE_BEHAVIOUR, BehaviourPage),
+        SheetPage(instance, IDD_BACKGROUND, IDS_PAGE_BACKGROUND, BackgroundPage),
+        SheetPage(instance, IDD_TEXT_COLOUR, IDS_PAGE_TEXT_COLOUR, TextColourPage),
+        SheetPage(instance, IDD_APPT_COLOUR, IDS_PAGE_APPT_COLOUR, ApptColourPage),
+        SheetPage(instance, IDD_ACCOUNTS, IDS_PAGE_ACCOUNTS, AccountPage),
+        SheetPage(instance, IDD_ABOUT, IDS_PAGE_ABOUT, AboutPage),
     };
     PROPSHEETHEADER header = {};
     header.dwSize = sizeof header;
     header.dwFlags = PSH_MAXIMIZE | PSH_USECALLBACK | PSH_PROPSHEETPAGE;
     header.hwndParent = owner;
     header.hInstance = instance;
-    header.pszCaption = L"設定";
+    header.pszCaption = ProgramString(IDS_SETTINGS_CAPTION);
     header.nPages = sizeof pages / sizeof pages[0];
     header.nStartPage = 0;
     header.ppsp = pages;
@@ -112,7 +109,8 @@ void OpenSettingsSheet(HWND owner, HINSTANCE instance)
     // page may have raised the flag before the user cancelled.
     if (confirmed == 1 && WorkingSettings.changed) {
         if (!CommitAndSave(owner))
-            MessageBox(owner, SettingsNotSavedText, L"エラー", MB_OK | MB_ICONERROR);
+            MessageBox(owner, ProgramString(IDS_SETTINGS_NOT_SAVED), ProgramString(IDS_ERROR_CAPTION),
+                       MB_OK | MB_ICONERROR);
     }
     WorkingSettings.changed = 0;
     FreeWorkingCopy();

@@ -21,6 +21,3 @@ int SettingsSheetCallback(HWND sheet, UINT message, LPARAM lParam);
 // Called when the アカウント page has added an account, so that the program
 // syncs it at once; null calls nothing.
 extern void (*AccountAddedHook)(void);
-
-// The message shown when a file of the settings cannot be written.
-extern const WCHAR SettingsNotSavedText[];
