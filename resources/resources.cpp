@@ -112,6 +112,20 @@ static const ResString Strings[] = {
     {IDS_TEXT_COLOUR_FIRST + 10, L"年月見出し文字色"},
     {IDS_TEXT_COLOUR_FIRST + 11, L"六曜文字色　大安"},
     {IDS_TEXT_COLOUR_FIRST + 12, L"　　　　　　仏滅"},
+    {IDS_ACCOUNT_SYNC_FAILED, L"同期失敗"},
+    {IDS_ACCOUNT_NOT_SYNCED, L"未同期"},
+    {IDS_ACCOUNT_STORE_UNREADABLE, L"予定表を読めませんでした。"},
+    {IDS_ACCOUNT_ADD_FAILED, L"アカウントを追加できませんでした。"},
+    {IDS_ACCOUNT_BAD_URL,
+     L"URL は https:// か http:// (予定表ファイルの購読は webcal://) で始め、ユーザー名は含めないでください。"},
+    {IDS_ACCOUNT_NO_PASSWORD, L"パスワードを入力してください。"},
+    {IDS_ACCOUNT_CHECKING, L"サーバーを確認しています…"},
+    {IDS_ACCOUNT_CHOOSE_TO_REMOVE, L"削除するアカウントを一覧から選んでください。"},
+    // The account's name goes between the brackets.
+    {IDS_ACCOUNT_REMOVE_QUESTION, L"アカウント「%ls」と、その予定をこの端末から削除しますか？サーバーの予定は残ります。"},
+    {IDS_ACCOUNT_REMOVE_FAILED, L"アカウントを削除できませんでした。予定表は元のままです。"},
+    {IDS_ACCOUNT_PASSWORD_KEPT, L"アカウントは削除しましたが、パスワードを消せませんでした。"},
+    {IDS_DEFAULT_CALENDAR_FAILED, L"既定の予定表を変更できませんでした。"},
 };
 
 // Menus are listed depth first; MF_END marks the last item of each level.

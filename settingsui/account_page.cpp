@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/sync/accounts.h"
 #include "platform/sync/background.h"
 #include "resources/dialogs.h"
+#include "resources/resources.h"
 #include "settingsui/pages.h"
 #include "settingsui/settings_sheet.h"
 
@@ -60,6 +62,12 @@ static PimStore *OpenStore(std::string *error)
     return PimStoreOpen(path && *path ? path : nullptr, nullptr, error);
 }
 
+// Shows text in a warning box titled as the page.
+static void Warn(HWND owner, LPCWSTR text)
+{
+    MessageBox(owner, text, ProgramString(IDS_PAGE_ACCOUNTS), MB_OK | MB_ICONWARNING);
+}
+
 // An account's row: name, user and when it last synced.
 static std::wstring AccountRow(const PimAccount &a)
 {
@@ -67,9 +75,9 @@ static std::wstring AccountRow(const PimAccount &a)
     if (!a.user.empty())
         row += L"  " + Wide(a.user);
     if (!a.lastError.empty()) {
-        row += L"  同期失敗";
+        row += std::wstring(L"  ") + ProgramString(IDS_ACCOUNT_SYNC_FAILED);
     } else if (a.lastSync == 0) {
-        row += L"  未同期";
+        row += std::wstring(L"  ") + ProgramString(IDS_ACCOUNT_NOT_SYNCED);
     } else {
         time_t t = (time_t)a.lastSync;
         tm local;
@@ -96,7 +104,7 @@ static void FillPage(HWND page)
         PimStoreListCalendars(store, &calendars) != PIM_OK || PimStoreDefaultCalendar(store, &chosen) != PIM_OK) {
         PimStoreClose(store);
         ListedAccounts.clear();
-        SetDlgItemText(page, IDC_ACCOUNT_STATUS, L"予定表を読めませんでした。");
+        SetDlgItemText(page, IDC_ACCOUNT_STATUS, ProgramString(IDS_ACCOUNT_STORE_UNREADABLE));
         return;
     }
     PimStoreClose(store);
@@ -139,8 +147,8 @@ static void AddEnded(const SyncAddOutcome &outcome)
     EnableWindow(GetDlgItem(OpenPage, IDC_ACCOUNT_ADD), TRUE);
     SetDlgItemText(OpenPage, IDC_ACCOUNT_STATUS, L"");
     if (!outcome.ok) {
-        const std::wstring text = L"アカウントを追加できませんでした。\n" + outcome.message;
-        MessageBox(OpenPage, text.c_str(), L"アカウント", MB_OK | MB_ICONWARNING);
+        const std::wstring text = ProgramString(IDS_ACCOUNT_ADD_FAILED) + (L"\n" + outcome.message);
+        Warn(OpenPage, text.c_str());
         return;
     }
     for (int id : {IDC_ACCOUNT_URL, IDC_ACCOUNT_USER, IDC_ACCOUNT_PASSWORD})
@@ -159,21 +167,20 @@ static void AddAccount(HWND page)
     account.name = NameFor(account.url);
     std::string why;
     if (!SyncValidServerUrl(account.url, account.subscription, &why)) {
-        MessageBox(page, L"URL は https:// か http:// (予定表ファイルの購読は webcal://) で始め、ユーザー名は含めないでください。",
-                   L"アカウント", MB_OK | MB_ICONWARNING);
+        Warn(page, ProgramString(IDS_ACCOUNT_BAD_URL));
         return;
     }
     std::wstring typed = FieldText(page, IDC_ACCOUNT_PASSWORD);
     std::string password = Utf8(typed);
     explicit_bzero(&typed[0], typed.size() * sizeof(WCHAR));
     if (!account.user.empty() && password.empty()) {
-        MessageBox(page, L"パスワードを入力してください。", L"アカウント", MB_OK | MB_ICONWARNING);
+        Warn(page, ProgramString(IDS_ACCOUNT_NO_PASSWORD));
         return;
     }
     const char *path = DeviceStorePath();
     if (SyncAddAccountBackground(path ? path : "", account, password, AddEnded)) {
         EnableWindow(GetDlgItem(page, IDC_ACCOUNT_ADD), FALSE);
-        SetDlgItemText(page, IDC_ACCOUNT_STATUS, L"サーバーを確認しています…");
+        SetDlgItemText(page, IDC_ACCOUNT_STATUS, ProgramString(IDS_ACCOUNT_CHECKING));
     }
     password.assign(password.size(), '\0');
 }
@@ -182,13 +189,15 @@ static void RemoveAccount(HWND page)
 {
     const LRESULT row = SendDlgItemMessage(page, IDC_ACCOUNT_LIST, LB_GETCURSEL, 0, 0);
     if (row < 0 || (size_t)row >= ListedAccounts.size()) {
-        MessageBox(page, L"削除するアカウントを一覧から選んでください。", L"アカウント", MB_OK | MB_ICONINFORMATION);
+        MessageBox(page, ProgramString(IDS_ACCOUNT_CHOOSE_TO_REMOVE), ProgramString(IDS_PAGE_ACCOUNTS),
+                   MB_OK | MB_ICONINFORMATION);
         return;
     }
     const std::string name = ListedAccounts[(size_t)row].name;
-    const std::wstring question = L"アカウント「" + Wide(name) +
-                                  L"」と、その予定をこの端末から削除しますか？サーバーの予定は残ります。";
-    if (MessageBox(page, question.c_str(), L"アカウント", MB_YESNO | MB_ICONQUESTION) != IDYES)
+    const std::wstring wideName = Wide(name);
+    std::vector<WCHAR> question(wcslen(ProgramString(IDS_ACCOUNT_REMOVE_QUESTION)) + wideName.size() + 1);
+    swprintf(question.data(), question.size(), ProgramString(IDS_ACCOUNT_REMOVE_QUESTION), wideName.c_str());
+    if (MessageBox(page, question.data(), ProgramString(IDS_PAGE_ACCOUNTS), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     std::string error;
     PimStore *store = OpenStore(&error);
@@ -196,9 +205,9 @@ static void RemoveAccount(HWND page)
     const bool ok = store && SyncRemoveAccount(store, name, &removed, &error);
     PimStoreClose(store);
     if (!ok)
-        MessageBox(page, L"アカウントを削除できませんでした。予定表は元のままです。", L"アカウント", MB_OK | MB_ICONWARNING);
+        Warn(page, ProgramString(IDS_ACCOUNT_REMOVE_FAILED));
     else if (!error.empty())
-        MessageBox(page, L"アカウントは削除しましたが、パスワードを消せませんでした。", L"アカウント", MB_OK | MB_ICONWARNING);
+        Warn(page, ProgramString(IDS_ACCOUNT_PASSWORD_KEPT));
     FillPage(page);
 }
 
@@ -213,7 +222,7 @@ static void Apply(HWND page)
     const bool ok = store && PimStoreSetDefaultCalendar(store, DefaultChoices[(size_t)choice]) == PIM_OK;
     PimStoreClose(store);
     if (!ok)
-        MessageBox(page, L"既定の予定表を変更できませんでした。", L"アカウント", MB_OK | MB_ICONWARNING);
+        Warn(page, ProgramString(IDS_DEFAULT_CALENDAR_FAILED));
 }
 
 BOOL AccountPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
