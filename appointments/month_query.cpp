@@ -1,16 +1,16 @@
 #include "appointments/month_query.h"
-#include "platform/base/time_units.h"
-#include "resources/messages.h"
 
 #include "appointments/session.h"
 #include "calendar/dates.h"
 #include "calendar/month_model.h"
 #include "categories/colour_rules.h"
 #include "platform/base/kernel.h"
+#include "platform/base/time_units.h"
 #include "platform/device/taskbar.h"
 #include "platform/pim/calendars.h"
 #include "platform/pim/poom.h"
 #include "platform/ui/ui.h"
+#include "resources/resources.h"
 #include "settings/settings.h"
 
 #include <cstdlib>
@@ -260,25 +260,20 @@ static int FormatMonthRestriction(IPOutlookApp2 *app, const SYSTEMTIME *first, W
     return 0;
 }
 
-// The task bar's word while the displayed month shows only some of its
-// occurrences; a tap says why.
-static const wchar_t CutStatus[] = L"一部省略";
-
 static void ShowWhyCut(void)
 {
-    MessageBox(GetActiveWindow(),
-               L"この月には、表示しきれないほど細かく繰り返す予定があります。その予定は1日に1000件までを表示しています。",
-               L"予定", MB_OK | MB_ICONINFORMATION);
+    MessageBox(GetActiveWindow(), ProgramString(IDS_MONTH_CUT_REASON), ProgramString(IDS_MONTH_CUT_CAPTION),
+               MB_OK | MB_ICONINFORMATION);
 }
 
-// Shows CutStatus while the month is cut, and takes it away after; another
+// Shows the task bar's word for a cut month while the month is cut, and takes it away after; another
 // word on the task bar (a sync's) stays.
 static void SayWhetherCut(bool cut)
 {
     const std::wstring now = DeviceTaskBarStatus();
     if (cut && now.empty())
-        DeviceSetTaskBarStatus(CutStatus, ShowWhyCut);
-    else if (!cut && now == CutStatus)
+        DeviceSetTaskBarStatus(ProgramString(IDS_MONTH_CUT_STATUS), ShowWhyCut);
+    else if (!cut && now == ProgramString(IDS_MONTH_CUT_STATUS))
         DeviceSetTaskBarStatus(L"", nullptr);
 }
 

@@ -19,7 +19,7 @@ void PrintShownView(HWND window, PrintKind kind, const SYSTEMTIME *day)
     if (dc == nullptr)
         return;
     if (!PrintDocument(dc, PoomStoreOf(PoomApp), request))
-        MessageBox(window, L"印刷できませんでした。", L"印刷", MB_OK | MB_ICONWARNING);
+        MessageBox(window, ProgramString(IDS_PRINT_FAILED), ProgramString(IDS_PRINT_CAPTION), MB_OK | MB_ICONWARNING);
     DeleteDC(dc);
 }
 

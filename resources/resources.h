@@ -79,6 +79,29 @@
 #define IDS_ACCOUNT_PASSWORD_KEPT 370
 #define IDS_DEFAULT_CALENDAR_FAILED 371
 
+// A settings file that could not be read: the box's caption and what it
+// says after the files' paths.
+#define IDS_SETTINGS_FILE_CAPTION 380
+#define IDS_SETTINGS_FILE_BROKEN 381
+
+// A month that shows only some of its occurrences: the task bar's word,
+// what a tap on it says, and that box's caption.
+#define IDS_MONTH_CUT_STATUS 390
+#define IDS_MONTH_CUT_REASON 391
+#define IDS_MONTH_CUT_CAPTION 392
+
+// Syncs: the box's caption, the reports and the task bar's words.
+#define IDS_SYNC_CAPTION 400
+#define IDS_SYNC_FAILED 401
+#define IDS_SYNC_CONFLICTS 402
+#define IDS_SYNC_FAILED_STATUS 403
+#define IDS_SYNC_CONFLICTS_STATUS 404
+#define IDS_SYNC_RUNNING_STATUS 405
+
+// Printing.
+#define IDS_PRINT_CAPTION 410
+#define IDS_PRINT_FAILED 411
+
 // Menus.
 #define IDM_MAIN_MENU 137
 #define IDM_SHEET_MENU 139
@@ -127,6 +150,11 @@
 #define IDM_PAGE_FORWARD 32851
 #define IDM_REFRESH 32852
 #define IDM_SYNC 32853
+
+// The string table (resources/strings.cpp, a library of its own that needs
+// only the platform's base, so that any folder can link it).
+extern const ResString ProgramStrings[];
+extern const int ProgramStringCount;
 
 // The text of string id, L"" when the table has none. The text lives for
 // the process. This function can't fail.

@@ -1,6 +1,7 @@
 #include "settings/settings_place.h"
 
 #include "platform/codepage/files.h"
+#include "resources/resources.h"
 #include "settings/settings_file.h"
 
 #include <cwchar>
@@ -128,9 +129,7 @@ BOOL TakeBrokenSettingsReport(WCHAR *text, size_t capacity)
     }
     if (!any)
         return FALSE;
-    const int n = swprintf(text + used, capacity - used,
-                           L"\n\nこの設定ファイルを読めなかったため、既定の設定を使います。"
-                           L"次に設定を保存するとき、元のファイルは「.broken」を付けた名前で残します。");
+    const int n = swprintf(text + used, capacity - used, L"\n\n%ls", ProgramString(IDS_SETTINGS_FILE_BROKEN));
     if (n < 0)
         text[used] = 0;
     return TRUE;

@@ -123,7 +123,7 @@ void ReportBrokenSettings(HWND owner)
 {
     WCHAR text[4 * SETTINGS_PATH_CAPACITY + 200];
     if (TakeBrokenSettingsReport(text, sizeof text / sizeof text[0]))
-        MessageBox(owner, text, L"設定ファイル", MB_OK | MB_ICONWARNING);
+        MessageBox(owner, text, ProgramString(IDS_SETTINGS_FILE_CAPTION), MB_OK | MB_ICONWARNING);
 }
 
 int LoadStartupData(HWND mainWindow)

@@ -28,7 +28,7 @@ static int MinutesSinceSync = 0;
 
 static void ShowLastReport(void)
 {
-    MessageBox(MainWindow, LastReport.c_str(), L"同期", MB_OK | MB_ICONINFORMATION);
+    MessageBox(MainWindow, LastReport.c_str(), ProgramString(IDS_SYNC_CAPTION), MB_OK | MB_ICONINFORMATION);
 }
 
 // The minutes between syncs: the setting when it is one the 動作 page
@@ -55,11 +55,11 @@ static void RefreshViewsWhenFree(void)
 static void SyncEnded(const SyncOutcome &outcome)
 {
     if (!outcome.ok) {
-        LastReport = L"同期できませんでした。\n" + outcome.message;
-        DeviceSetTaskBarStatus(L"同期失敗", ShowLastReport);
+        LastReport = ProgramString(IDS_SYNC_FAILED) + (L"\n" + outcome.message);
+        DeviceSetTaskBarStatus(ProgramString(IDS_SYNC_FAILED_STATUS), ShowLastReport);
     } else if (outcome.conflicts > 0) {
-        LastReport = L"両方で変更された予定があります。こちらの変更は、件名が「【競合】」で始まる予定として残しました。";
-        DeviceSetTaskBarStatus(L"同期: 競合あり", ShowLastReport);
+        LastReport = ProgramString(IDS_SYNC_CONFLICTS);
+        DeviceSetTaskBarStatus(ProgramString(IDS_SYNC_CONFLICTS_STATUS), ShowLastReport);
     } else {
         DeviceSetTaskBarStatus(L"", nullptr);
     }
@@ -73,7 +73,7 @@ void SyncNow(void)
 {
     MinutesSinceSync = 0;
     if (SyncStartBackground(DeviceStorePath(), SyncEnded))
-        DeviceSetTaskBarStatus(L"同期中…", nullptr);
+        DeviceSetTaskBarStatus(ProgramString(IDS_SYNC_RUNNING_STATUS), nullptr);
 }
 
 // Once a minute: a sync when the interval the settings name has passed.
