@@ -2,6 +2,7 @@
 
 #include "calendar/month_model.h"
 #include "platform/base/kernel.h"
+#include "resources/resources.h"
 #include "settings/settings.h"
 
 #include <cwchar>
@@ -74,5 +75,5 @@ void WeekNumberTitle(int week, int numbering, WCHAR *buffer, int size)
     if (week > 0 && numbering == WeekNumbersIso)
         swprintf(buffer, (size_t)size, L"W%02d", week);
     else if (week > 0 && numbering == WeekNumbersSunday)
-        swprintf(buffer, (size_t)size, L"第%d週", week);
+        swprintf(buffer, (size_t)size, ProgramString(IDS_SUNDAY_WEEK_NUMBER), week);
 }

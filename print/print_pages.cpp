@@ -13,10 +13,10 @@
 #include "platform/base/kernel.h"
 #include "platform/base/time_units.h"
 #include "platform/pim/store.h"
+#include "resources/resources.h"
 #include "settings/settings.h"
 #include "yearview/year_drawing.h"
 
-static const WCHAR *const WeekdayNames[7] = {L"日", L"月", L"火", L"水", L"木", L"金", L"土"};
 
 // Lengths on paper: millimetres in the page's pixels.
 static int Mm(HDC dc, double mm)
@@ -147,12 +147,12 @@ void PrintTitle(const PrintRequest &request, WCHAR *out, int size)
     if (KoyomiOfDay(d.wYear, request.kind == PrintYear ? 12 : d.wMonth, request.kind == PrintYear ? 31 : 1, &koyomi))
         FormatEraYear(&koyomi, era, 24);
     if (request.kind == PrintYear) {
-        swprintf(out, (size_t)size, L"%d年　%ls", d.wYear, era);
+        swprintf(out, (size_t)size, ProgramString(IDS_PRINT_YEAR_TITLE), d.wYear, era);
     } else if (request.kind == PrintWeek) {
         const SYSTEMTIME first = DateOfDays(WeekStart(d));
-        swprintf(out, (size_t)size, L"%d年%d月%d日からの週", first.wYear, first.wMonth, first.wDay);
+        swprintf(out, (size_t)size, ProgramString(IDS_PRINT_WEEK_TITLE), first.wYear, first.wMonth, first.wDay);
     } else {
-        swprintf(out, (size_t)size, L"%d年%d月　%ls", d.wYear, d.wMonth, era);
+        swprintf(out, (size_t)size, ProgramString(IDS_PRINT_MONTH_TITLE), d.wYear, d.wMonth, era);
     }
 }
 
@@ -176,7 +176,8 @@ static void DrawWeekdayHeads(HDC dc, int x, int top, int w, int height)
         const int weekday = (c + AppSettings.FirstDayWeek) % 7;
         RECT r = {x + c * w, top, x + (c + 1) * w, top + height};
         Fill(dc, r, RGB(236, 236, 236));
-        Text(dc, WeekdayNames[weekday], r, 3.5, true, WeekdayColour(weekday), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        Text(dc, ProgramString(IDS_WEEKDAY_SUNDAY + weekday), r, 3.5, true, WeekdayColour(weekday),
+             DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
 }
 
@@ -209,7 +210,7 @@ static void DrawApptLines(HDC dc, const RECT &r, const std::vector<PimOccurrence
     }
     if (shown < count && fit > 0) {
         WCHAR more[16];
-        swprintf(more, 16, L"他%d件", count - shown);
+        swprintf(more, 16, ProgramString(IDS_PRINT_MORE), count - shown);
         RECT line = {r.left, r.top + shown * lineHeight, r.right, r.top + (shown + 1) * lineHeight};
         Text(dc, more, line, mm, true, RGB(90, 90, 90), DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     }
@@ -277,7 +278,7 @@ static void DrawWeekAppts(HDC dc, const RECT &r, const std::vector<PimOccurrence
     DeleteObject(font);
     if (shown < appts.size() && y + moreHeight <= r.bottom) {
         WCHAR more[16];
-        swprintf(more, 16, L"他%d件", (int)(appts.size() - shown));
+        swprintf(more, 16, ProgramString(IDS_PRINT_MORE), (int)(appts.size() - shown));
         Text(dc, more, RECT{r.left, y, r.right, y + moreHeight}, mm, true, RGB(90, 90, 90),
              DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     }
@@ -321,8 +322,8 @@ static void DrawMonthPage(HDC dc, PimStore *store, const PrintRequest &request)
     const int notesWidth = (area.right - area.left) / 6;
     RECT notes = {area.right - notesWidth, area.top, area.right, area.bottom};
     area.right = notes.left - Mm(dc, 4);
-    Text(dc, L"メモ", RECT{notes.left, notes.top, notes.right, notes.top + Mm(dc, 6)}, 3.5, true, RGB(0, 0, 0),
-         DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    Text(dc, ProgramString(IDS_PRINT_NOTES), RECT{notes.left, notes.top, notes.right, notes.top + Mm(dc, 6)}, 3.5,
+         true, RGB(0, 0, 0), DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     HPEN pen = CreatePen(PS_SOLID, std::max(1, Mm(dc, 0.2)), RGB(180, 180, 180));
     HGDIOBJ oldPen = SelectObject(dc, pen);
     for (int y = notes.top + Mm(dc, 14); y < notes.bottom; y += Mm(dc, 8))
@@ -369,7 +370,7 @@ static void DrawWeekPage(HDC dc, PimStore *store, const PrintRequest &request)
         const RECT top = {area.left + c * w, area.top, area.left + (c + 1) * w, area.top + head};
         Fill(dc, top, RGB(236, 236, 236));
         WCHAR label[24];
-        swprintf(label, 24, L"%d/%d (%ls)", day.wMonth, day.wDay, WeekdayNames[WeekdayOf(&day)]);
+        swprintf(label, 24, L"%d/%d (%ls)", day.wMonth, day.wDay, ProgramString(IDS_WEEKDAY_SUNDAY + WeekdayOf(&day)));
         const int pad = Mm(dc, 1.5);
         Text(dc, label, RECT{top.left + pad, top.top, top.right - pad, top.top + head * 3 / 5}, 4, true,
              DayColour(day), DT_LEFT | DT_VCENTER | DT_SINGLELINE);

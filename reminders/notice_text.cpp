@@ -2,10 +2,19 @@
 
 #include "platform/base/kernel.h"
 #include "platform/base/time_units.h"
+#include "resources/resources.h"
 
 #include <cstdio>
+#include <cstdlib>
 
-static const char *const WeekdayNames[7] = {"日", "月", "火", "水", "木", "金", "土"};
+// String id of the string table in UTF-8, as the notices are written.
+static std::string Text(UINT id)
+{
+    char *utf8 = Utf8FromWide(ProgramString(id));
+    std::string text = utf8 ? utf8 : "";
+    free(utf8);
+    return text;
+}
 
 // "3月31日(火)", with the year in front when withYear.
 static std::string Day(PimTime t, bool withYear)
@@ -16,10 +25,11 @@ static std::string Day(PimTime t, bool withYear)
     const long days = DaysFromCivil(y, mo, d);
     const int weekday = (int)(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
     char text[64];
+    const std::string name = Text(IDS_WEEKDAY_SUNDAY + (UINT)weekday);
     if (withYear)
-        snprintf(text, sizeof text, "%d年%u月%u日(%s)", y, mo, d, WeekdayNames[weekday]);
+        snprintf(text, sizeof text, Text(IDS_NOTICE_DAY_WITH_YEAR).c_str(), y, mo, d, name.c_str());
     else
-        snprintf(text, sizeof text, "%u月%u日(%s)", mo, d, WeekdayNames[weekday]);
+        snprintf(text, sizeof text, Text(IDS_NOTICE_DAY).c_str(), mo, d, name.c_str());
     return text;
 }
 
@@ -34,23 +44,24 @@ static std::string Clock(PimTime t)
 
 std::string AlarmWhen(const DueAlarm &a)
 {
+    const std::string until = Text(IDS_NOTICE_UNTIL);
     if (a.allDay) {
         const PimTime last = a.end > a.start ? a.end - SecondsPerDay : a.start;
         if (PimDayStart(last) == PimDayStart(a.start))
-            return Day(a.start, true) + " 終日";
-        return Day(a.start, true) + "〜" + Day(last, false) + " 終日";
+            return Day(a.start, true) + Text(IDS_NOTICE_ALL_DAY);
+        return Day(a.start, true) + until + Day(last, false) + Text(IDS_NOTICE_ALL_DAY);
     }
     std::string when = Day(a.start, true) + " " + Clock(a.start);
     if (a.end == a.start)
         return when;
     if (PimDayStart(a.end) == PimDayStart(a.start))
-        return when + "〜" + Clock(a.end);
-    return when + "〜" + Day(a.end, false) + " " + Clock(a.end);
+        return when + until + Clock(a.end);
+    return when + until + Day(a.end, false) + " " + Clock(a.end);
 }
 
 static std::string Subject(const DueAlarm &a)
 {
-    return a.subject.empty() ? "(件名なし)" : a.subject;
+    return a.subject.empty() ? Text(IDS_NOTICE_NO_SUBJECT) : a.subject;
 }
 
 void AlarmNoticeText(const std::vector<DueAlarm> &alarms, std::string *title, std::string *body)
@@ -65,9 +76,13 @@ void AlarmNoticeText(const std::vector<DueAlarm> &alarms, std::string *title, st
             *body += "\n" + a.location;
         return;
     }
-    *title = "見逃した通知 (" + std::to_string(alarms.size()) + "件)";
+    char text[128];
+    snprintf(text, sizeof text, Text(IDS_NOTICE_MISSED).c_str(), alarms.size());
+    *title = text;
     for (size_t i = 0; i < alarms.size() && i < ALARM_NOTICE_LINES; i++)
         *body += (i ? "\n" : "") + AlarmWhen(alarms[i]) + " " + Subject(alarms[i]);
-    if (alarms.size() > ALARM_NOTICE_LINES)
-        *body += "\nほか " + std::to_string(alarms.size() - ALARM_NOTICE_LINES) + "件";
+    if (alarms.size() > ALARM_NOTICE_LINES) {
+        snprintf(text, sizeof text, Text(IDS_NOTICE_MORE).c_str(), alarms.size() - ALARM_NOTICE_LINES);
+        *body += text;
+    }
 }

@@ -9,6 +9,7 @@
 #include "reminders/alarm_window.h"
 #include "reminders/notice_text.h"
 #include "reminders/reminder_service.h"
+#include "resources/resources.h"
 #include "settings/settings.h"
 
 #include <cstdint>
@@ -71,8 +72,9 @@ static void ShowInBox(const std::vector<DueAlarm> &alarms)
         AlarmNoticeText(alarms, &title, &body);
         const std::string text = alarms.size() == 1 ? title + "\n" + body : body;
         WCHAR *wideText = WideFromUtf8(text.c_str());
-        WCHAR *wideTitle = WideFromUtf8(alarms.size() == 1 ? "通知" : title.c_str());
-        if (wideText && wideTitle && MessageBox(Owner, wideText, wideTitle, MB_OK | MB_ICONINFORMATION) == IDOK)
+        WCHAR *wideTitle = WideFromUtf8(title.c_str());
+        const WCHAR *caption = alarms.size() == 1 ? ProgramString(IDS_NOTICE_CAPTION) : wideTitle;
+        if (wideText && caption && MessageBox(Owner, wideText, caption, MB_OK | MB_ICONINFORMATION) == IDOK)
             ReminderAnswer(alarms, NoticeDismiss);
         free(wideText);
         free(wideTitle);

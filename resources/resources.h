@@ -101,6 +101,25 @@
 // Printing.
 #define IDS_PRINT_CAPTION 410
 #define IDS_PRINT_FAILED 411
+#define IDS_PRINT_YEAR_TITLE 412
+#define IDS_PRINT_WEEK_TITLE 413
+#define IDS_PRINT_MONTH_TITLE 414
+#define IDS_PRINT_MORE 415
+#define IDS_PRINT_NOTES 416
+
+// Reminders: the notices' dates and times (formats for snprintf, in UTF-8
+// once converted) and their words; the weekdays are IDS_WEEKDAY_SUNDAY's.
+#define IDS_NOTICE_DAY_WITH_YEAR 420
+#define IDS_NOTICE_DAY 421
+#define IDS_NOTICE_ALL_DAY 422
+#define IDS_NOTICE_UNTIL 423
+#define IDS_NOTICE_NO_SUBJECT 424
+#define IDS_NOTICE_MISSED 425
+#define IDS_NOTICE_MORE 426
+#define IDS_NOTICE_CAPTION 427
+
+// The week numbers counted from Sunday: a format for swprintf.
+#define IDS_SUNDAY_WEEK_NUMBER 430
 
 // Menus.
 #define IDM_MAIN_MENU 137

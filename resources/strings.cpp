@@ -139,6 +139,20 @@ const ResString ProgramStrings[] = {
     {IDS_SYNC_RUNNING_STATUS, L"同期中…"},
     {IDS_PRINT_CAPTION, L"印刷"},
     {IDS_PRINT_FAILED, L"印刷できませんでした。"},
+    {IDS_PRINT_YEAR_TITLE, L"%d年　%ls"},
+    {IDS_PRINT_WEEK_TITLE, L"%d年%d月%d日からの週"},
+    {IDS_PRINT_MONTH_TITLE, L"%d年%d月　%ls"},
+    {IDS_PRINT_MORE, L"他%d件"},
+    {IDS_PRINT_NOTES, L"メモ"},
+    {IDS_NOTICE_DAY_WITH_YEAR, L"%d年%u月%u日(%s)"},
+    {IDS_NOTICE_DAY, L"%u月%u日(%s)"},
+    {IDS_NOTICE_ALL_DAY, L" 終日"},
+    {IDS_NOTICE_UNTIL, L"〜"},
+    {IDS_NOTICE_NO_SUBJECT, L"(件名なし)"},
+    {IDS_NOTICE_MISSED, L"見逃した通知 (%zu件)"},
+    {IDS_NOTICE_MORE, L"\nほか %zu件"},
+    {IDS_NOTICE_CAPTION, L"通知"},
+    {IDS_SUNDAY_WEEK_NUMBER, L"第%d週"},
 };
 
 const int ProgramStringCount = (int)(sizeof ProgramStrings / sizeof ProgramStrings[0]);
