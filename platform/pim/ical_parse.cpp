@@ -896,6 +896,9 @@ struct RawEvent {
     bool thisAndFuture = false;  // RECURRENCE-ID;RANGE=THISANDFUTURE
     PimTime recurrenceIdDay = 0;  // the date RECURRENCE-ID is written with
     PimTime recurrenceId = 0;
+    // The clock DTSTART is written on: a zone, UTC, or else local time.
+    icaltimezone *startZone = nullptr;
+    bool startUtc = false;
     int sequence = 0;
     int line = 0;
     size_t order = 0;
@@ -961,6 +964,8 @@ bool ReadTimes(ParseContext &ctx, const Block &block, icalcomponent *comp, const
     a.allDay = ts.is_date != 0;
     if (!LocalTime(ctx, block, ps, ts, frame, &a.start))
         return false;
+    ev->startUtc = icaltime_is_utc(ts) != 0;
+    ev->startZone = ev->startUtc || a.allDay ? nullptr : frame.seriesZone;
     icalproperty *pe = icalcomponent_get_first_property(comp, ICAL_DTEND_PROPERTY);
     icalproperty *pd = icalcomponent_get_first_property(comp, ICAL_DURATION_PROPERTY);
     if (pe) {
@@ -1176,16 +1181,30 @@ void ExpandOnce(const PimAppointment &series, PimTime from, PimTime to, SeriesSt
                       cache->starts.size() < PIM_EXPAND_LIMIT;
 }
 
+// Local time of a wall-clock time on the clock the series' DTSTART is
+// written on.
+PimTime OnSeriesClock(const RawEvent &series, PimTime wall)
+{
+    if (series.startZone)
+        return PimUtcToLocal(PimZoneUtcFromWall(wall, series.startZone));
+    return series.startUtc ? PimUtcToLocal(wall) : wall;
+}
+
 // The original start of the series' occurrence an override names: itself
 // when the series has an occurrence there, for a DATE recurrence id of a
-// timed series the first occurrence of that day. False when the series has
-// no such occurrence.
-bool MatchOccurrence(const PimAppointment &series, const RawEvent &ov, const SeriesStarts &cache, PimTime *start)
+// timed series the first occurrence of that day on the series' own clock
+// (so that the date names the same occurrence in every zone). False when
+// the series has no such occurrence.
+bool MatchOccurrence(const RawEvent &master, const RawEvent &ov, const SeriesStarts &cache, PimTime *start)
 {
+    const PimAppointment &series = master.appt;
     if (!series.IsSeries())
         return ov.recurrenceId == series.start;
     PimTime from = ov.recurrenceId;
-    PimTime to = ov.recurrenceIdIsDate && !series.allDay ? from + SecondsPerDay : from + 1;
+    PimTime to = from + 1;
+    if (ov.recurrenceIdIsDate && !series.allDay)
+        from = OnSeriesClock(master, ov.recurrenceIdDay),
+        to = OnSeriesClock(master, ov.recurrenceIdDay + SecondsPerDay);
     // A series of dates names its occurrences by date, whatever form the
     // RECURRENCE-ID takes (a UTC time too).
     if (series.allDay && !ov.recurrenceIdIsDate)
@@ -1264,24 +1283,60 @@ bool StartFormOf(const std::string &text, IcalTimeForm *form)
     return false;
 }
 
-// Kept text whose RECURRENCE-ID has lost its RANGE parameter: a change
-// read as one of its occurrence only goes back out as what it was read as.
-std::string WithoutRange(const std::string &text)
+// Kept text with each of its own lines of property name as edit makes it.
+template <typename F>
+std::string WithOwnLines(const std::string &text, const char *name, F edit)
 {
     std::string out;
     int depth = 0;
     for (std::string line : IcalTextLines(text)) {
         const std::string n = IcalLineName(line);
         depth += n == "BEGIN" ? 1 : n == "END" ? -1 : 0;
-        const size_t colon = line.find(':');
-        const size_t at = Upper(line.substr(0, colon)).find(";RANGE=");
-        if (depth == 1 && n == "RECURRENCE-ID" && at != std::string::npos) {
-            const size_t end = line.find_first_of(";:", at + 1);
-            line.erase(at, (end == std::string::npos ? line.size() : end) - at);
-        }
+        if (depth == 1 && n == name)
+            line = edit(line);
         out += line + "\r\n";
     }
     return out;
+}
+
+// Kept text whose RECURRENCE-ID has lost its RANGE parameter: a change
+// read as one of its occurrence only goes back out as what it was read as.
+std::string WithoutRange(const std::string &text)
+{
+    return WithOwnLines(text, "RECURRENCE-ID", [](std::string line) {
+        const size_t colon = line.find(':');
+        const size_t at = Upper(line.substr(0, colon)).find(";RANGE=");
+        if (at != std::string::npos) {
+            const size_t end = line.find_first_of(";:", at + 1);
+            line.erase(at, (end == std::string::npos ? line.size() : end) - at);
+        }
+        return line;
+    });
+}
+
+// Kept text of a change of series' occurrence at start (local) whose
+// RECURRENCE-ID names it exactly, on the clock and in the form of the
+// series' DTSTART. A date names an occurrence of a timed series only by
+// the day it falls on; written as its time, it names that one when it is
+// read again, in any zone.
+std::string WithRecurrenceIdAt(const std::string &text, const RawEvent &series, PimTime start)
+{
+    std::string dtstart;
+    WithOwnLines(series.appt.ical, "DTSTART", [&](const std::string &line) { return dtstart = line; });
+    const size_t colon = dtstart.rfind(':');
+    if (colon == std::string::npos || colon < 7)
+        return text;
+    const int64_t utc = PimLocalToUtc(start);
+    const PimTime wall = series.startZone ? PimZoneWallFromUtc(utc, series.startZone) : series.startUtc ? utc : start;
+    const std::string rid =
+        "RECURRENCE-ID" + dtstart.substr(7, colon - 7) + ":" + CompactTime(wall) + (series.startUtc ? "Z" : "");
+    return WithOwnLines(text, "RECURRENCE-ID", [&](const std::string &) { return rid; });
+}
+
+// True when a change names an occurrence of a timed series by its date.
+bool DateNamesTime(const RawEvent &series, const RawEvent &change)
+{
+    return change.recurrenceIdIsDate && !series.appt.allDay;
 }
 
 // A change of one occurrence (its original start at) with RANGE=THISANDFUTURE.
@@ -1379,7 +1434,9 @@ void ApplyRangeChanges(ParseContext &ctx, std::vector<RawEvent> &raw, std::vecto
         static_cast<PimEventFields &>(o) = c.change->appt;
         o.recurrenceId = c.at;
         o.cancelled = c.change->cancelled;
-        o.ical = WithoutRange(c.change->appt.ical);
+        const RawEvent &m = raw[c.master];
+        o.ical = DateNamesTime(m, *c.change) ? WithRecurrenceIdAt(c.change->appt.ical, m, c.at)
+                                             : WithoutRange(c.change->appt.ical);
         raw[c.master].appt.overrides.push_back(o);
     };
     // Further changes first join the series as changes of one occurrence,
@@ -1388,8 +1445,14 @@ void ApplyRangeChanges(ParseContext &ctx, std::vector<RawEvent> &raw, std::vecto
     for (const RangeChange &c : changes) {
         if (raw[c.master].cancelled)
             continue;
+        // A move between times and dates has no length that the rule, the
+        // removed dates and the changes could follow.
+        const bool allDay = raw[c.master].appt.allDay;
         if (ctx.oneObject)
             asOccurrence(c, "in a calendar object of one event");
+        else if (!c.change->cancelled && c.change->appt.allDay != allDay)
+            asOccurrence(c, std::string("cannot be applied (it makes ") +
+                                (allDay ? "a series of dates a timed one)" : "a timed series one of dates)"));
         else if (changed.insert(c.master).second)
             splits.push_back(&c);
         else
@@ -1475,10 +1538,12 @@ std::vector<RawEvent *> Assemble(ParseContext &ctx, std::vector<RawEvent> &raw,
         auto it = ov.isOverride ? master.find(ov.appt.uid) : master.end();
         if (it == master.end())
             continue;
-        const PimTime earliest = std::min(ov.recurrenceId, ov.recurrenceIdDay);
-        auto span = spans.emplace(it->second, std::make_pair(earliest, ov.recurrenceId)).first;
+        // A date names a day on the series' clock, up to a day off local.
+        const PimTime earliest = std::min(ov.recurrenceId, ov.recurrenceIdDay - SecondsPerDay);
+        const PimTime latest = std::max(ov.recurrenceId, ov.recurrenceIdDay + SecondsPerDay);
+        auto span = spans.emplace(it->second, std::make_pair(earliest, latest)).first;
         span->second.first = std::min(span->second.first, earliest);
-        span->second.second = std::max(span->second.second, ov.recurrenceId);
+        span->second.second = std::max(span->second.second, latest);
     }
     std::map<size_t, SeriesStarts> expanded;
     std::vector<bool> dropMaster(raw.size(), false);
@@ -1500,7 +1565,7 @@ std::vector<RawEvent *> Assemble(ParseContext &ctx, std::vector<RawEvent> &raw,
             if (!cache->ready && series.IsSeries())
                 ExpandOnce(series, spans[it->second].first, spans[it->second].second + SecondsPerDay, cache);
         }
-        if (it != master.end() && MatchOccurrence(raw[it->second].appt, ov, *cache, &original)) {
+        if (it != master.end() && MatchOccurrence(raw[it->second], ov, *cache, &original)) {
             RawEvent &m = raw[it->second];
             if (!m.appt.IsSeries()) {
                 // A changed single event: the change is the event.
@@ -1528,7 +1593,7 @@ std::vector<RawEvent *> Assemble(ParseContext &ctx, std::vector<RawEvent> &raw,
             static_cast<PimEventFields &>(o) = ov.appt;
             o.recurrenceId = original;
             o.cancelled = ov.cancelled;
-            o.ical = std::move(ov.appt.ical);
+            o.ical = DateNamesTime(m, ov) ? WithRecurrenceIdAt(ov.appt.ical, m, original) : std::move(ov.appt.ical);
             auto same = std::find_if(m.appt.overrides.begin(), m.appt.overrides.end(),
                                      [&](const PimOverride &x) { return x.recurrenceId == original; });
             if (same != m.appt.overrides.end())

@@ -227,6 +227,68 @@ TEST(IcalImport, ReadsWhatRealCalendarsWrite)
     }
 }
 
+// A date names an occurrence of a timed series by the day it falls on in
+// the series' own zone (or UTC), not in the machine's; it goes out as that
+// occurrence's time and is read back as the same one.
+TEST(IcalImport, DateRecurrenceIdOfATimedSeriesNamesThatDaysOccurrence)
+{
+    const std::string berlin = "BEGIN:VEVENT\nUID:a\nDTSTART;TZID=Europe/Berlin:20240301T233000\n"
+                               "RRULE:FREQ=DAILY;COUNT=3\nSUMMARY:x\nEND:VEVENT\n";
+    const std::string daily4 = "BEGIN:VEVENT\nUID:a\nRRULE:FREQ=DAILY;COUNT=4\nDTSTART:20240301T100000\n"
+                               "DTEND:20240301T110000\nSUMMARY:old\nEND:VEVENT\n";
+    const MessyCase cases[] = {
+        {"the day on the series' zone",
+         Calendar(berlin + "BEGIN:VEVENT\nUID:a\nRECURRENCE-ID;VALUE=DATE:20240302\n"
+                           "DTSTART;TZID=Europe/Berlin:20240302T200000\nSUMMARY:moved\nEND:VEVENT"),
+         {"2024-03-02T07:30 2024-03-02T07:30 0 x", "2024-03-03T04:00 2024-03-03T04:00 0 moved",
+          "2024-03-04T07:30 2024-03-04T07:30 0 x"},
+         nullptr},
+        {"the day in UTC for a series in UTC",
+         Calendar("BEGIN:VEVENT\nUID:a\nDTSTART:20240301T230000Z\nRRULE:FREQ=DAILY;COUNT=3\nSUMMARY:x\nEND:VEVENT\n"
+                  "BEGIN:VEVENT\nUID:a\nRECURRENCE-ID;VALUE=DATE:20240302\nDTSTART:20240303T000000Z\n"
+                  "SUMMARY:moved\nEND:VEVENT"),
+         {"2024-03-02T08:00 2024-03-02T08:00 0 x", "2024-03-03T09:00 2024-03-03T09:00 0 moved",
+          "2024-03-04T08:00 2024-03-04T08:00 0 x"},
+         nullptr},
+        {"a second RANGE=THISANDFUTURE by date changes its own occurrence only",
+         Calendar(daily4 + "BEGIN:VEVENT\nUID:a\nRECURRENCE-ID;RANGE=THISANDFUTURE:20240302T100000\n"
+                           "DTSTART:20240302T120000\nDTEND:20240302T130000\nSUMMARY:new\nEND:VEVENT\n"
+                           "BEGIN:VEVENT\nUID:a\nRECURRENCE-ID;RANGE=THISANDFUTURE;VALUE=DATE:20240303\n"
+                           "DTSTART:20240303T080000\nSUMMARY:newer\nEND:VEVENT"),
+         {"2024-03-01T10:00 2024-03-01T11:00 0 old", "2024-03-02T12:00 2024-03-02T13:00 0 new",
+          "2024-03-03T08:00 2024-03-03T08:00 0 newer", "2024-03-04T12:00 2024-03-04T13:00 0 new"},
+         "on a series changed so from an earlier occurrence"},
+        {"RANGE=THISANDFUTURE that makes a timed series one of dates changes its own occurrence only",
+         Calendar(daily4 + "BEGIN:VEVENT\nUID:a\nRECURRENCE-ID;RANGE=THISANDFUTURE;VALUE=DATE:20240301\n"
+                           "DTSTART;VALUE=DATE:20240301\nSUMMARY:day\nEND:VEVENT\n"
+                           "BEGIN:VEVENT\nUID:a\nRECURRENCE-ID;RANGE=THISANDFUTURE:20240303T100000\n"
+                           "DTSTART:20240303T140000\nSUMMARY:later\nEND:VEVENT"),
+         {"2024-03-01T00:00 2024-03-02T00:00 1 day", "2024-03-02T10:00 2024-03-02T11:00 0 old",
+          "2024-03-03T14:00 2024-03-03T14:00 0 later", "2024-03-04T14:00 2024-03-04T14:00 0 later"},
+         "a timed series one of dates"},
+    };
+    for (const MessyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        PimStore *a = OpenTestStore(dir.File("a.vol"));
+        PimStore *b = OpenTestStore(dir.File("b.vol"));
+        IcalReport report;
+        ASSERT_TRUE(IcalImport(a, c.text.data(), c.text.size(), &report)) << report.line << ": " << report.error;
+        EXPECT_EQ(Occurrences(a, March2024, April2024), c.expected);
+        bool found = !c.warning;
+        for (const std::string &w : report.warnings)
+            found = found || w.find(c.warning) != std::string::npos;
+        EXPECT_TRUE(found) << "no warning holding: " << c.warning;
+        std::string first, error;
+        ASSERT_TRUE(IcalExport(a, &first, &error));
+        ASSERT_TRUE(IcalImport(b, first.data(), first.size(), &report)) << report.line << ": " << report.error;
+        EXPECT_EQ(Occurrences(b, March2024, April2024), c.expected) << first;
+        EXPECT_EQ(StableExport(b), StableExport(a));
+        PimStoreClose(a);
+        PimStoreClose(b);
+    }
+}
+
 TEST(IcalImport, ReadsCategoriesClassAndBusyStatus)
 {
     const std::string text = Calendar(
