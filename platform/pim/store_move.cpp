@@ -90,10 +90,13 @@ std::string EachRule(const std::string &rrule, F change)
     return out;
 }
 
-// One rule of a series moved by delta (days: whole days crossed): UNTIL in
-// its own form, plain weekdays and days of the month along.
-std::string MovedRule(const std::string &rrule, PimTime delta, int64_t days)
+// One rule of a series moved by shift (days: whole days crossed): UNTIL in
+// its own form, plain weekdays and days of the month along. A UTC UNTIL
+// moves as an occurrence at that instant does, on the series' clock: across
+// a change of summer time its instant moves by an hour more or less.
+std::string MovedRule(const std::string &rrule, const SeriesShift &shift, int64_t days)
 {
+    const PimTime delta = shift.clockDelta;
     PimRule rule;
     if (rrule.empty() || !PimParseRule(rrule, &rule, nullptr))
         return rrule;
@@ -103,15 +106,15 @@ std::string MovedRule(const std::string &rrule, PimTime delta, int64_t days)
     else if (rule.untilKind == PIM_UNTIL_FLOATING)
         out = PimRuleWithPart(out, "UNTIL", Civil(rule.until + delta, true));
     else if (rule.untilKind == PIM_UNTIL_UTC)
-        out = PimRuleWithPart(out, "UNTIL", Civil(rule.until + delta, true) + "Z");
-    const int shift = (int)(((days % 7) + 7) % 7);
+        out = PimRuleWithPart(out, "UNTIL", Civil(PimLocalToUtc(shift(PimUtcToLocal(rule.until))), true) + "Z");
+    const int weekdays = (int)(((days % 7) + 7) % 7);
     bool plainDays = !rule.byday.empty();
     for (const PimByDay &d : rule.byday)
         plainDays = plainDays && d.ordinal == 0;
-    if (shift != 0 && plainDays) {
+    if (weekdays != 0 && plainDays) {
         std::string list;
         for (const PimByDay &d : rule.byday)
-            list += (list.empty() ? "" : ",") + std::string(WeekdayCodes[(d.weekday + shift) % 7]);
+            list += (list.empty() ? "" : ",") + std::string(WeekdayCodes[(d.weekday + weekdays) % 7]);
         out = PimRuleWithPart(out, "BYDAY", list);
     }
     // Days of the month move when none leaves the days every month has.
@@ -179,7 +182,7 @@ void PimShiftSeries(PimAppointment *a, PimTime delta)
         if (!o.cancelled)
             o.start += delta, o.end += delta;
     }
-    a->rrule = EachRule(a->rrule, [&](const std::string &rule) { return MovedRule(rule, shift.clockDelta, days); });
+    a->rrule = EachRule(a->rrule, [&](const std::string &rule) { return MovedRule(rule, shift, days); });
     a->start += delta;
     a->end += delta;
 }

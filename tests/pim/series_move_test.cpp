@@ -215,6 +215,25 @@ TEST_F(SeriesMove, AZonedSeriesMovesOnItsZonesClockAcrossSummerTime)
     EXPECT_EQ(Texts(All()), expected);
 }
 
+TEST_F(SeriesMove, AUtcUntilMovesWithTheLastOccurrenceAcrossSummerTime)
+{
+    // Its last occurrence, 10:00 in Berlin on 3 April, is 08:00 UTC in
+    // summer time; five days back on Tokyo's clock it is 09:00 in Berlin,
+    // 08:00 UTC again, where an UNTIL moved by the wall clock's five days
+    // and an hour would end the series an hour too soon.
+    PimAppointment a;
+    a.subject = "berlin";
+    a.tzid = "Europe/Berlin";
+    a.start = PimTimeFromCivil(2024, 4, 1, 17, 0);
+    a.end = a.start + 1800;
+    a.rrule = "FREQ=DAILY;UNTIL=20240403T080000Z";
+    ASSERT_EQ(PimStoreInsert(store, &a), PIM_OK) << PimStoreError(store);
+    ASSERT_EQ(PimStoreMoveSeries(store, a.id, PIM_TIME_MIN, -5 * 86400, nullptr), PIM_OK) << PimStoreError(store);
+    const std::vector<std::string> expected = {"2024-03-27T17:00+1800 berlin", "2024-03-28T17:00+1800 berlin",
+                                               "2024-03-29T17:00+1800 berlin"};
+    EXPECT_EQ(Texts(All()), expected);
+}
+
 TEST_F(SeriesMove, DeletingTheFollowingKeepsExactlyTheEarlierOccurrences)
 {
     const struct {
