@@ -887,6 +887,17 @@ int64_t InstantOf(icalcomponent *comp, icalproperty_kind kind)
     return icaltime_is_utc(t) ? wall : PimLocalToUtc(wall);
 }
 
+// "YYYYMMDDTHHMMSS" of a time, for made-up UIDs.
+std::string CompactTime(PimTime t)
+{
+    int y;
+    unsigned mo, d, h, mi, s;
+    PimTimeToCivil(t, &y, &mo, &d, &h, &mi, &s);
+    char text[32];
+    snprintf(text, sizeof text, "%04d%02u%02uT%02u%02u%02u", y, mo, d, h, mi, s);
+    return text;
+}
+
 // A VEVENT as read, before overrides are matched with their series.
 struct RawEvent {
     PimAppointment appt;   // for an override, the fields and the rule-less times; ical its text
@@ -895,6 +906,7 @@ struct RawEvent {
     bool recurrenceIdIsDate = false;
     bool thisAndFuture = false;  // RECURRENCE-ID;RANGE=THISANDFUTURE
     PimTime recurrenceIdDay = 0;  // the date RECURRENCE-ID is written with
+    std::string recurrenceIdText;  // its time as written, "YYYYMMDDTHHMMSS" ("...Z" in UTC)
     PimTime recurrenceId = 0;
     // The clock DTSTART is written on: a zone, UTC, or else local time.
     icaltimezone *startZone = nullptr;
@@ -1103,6 +1115,10 @@ bool ReadEvent(ParseContext &ctx, const Block &block, icalcomponent *comp, RawEv
         icaltimetype t = icalproperty_get_recurrenceid(rid);
         ev->recurrenceIdIsDate = t.is_date != 0;
         ev->recurrenceIdDay = PimTimeFromCivil(t.year, (unsigned)t.month, (unsigned)t.day);
+        ev->recurrenceIdText = CompactTime(PimTimeFromCivil(t.year, (unsigned)t.month, (unsigned)t.day,
+                                                            t.is_date ? 0 : t.hour, t.is_date ? 0 : t.minute,
+                                                            t.is_date ? 0 : std::min(t.second, 59))) +
+                               (icaltime_is_utc(t) ? "Z" : "");
         if (!LocalTime(ctx, block, rid, t, frame, &ev->recurrenceId))
             return false;
         PimAppointment probe;
@@ -1139,17 +1155,6 @@ bool ReadEvent(ParseContext &ctx, const Block &block, icalcomponent *comp, RawEv
         a.tzid.clear();
     }
     return true;
-}
-
-// "YYYYMMDDTHHMMSS" of a local time, for made-up UIDs.
-std::string CompactTime(PimTime t)
-{
-    int y;
-    unsigned mo, d, h, mi, s;
-    PimTimeToCivil(t, &y, &mo, &d, &h, &mi, &s);
-    char text[32];
-    snprintf(text, sizeof text, "%04d%02u%02uT%02u%02u%02u", y, mo, d, h, mi, s);
-    return text;
 }
 
 // The occurrences of one series that its overrides may name, expanded
@@ -1314,6 +1319,16 @@ std::string WithoutRange(const std::string &text)
     });
 }
 
+// "YYYYMMDDTHHMMSS" of a local time on the clock the series' DTSTART is
+// written on ("...Z" for UTC): the same in every zone.
+std::string SeriesClockText(const RawEvent &series, PimTime start)
+{
+    const int64_t utc = PimLocalToUtc(start);
+    if (series.startZone)
+        return CompactTime(PimZoneWallFromUtc(utc, series.startZone));
+    return series.startUtc ? CompactTime(utc) + "Z" : CompactTime(start);
+}
+
 // Kept text of a change of series' occurrence at start (local) whose
 // RECURRENCE-ID names it exactly, on the clock and in the form of the
 // series' DTSTART. A date names an occurrence of a timed series only by
@@ -1326,10 +1341,7 @@ std::string WithRecurrenceIdAt(const std::string &text, const RawEvent &series, 
     const size_t colon = dtstart.rfind(':');
     if (colon == std::string::npos || colon < 7)
         return text;
-    const int64_t utc = PimLocalToUtc(start);
-    const PimTime wall = series.startZone ? PimZoneWallFromUtc(utc, series.startZone) : series.startUtc ? utc : start;
-    const std::string rid =
-        "RECURRENCE-ID" + dtstart.substr(7, colon - 7) + ":" + CompactTime(wall) + (series.startUtc ? "Z" : "");
+    const std::string rid = "RECURRENCE-ID" + dtstart.substr(7, colon - 7) + ":" + SeriesClockText(series, start);
     return WithOwnLines(text, "RECURRENCE-ID", [&](const std::string &) { return rid; });
 }
 
@@ -1500,7 +1512,7 @@ void ApplyRangeChanges(ParseContext &ctx, std::vector<RawEvent> &raw, std::vecto
                     o.ical = was.ical;
         const std::vector<PimOverride> moved = following.overrides;
         TakeChange(&following, c->change->appt, c->at);
-        following.uid = m.appt.uid + "/" + CompactTime(c->at);
+        following.uid = m.appt.uid + "/" + SeriesClockText(m, c->at);
         following.ical = SeriesTextOf(*c->change, following, before.ical, now);
         FollowSeriesTexts(&following, moved, now);
         RawEvent tail;
@@ -1607,7 +1619,7 @@ std::vector<RawEvent *> Assemble(ParseContext &ctx, std::vector<RawEvent> &raw,
         // No series to change: the occurrence stands on its own.
         if (it != master.end())
             Warn(ctx.report, ov.line, "RECURRENCE-ID names no occurrence of its series: imported as its own event");
-        ov.appt.uid += "/" + CompactTime(ov.recurrenceId);
+        ov.appt.uid += "/" + ov.recurrenceIdText;
         if (!singleUids.insert(ov.appt.uid).second)
             continue;
         singles.push_back(&ov);

@@ -126,6 +126,25 @@ TEST(PimTool, ImportSaysWhichLineItSkippedAndExitsByWhatItImported)
     }
 }
 
+TEST(PimTool, ImportOfTheSameFileInAnotherZoneUpdatesWhatTheFirstAdded)
+{
+    // The store makes UIDs up for the series a change from an occurrence
+    // on starts and for a change without its series.
+    TempDir dir;
+    const std::string store = dir.File("pim.vol"), file = dir.File("in.ics");
+    WriteFile(file, Calendar("BEGIN:VEVENT\nUID:s\nDTSTART;TZID=Europe/Berlin:20240301T100000\n"
+                             "RRULE:FREQ=WEEKLY;COUNT=6\nSUMMARY:weekly\nEND:VEVENT\nBEGIN:VEVENT\nUID:s\n"
+                             "RECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/Berlin:20240315T100000\n"
+                             "DTSTART;TZID=Europe/Berlin:20240315T140000\nSUMMARY:later\nEND:VEVENT\n"
+                             "BEGIN:VEVENT\nUID:alone\nRECURRENCE-ID:20240320T090000Z\nDTSTART:20240320T090000Z\n"
+                             "SUMMARY:alone\nEND:VEVENT"));
+    std::string out, err;
+    ASSERT_EQ(RunTool(store, {"import", file}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("3 added, 0 updated"), std::string::npos) << out;
+    ASSERT_EQ(RunTool(store, {"import", file}, &out, &err, {"TZ=America/New_York"}), 0) << err;
+    EXPECT_NE(out.find("0 added, 3 updated"), std::string::npos) << out;
+}
+
 TEST(PimTool, ListOfARunawayRuleShowsEveryDayAndSaysItCut)
 {
     TempDir dir;
