@@ -61,6 +61,19 @@ std::vector<std::string> TextsOf(const PimAppointment &a, int64_t now)
     return texts;
 }
 
+// The earliest time an appointment's texts name: an extra date, a removed
+// one or a changed occurrence may come before its start.
+PimTime EarliestTime(const PimAppointment &a)
+{
+    PimTime t = a.start;
+    for (const std::vector<PimTime> *list : {&a.rdates, &a.exdates, &a.exdays})
+        for (PimTime x : *list)
+            t = std::min(t, x);
+    for (const PimOverride &o : a.overrides)
+        t = std::min({t, o.recurrenceId, o.cancelled ? o.recurrenceId : o.start});
+    return t;
+}
+
 }  // namespace
 
 std::string IcalWrite(const std::vector<PimAppointment> &appointments)
@@ -69,13 +82,14 @@ std::string IcalWrite(const std::vector<PimAppointment> &appointments)
         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Mebirako//mebirako-pim//JA\r\nCALSCALE:GREGORIAN\r\n";
     const int64_t now = PimNowUtc();
     std::string events;
-    // The zones the events name, each with the first start that uses it.
+    // The zones the events name, each with the earliest time that uses it.
     std::map<std::string, PimTime> zones;
     for (const PimAppointment &a : appointments) {
+        const PimTime earliest = EarliestTime(a);
         for (const std::string &text : TextsOf(a, now)) {
             for (const std::string &tzid : IcalTzidsOf(text)) {
-                auto it = zones.emplace(tzid, a.start).first;
-                it->second = std::min(it->second, a.start);
+                auto it = zones.emplace(tzid, earliest).first;
+                it->second = std::min(it->second, earliest);
             }
             events += IcalFold(text);
         }

@@ -518,6 +518,34 @@ TEST(IcalImport, MadridSeriesKeepsItsZoneAcrossSummerTime)
     PimStoreClose(store);
 }
 
+TEST(IcalExport, AZoneCoversEveryTimeItsEventsName)
+{
+    // Times before the start: an extra date, and a first occurrence moved
+    // a year and a half earlier.
+    const std::string text = Calendar(
+        "BEGIN:VEVENT\nUID:a\nDTSTART;TZID=Europe/Berlin:20240601T100000\n"
+        "RDATE;TZID=Europe/Berlin:20220110T100000\nSUMMARY:rdate\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:b\nDTSTART;TZID=America/New_York:20240601T100000\nRRULE:FREQ=WEEKLY;COUNT=3\n"
+        "SUMMARY:moved\nEND:VEVENT\nBEGIN:VEVENT\nUID:b\nRECURRENCE-ID;TZID=America/New_York:20240601T100000\n"
+        "DTSTART;TZID=America/New_York:20221201T100000\nSUMMARY:moved\nEND:VEVENT");
+    TempDir dir;
+    PimStore *store = OpenTestStore(dir.File("pim.vol"));
+    IcalReport report;
+    ASSERT_TRUE(IcalImport(store, text.data(), text.size(), &report)) << report.line << ": " << report.error;
+    std::string out, error;
+    ASSERT_TRUE(IcalExport(store, &out, &error));
+    PimStoreClose(store);
+    // The first observance of each zone, before the first time it serves.
+    for (const auto &[zone, first] : {std::pair<std::string, std::string>{"Europe/Berlin", "20220110T100000"},
+                                      {"America/New_York", "20221201T100000"}}) {
+        SCOPED_TRACE(zone);
+        const size_t at = out.find("TZID:" + zone + "\r\n");
+        ASSERT_NE(at, std::string::npos) << out;
+        const size_t start = out.find("DTSTART:", at) + 8;
+        EXPECT_LT(out.substr(start, 15), first) << out.substr(at, 400);
+    }
+}
+
 TEST(IcalExport, RoundTripGivesTheSameEvents)
 {
     const std::string text = Calendar(
