@@ -1660,12 +1660,35 @@ std::vector<RawEvent *> Assemble(ParseContext &ctx, std::vector<RawEvent> &raw,
 
 // Reads one VEVENT block into ev. Returns false (report->line and error
 // set to the fault) when the event cannot be read.
+// False (report filled) when a time of the event holds a ':' in its value:
+// a parameter cannot hold one unquoted, and a reader that took the first
+// part for the TZID would read another time than the text says.
+bool TimesWellFormed(ParseContext &ctx, const Block &block)
+{
+    static const std::set<std::string> times = {"DTSTART", "DTEND", "RECURRENCE-ID", "EXDATE", "RDATE"};
+    int depth = 0;
+    for (size_t k = block.first + 1; k < block.last; k++) {
+        LineParts parts;
+        std::string reason;
+        if (!SplitContentLine((*ctx.lines)[k].text, &parts, &reason))
+            continue;
+        depth += parts.name == "BEGIN" ? 1 : parts.name == "END" ? -1 : 0;
+        if (depth == 0 && times.count(parts.name) && parts.value.find(':') != std::string::npos) {
+            Fail(ctx.report, (*ctx.lines)[k].number, "unreadable value in " + parts.name + ": " + parts.value);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ReadBlock(ParseContext &ctx, const Block &block, RawEvent *ev)
 {
     if (block.faultLine) {
         Fail(ctx.report, block.faultLine, block.fault);
         return false;
     }
+    if (!TimesWellFormed(ctx, block))
+        return false;
     icalcomponent *comp = ParseBlock(*ctx.lines, block);
     if (!comp || icalcomponent_isa(comp) != ICAL_VEVENT_COMPONENT) {
         if (comp)

@@ -449,6 +449,8 @@ TEST(IcalImport, SkipsAnEventThatCannotBeReadWithItsLineAndReadsTheRest)
         {"an alarm left open", "BEGIN:VEVENT\nUID:x\nDTSTART:20240301T100000\nBEGIN:VALARM\nEND:VEVENT", 13,
          "END:VALARM was expected"},
         {"unreadable DTSTART", "BEGIN:VEVENT\nUID:x\nSUMMARY:s\nDTSTART:tomorrow\nEND:VEVENT", 12, "DTSTART"},
+        {"a ':' in a time's value", "BEGIN:VEVENT\nUID:x\nDTSTART;TZID=Europe/Berlin:2024in:20240301T100000\nEND:VEVENT",
+         11, "unreadable value in DTSTART"},
         {"unreadable RRULE", "BEGIN:VEVENT\nUID:x\nDTSTART:20240301T100000\nRRULE:FREQ=SOMETIMES\nEND:VEVENT", 12,
          "RRULE"},
         {"impossible date", "BEGIN:VEVENT\nUID:x\nDTSTART:20240301T100000\nDTEND:20241345T250000\nEND:VEVENT", 12,
