@@ -198,15 +198,6 @@ void PaintMainWindow(HWND hwnd)
     EndPaint(hwnd, &ps);
 }
 
-static LRESULT OnDrawItem(const DRAWITEMSTRUCT *item)
-{
-    if (item->CtlID == IDC_PREV_MONTH || item->CtlID == IDC_NEXT_MONTH)
-        DrawStepButton(item, item->CtlID == IDC_PREV_MONTH);
-    else if (item->CtlID == IDC_DAY_LIST)
-        DrawDayListItem(item);
-    return 0;
-}
-
 // Paints a window (and its children) now.
 static void RepaintNow(HWND hwnd)
 {
@@ -226,11 +217,8 @@ static LRESULT OnKeyDown(HWND hwnd, WPARAM key)
 {
     const int previous = MonthModel.selection;
     if (key == VK_RETURN) {
-        SetFocus(DayList);
-        SendMessage(DayList, LB_SETCURSEL, 0, 0);
+        EnterViewList(DayList, MainMenuBar);
         RepaintNow(DayList);
-        EnableItemCommands(MainMenuBar);
-        DrawMenuBar(MainMenuBar);
         return 0;
     }
     if (previous == NoSelection)
@@ -359,8 +347,11 @@ void ShowWeekView(HWND hwnd)
 
 LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (HandleShellMessage(hwnd, msg, wParam, lParam, &ShellActivateInfo))
-        return 0;
+    const ViewInput view = {&ShellActivateInfo, IDC_PREV_MONTH, IDC_NEXT_MONTH, IDC_DAY_LIST,   DayList,
+                            DrawDayListItem,    OnKeyDown,      OnVKeyToItem,   OnLButtonDown, RunMonthCommand};
+    LRESULT result;
+    if (HandleViewMessage(view, hwnd, msg, wParam, lParam, &result))
+        return result;
     switch (msg) {
     case WM_CREATE:
         return OnCreate(hwnd);
@@ -369,27 +360,8 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         PaintMainWindow(hwnd);
         return 0;
-    case WM_DRAWITEM:
-        return OnDrawItem((const DRAWITEMSTRUCT *)lParam);
-    case WM_KEYDOWN:
-        return OnKeyDown(hwnd, wParam);
-    case WM_VKEYTOITEM:
-        return OnVKeyToItem(hwnd, wParam);
-    case WM_LBUTTONDOWN:
-        return OnLButtonDown(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-    case WM_COMMAND:
-        // A double click on a row opens it, as Right does.
-        if (LOWORD(wParam) == IDC_DAY_LIST && HIWORD(wParam) == LBN_DBLCLK)
-            return OnVKeyToItem(hwnd, MAKEWPARAM(VK_RIGHT, ListSelection(DayList)));
-        if (RunMonthCommand(hwnd, wParam))
-            return 0;
-        break;
     case WM_COPYDATA:
         return TakeCopyData(hwnd, (const COPYDATASTRUCT *)lParam);
-    case WM_MOUSEWHEEL:
-        // Over the grid (the list scrolls itself): a month a notch.
-        StepByWheel(hwnd, GET_WHEEL_DELTA_WPARAM(wParam));
-        return 0;
     case PIM_ITEM_CHANGED_REMOTE:
         ShowStoreAsItIs(hwnd);
         return 0;

@@ -57,6 +57,51 @@ void DrawStepButton(const DRAWITEMSTRUCT *item, BOOL back)
         ImageList_Draw(images, pressed ? 0 : 1, item->hDC, r.left, r.top, ILD_NORMAL);
 }
 
+BOOL HandleViewMessage(const ViewInput &view, HWND window, UINT msg, WPARAM wParam, LPARAM lParam,
+                       LRESULT *result)
+{
+    *result = 0;
+    if (HandleShellMessage(window, msg, wParam, lParam, view.activation))
+        return TRUE;
+    switch (msg) {
+    case WM_DRAWITEM: {
+        const DRAWITEMSTRUCT *item = (const DRAWITEMSTRUCT *)lParam;
+        if (item->CtlID == view.prevButton || item->CtlID == view.nextButton)
+            DrawStepButton(item, item->CtlID == view.prevButton);
+        else if (item->CtlID == view.listId)
+            view.drawListItem(item);
+        return TRUE;
+    }
+    case WM_KEYDOWN:
+        *result = view.keyDown(window, wParam);
+        return TRUE;
+    case WM_VKEYTOITEM:
+        *result = view.listKey(window, wParam);
+        return TRUE;
+    case WM_LBUTTONDOWN:
+        *result = view.tap(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == view.listId && HIWORD(wParam) == LBN_DBLCLK) {
+            *result = view.listKey(window, MAKEWPARAM(VK_RIGHT, ListSelection(view.list)));
+            return TRUE;
+        }
+        return view.command(window, wParam);
+    case WM_MOUSEWHEEL:
+        StepByWheel(window, GET_WHEEL_DELTA_WPARAM(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void EnterViewList(HWND list, HWND menuBar)
+{
+    SetFocus(list);
+    SendMessage(list, LB_SETCURSEL, 0, 0);
+    EnableItemCommands(menuBar);
+    DrawMenuBar(menuBar);
+}
+
 int CellAfterArrow(int selection, WPARAM key)
 {
     switch (key) {

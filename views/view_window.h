@@ -30,6 +30,38 @@ void DrawStepButton(const DRAWITEMSTRUCT *item, BOOL back);
 // day left or right, a week up or down); other keys leave it.
 int CellAfterArrow(int selection, WPARAM key);
 
+// What the month and the week view's windows handle alike, and their own
+// handlers for it: the activation record, the step buttons and the
+// appointment list (control ids, the list box, how a row is drawn), keys on
+// the grid, keys on the list (VK_RIGHT opens the caret's row), taps and
+// commands (FALSE for one the view does not run).
+struct ViewInput {
+    SHACTIVATEINFO *activation;
+    UINT prevButton;
+    UINT nextButton;
+    UINT listId;
+    HWND list;
+    void (*drawListItem)(const DRAWITEMSTRUCT *item);
+    LRESULT (*keyDown)(HWND window, WPARAM key);
+    LRESULT (*listKey)(HWND window, WPARAM keyAndCaret);
+    LRESULT (*tap)(HWND window, int x, int y);
+    BOOL (*command)(HWND window, WPARAM wParam);
+};
+
+// The messages of a view window that both views take alike: the shell's
+// (HandleShellMessage), its owner-drawn step buttons and list rows, keys,
+// list keys, taps and commands (a double click on a list row opens it, as
+// Right does), and the wheel, which steps the view (the list scrolls
+// itself). TRUE with *result set when msg was one of them; FALSE for the
+// window procedure's own messages.
+BOOL HandleViewMessage(const ViewInput &view, HWND window, UINT msg, WPARAM wParam, LPARAM lParam,
+                       LRESULT *result);
+
+// Enter on the grid: the list takes the focus with its first row selected,
+// and the item commands are on; the caller repaints the list. This
+// function can't fail.
+void EnterViewList(HWND list, HWND menuBar);
+
 // A view's appointment list as its subclass procedure sees it: the list
 // box's own procedure and the view's soft-key bar.
 struct ViewList {

@@ -245,15 +245,6 @@ static LRESULT OnSize(int width, int height)
     return 0;
 }
 
-static LRESULT OnDrawItem(const DRAWITEMSTRUCT *item)
-{
-    if (item->CtlID == IDC_WEEK_PREV || item->CtlID == IDC_WEEK_NEXT)
-        DrawStepButton(item, item->CtlID == IDC_WEEK_PREV);
-    else if (item->CtlID == IDC_WEEK_LIST)
-        DrawWeekListItem(item);
-    return 0;
-}
-
 // Back to the strip: the list loses its selection, the week window takes
 // the focus and the item commands are greyed.
 static void ActivateStrip(HWND hwnd)
@@ -266,11 +257,8 @@ static void ActivateStrip(HWND hwnd)
 static LRESULT OnKeyDown(HWND hwnd, WPARAM key)
 {
     if (key == VK_RETURN) {
-        SetFocus(WeekList);
-        SendMessage(WeekList, LB_SETCURSEL, 0, 0);
+        EnterViewList(WeekList, WeekMenuBar);
         RepaintNow(WeekList);
-        EnableItemCommands(WeekMenuBar);
-        DrawMenuBar(WeekMenuBar);
         return 0;
     }
     const int previous = MonthModel.selection;
@@ -376,8 +364,11 @@ static LRESULT OnDestroy(HWND hwnd)
 
 LRESULT WeekWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (HandleShellMessage(hwnd, msg, wParam, lParam, &WeekActivateInfo))
-        return 0;
+    const ViewInput view = {&WeekActivateInfo, IDC_WEEK_PREV, IDC_WEEK_NEXT, IDC_WEEK_LIST, WeekList,
+                            DrawWeekListItem,  OnKeyDown,     OnVKeyToItem,  OnLButtonDown, RunWeekCommand};
+    LRESULT result;
+    if (HandleViewMessage(view, hwnd, msg, wParam, lParam, &result))
+        return result;
     switch (msg) {
     case WM_CREATE:
         return OnCreate(hwnd);
@@ -385,25 +376,6 @@ LRESULT WeekWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return OnSize(LOWORD(lParam), HIWORD(lParam));
     case WM_PAINT:
         PaintWeekHeader(hwnd);
-        return 0;
-    case WM_DRAWITEM:
-        return OnDrawItem((const DRAWITEMSTRUCT *)lParam);
-    case WM_KEYDOWN:
-        return OnKeyDown(hwnd, wParam);
-    case WM_VKEYTOITEM:
-        return OnVKeyToItem(hwnd, wParam);
-    case WM_LBUTTONDOWN:
-        return OnLButtonDown(hwnd, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-    case WM_COMMAND:
-        // A double click on a row opens it, as Right does.
-        if (LOWORD(wParam) == IDC_WEEK_LIST && HIWORD(wParam) == LBN_DBLCLK)
-            return OnVKeyToItem(hwnd, MAKEWPARAM(VK_RIGHT, ListSelection(WeekList)));
-        if (RunWeekCommand(hwnd, wParam))
-            return 0;
-        break;
-    case WM_MOUSEWHEEL:
-        // Over the strip (the list scrolls itself): a week a notch.
-        StepByWheel(hwnd, GET_WHEEL_DELTA_WPARAM(wParam));
         return 0;
     case PIM_ITEM_CHANGED_REMOTE: {
         // The month view has read the store again; the week shows it.
