@@ -58,9 +58,10 @@ void Search(benchmark::State &state, const char *query)
 }
 
 // Three characters (the index), two and one (the plain table); common
-// and rare words.
+// and rare words (自動車 and 誕 are in the titles of a hundred series or
+// so, and in no single appointment).
 BENCHMARK_CAPTURE(Search, three_common, "打ち合")->Arg(200)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Search, three_rare, "品川プ")->Arg(200)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Search, three_rare, "自動車")->Arg(200)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Search, four_halfwidth, "ﾐｰﾃｨ")->Arg(200)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Search, two, "会議")->Arg(200)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Search, one_common, "会")->Arg(200)->Arg(0)->Unit(benchmark::kMillisecond);

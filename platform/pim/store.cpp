@@ -12,14 +12,6 @@
 #define APPT_COLUMNS                                                                                          \
     "id, uid, subject, location, categories, notes, start, \"end\", all_day, busy_status, sensitivity, rrule, " \
     "tzid, exdates, exdays, rdates, created, modified, rule_last, ical"
-// Columns of a row as it appears in a range: its fields and nothing else.
-#define RANGE_COLUMNS \
-    "id, subject, location, categories, notes, start, \"end\", all_day, busy_status, sensitivity"
-// Columns a series is expanded from: RANGE_COLUMNS, then the rule's.
-#define SERIES_COLUMNS RANGE_COLUMNS ", rrule, tzid, exdates, exdays, rdates, rule_last, span_start, span_end"
-#define OVERRIDE_COLUMNS                                                                                   \
-    "series_id, recurrence_id, cancelled, subject, location, categories, notes, start, \"end\", all_day, " \
-    "busy_status, sensitivity"
 
 static const char *const StmtSql[STMT_COUNT_OF_STMTS] = {
     "BEGIN",
@@ -97,6 +89,19 @@ Stmt::Stmt(PimStore *s, StmtId id) : stmt_(nullptr)
     else
         rc_ = SQLITE_OK;
     stmt_ = s->stmts[id];
+}
+
+Stmt::Stmt(PimStore *s, const char *text) : stmt_(nullptr)
+{
+    rc_ = PrepareByText(s, text, &stmt_);
+}
+
+int PrepareByText(PimStore *s, const char *text, sqlite3_stmt **out)
+{
+    sqlite3_stmt *&cached = s->textStmts[text];
+    const int rc = cached ? SQLITE_OK : sqlite3_prepare_v3(s->db, text, -1, SQLITE_PREPARE_PERSISTENT, &cached, nullptr);
+    *out = cached;
+    return rc;
 }
 
 // Runs a statement that returns no rows. SQLITE_DONE on success.

@@ -11,9 +11,7 @@ class Sql {
 public:
     Sql(PimStore *s, const char *text) : s_(s)
     {
-        sqlite3_stmt *&cached = s->calendarStmts[text];
-        prepared_ = cached ? SQLITE_OK : sqlite3_prepare_v3(s->db, text, -1, SQLITE_PREPARE_PERSISTENT, &cached, nullptr);
-        stmt_ = cached;
+        prepared_ = PrepareByText(s, text, &stmt_);
         rc_ = prepared_;
     }
     ~Sql()

@@ -125,9 +125,9 @@ struct PimStore {
     std::vector<OccurrenceKey> sortKeys;
     std::vector<OccurrenceKey> sortedKeys;
     std::vector<size_t> radixCounts;
-    // Statements of the calendars' calls (store_calendars.cpp), by text,
-    // prepared on first use: a sync makes some of them once an event.
-    std::unordered_map<const char *, sqlite3_stmt *> calendarStmts;
+    // Statements outside StmtSql (the calendars' calls, the search), by
+    // text, prepared on first use: a sync makes some of them once an event.
+    std::unordered_map<const char *, sqlite3_stmt *> textStmts;
 };
 
 // --- Errors and statements ----------------------------------------------------
@@ -144,11 +144,29 @@ PimStatus SqlFail(PimStore *s, int rc, const char *doing);
 PimStatus SearchCatchUp(PimStore *s);
 void SearchForgetHeldBack(PimStore *s);
 
+// Columns of a row as it appears in a range: its fields and nothing else
+// (ReadFields reads them from the second on).
+#define RANGE_COLUMNS \
+    "id, subject, location, categories, notes, start, \"end\", all_day, busy_status, sensitivity"
+// Columns a series is expanded from: RANGE_COLUMNS, then the rule's.
+#define SERIES_COLUMNS RANGE_COLUMNS ", rrule, tzid, exdates, exdays, rdates, rule_last, span_start, span_end"
+// Columns of a changed occurrence (ReadOverride).
+#define OVERRIDE_COLUMNS                                                                                   \
+    "series_id, recurrence_id, cancelled, subject, location, categories, notes, start, \"end\", all_day, " \
+    "busy_status, sensitivity"
+
+// The statement of text from the store's cache, prepared on first use
+// (texts are string literals, so their address is the key). Returns an
+// SQLite result code.
+int PrepareByText(PimStore *s, const char *text, sqlite3_stmt **out);
+
 // A prepared statement of the store (prepared on first use, kept until the
 // store closes), reset and unbound when the holder goes out of scope.
 class Stmt {
 public:
     Stmt(PimStore *s, StmtId id);
+    // A statement outside StmtSql (see PrepareByText).
+    Stmt(PimStore *s, const char *text);
     ~Stmt()
     {
         if (stmt_) {

@@ -452,7 +452,7 @@ void PimStoreClose(PimStore *store)
         Exec(store->db, "ROLLBACK");
     for (sqlite3_stmt *st : store->stmts)
         sqlite3_finalize(st);
-    for (auto &entry : store->calendarStmts)
+    for (auto &entry : store->textStmts)
         sqlite3_finalize(entry.second);
     sqlite3_close(store->db);
     delete store;

@@ -180,41 +180,30 @@ void SearchForgetHeldBack(PimStore *s)
 
 // --- Queries ------------------------------------------------------------------
 
-// A prepared statement of one search, finalised on scope exit.
-class SearchStmt {
-public:
-    SearchStmt(sqlite3 *db, const std::string &sql) { rc_ = sqlite3_prepare_v2(db, sql.c_str(), -1, &st_, nullptr); }
-    ~SearchStmt() { sqlite3_finalize(st_); }
-    SearchStmt(const SearchStmt &) = delete;
-    SearchStmt &operator=(const SearchStmt &) = delete;
-    int rc() const { return rc_; }
-    sqlite3_stmt *get() const { return st_; }
-    std::string Text(int c) const
-    {
-        const unsigned char *t = sqlite3_column_text(st_, c);
-        return t ? std::string((const char *)t, (size_t)sqlite3_column_bytes(st_, c)) : std::string();
-    }
-
-private:
-    sqlite3_stmt *st_ = nullptr;
-    int rc_;
+// What a search reads of each appointment found, with the query bound as
+// ?1: [by index][with fields]. Without fields a row is its id, whether it
+// is a series, and its start; with them (for a list of every result, read
+// in the same pass, not one lookup each) the single's fields follow
+// (RANGE_COLUMNS).
+#define MATCH_BY_TEXT " WHERE instr(t.body, ?1) > 0"
+#define MATCH_BY_INDEX " JOIN search_index ON search_index.rowid = t.id WHERE search_index MATCH ?1"
+#define MATCH_KEYS "SELECT t.id, t.series, t.start FROM search_text t"
+#define MATCH_FIELDS                                                                                        \
+    "SELECT a.series, a.id, a.subject, a.location, a.categories, a.notes, a.start, a.\"end\", a.all_day, " \
+    "a.busy_status, a.sensitivity FROM search_text t JOIN appointment a ON a.id = t.id"
+static const char *const MatchSql[2][2] = {
+    {MATCH_KEYS MATCH_BY_TEXT, MATCH_FIELDS MATCH_BY_TEXT},
+    {MATCH_KEYS MATCH_BY_INDEX, MATCH_FIELDS MATCH_BY_INDEX},
 };
-
-// What one search reads for each appointment found: its id, whether it
-// is a series, and its start, with the query bound as ?1.
-static std::string MatchesSql(const std::string &folded)
-{
-    if (PimUtf8Length(folded) >= 3)
-        return "SELECT t.id, t.series, t.start FROM search_index JOIN search_text t ON t.id = search_index.rowid "
-               "WHERE search_index MATCH ?1";
-    return "SELECT id, series, start FROM search_text WHERE instr(body, ?1) > 0";
-}
+static const char *const SingleSql = "SELECT " RANGE_COLUMNS " FROM appointment WHERE id = ?1";
+static const char *const SeriesSql = "SELECT " SERIES_COLUMNS " FROM appointment WHERE id = ?1";
+static const char *const ChangesSql = "SELECT " OVERRIDE_COLUMNS " FROM occurrence_change WHERE series_id = ?1";
 
 // The query as an FTS5 phrase (a substring for the trigram tokenizer), or
 // the folded text itself for instr().
-static std::string QueryParameter(const std::string &folded)
+static std::string QueryParameter(const std::string &folded, bool byIndex)
 {
-    if (PimUtf8Length(folded) < 3)
+    if (!byIndex)
         return folded;
     std::string phrase = "\"";
     for (char c : folded) {
@@ -231,23 +220,44 @@ struct SingleMatch {
     int64_t id;
 };
 
-// The appointments whose folded text holds the folded query: singles with
-// their starts, and the ids of series.
-static PimStatus FindMatches(PimStore *s, const std::string &folded, std::vector<SingleMatch> *singles,
-                             std::vector<int64_t> *series)
+// What a search has found so far: singles read whole (rows) or by their
+// keys alone, and the ids of series.
+struct Found {
+    std::vector<PimOccurrence> rows;
+    std::vector<SingleMatch> singles;
+    std::vector<int64_t> series;
+};
+
+// A single's occurrence from a row of RANGE_COLUMNS from column first on.
+static void ReadSingle(const Stmt &st, int first, PimOccurrence *o)
 {
-    SearchStmt st(s->db, MatchesSql(folded));
-    if (st.rc() != SQLITE_OK)
+    o->id = st.ColInt(first);
+    ReadFields(st, first + 1, o);
+    o->recurrenceId = o->start;
+}
+
+// The appointments whose folded text holds the folded query (the trigram
+// index finds three characters or more; shorter queries read every text),
+// singles whole when withFields.
+static PimStatus FindMatches(PimStore *s, const std::string &folded, bool withFields, Found *found)
+{
+    const bool byIndex = PimUtf8Length(folded) >= 3;
+    Stmt st(s, MatchSql[byIndex][withFields]);
+    if (!st.ok())
         return SqlFail(s, st.rc(), "search the appointments");
-    const std::string parameter = QueryParameter(folded);
-    sqlite3_bind_text(st.get(), 1, parameter.data(), (int)parameter.size(), SQLITE_TRANSIENT);
+    st.Text(1, QueryParameter(folded, byIndex));
     int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-        const int64_t id = sqlite3_column_int64(st.get(), 0);
-        if (sqlite3_column_int(st.get(), 1) != 0)
-            series->push_back(id);
-        else
-            singles->push_back(SingleMatch{sqlite3_column_int64(st.get(), 2), id});
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        if (withFields && st.ColInt(0) == 0) {
+            found->rows.emplace_back();
+            ReadSingle(st, 1, &found->rows.back());
+        } else if (withFields) {
+            found->series.push_back(st.ColInt(1));
+        } else if (st.ColInt(1) != 0) {
+            found->series.push_back(st.ColInt(0));
+        } else {
+            found->singles.push_back(SingleMatch{st.ColInt(2), st.ColInt(0)});
+        }
     }
     return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "search the appointments");
 }
@@ -260,22 +270,78 @@ static bool Before(PimTime xStart, int64_t xId, PimTime yStart, int64_t yId, Pim
     return xId < yId;
 }
 
-// The fields of a single appointment found.
-static PimStatus ReadSingle(PimStore *s, int64_t id, PimOccurrence *o)
+// Reads the first limit singles found in the order asked (only they can
+// be among the first limit results) into found->rows.
+static PimStatus ReadFirstSingles(PimStore *s, PimSearchOrder order, size_t limit, Found *found)
 {
-    PimAppointment a;
-    const PimStatus status = PimStoreGet(s, id, &a);
-    if (status != PIM_OK)
-        return status;
-    static_cast<PimEventFields &>(*o) = a;
-    o->id = id;
-    o->recurrenceId = a.start;
+    std::vector<SingleMatch> &singles = found->singles;
+    auto before = [order](const SingleMatch &x, const SingleMatch &y) { return Before(x.start, x.id, y.start, y.id, order); };
+    const size_t keep = std::min(limit, singles.size());
+    std::partial_sort(singles.begin(), singles.begin() + (std::ptrdiff_t)keep, singles.end(), before);
+    Stmt st(s, SingleSql);
+    if (!st.ok())
+        return SqlFail(s, st.rc(), "read an appointment found");
+    for (size_t i = 0; i < keep; i++) {
+        st.Int(1, singles[i].id);
+        const int rc = st.Step();
+        if (rc == SQLITE_DONE)
+            return Fail(s, PIM_NOT_FOUND, "no appointment " + std::to_string(singles[i].id));
+        if (rc != SQLITE_ROW)
+            return SqlFail(s, rc, "read an appointment found");
+        found->rows.emplace_back();
+        ReadSingle(st, 0, &found->rows.back());
+        sqlite3_reset(st.get());
+    }
     return PIM_OK;
 }
 
-static const PimOverride *OverrideAt(const PimAppointment &a, PimTime recurrenceId)
+// A series found, as its shown occurrence is chosen from it.
+struct FoundSeries {
+    PimEventFields fields;  // of its first occurrence
+    std::string rrule, tzid;
+    std::vector<PimTime> exdates, exdays, rdates;  // sorted, as stored
+    PimTime ruleLast = PIM_TIME_MAX;
+    std::vector<PimOverride> changes;
+};
+
+// Reads series id (SERIES_COLUMNS, then its changed occurrences).
+static PimStatus ReadSeries(PimStore *s, int64_t id, FoundSeries *f)
 {
-    for (const PimOverride &o : a.overrides)
+    {
+        Stmt st(s, SeriesSql);
+        if (!st.ok())
+            return SqlFail(s, st.rc(), "read a series found");
+        st.Int(1, id);
+        const int rc = st.Step();
+        if (rc == SQLITE_DONE)
+            return Fail(s, PIM_NOT_FOUND, "no appointment " + std::to_string(id));
+        if (rc != SQLITE_ROW)
+            return SqlFail(s, rc, "read a series found");
+        ReadFields(st, 1, &f->fields);
+        f->rrule = st.ColText(10);
+        f->tzid = st.ColText(11);
+        f->exdates = SplitTimes(st.ColText(12));
+        f->exdays = SplitTimes(st.ColText(13));
+        f->rdates = SplitTimes(st.ColText(14));
+        f->ruleLast = st.ColNull(15) ? PIM_TIME_MAX : st.ColInt(15);
+    }
+    Stmt st(s, ChangesSql);
+    if (!st.ok())
+        return SqlFail(s, st.rc(), "read a series found");
+    st.Int(1, id);
+    f->changes.clear();
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        f->changes.emplace_back();
+        int64_t seriesId;
+        ReadOverride(st, &seriesId, &f->changes.back());
+    }
+    return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "read a series found");
+}
+
+static const PimOverride *ChangeAt(const FoundSeries &f, PimTime recurrenceId)
+{
+    for (const PimOverride &o : f.changes)
         if (o.recurrenceId == recurrenceId)
             return &o;
     return nullptr;
@@ -283,15 +349,17 @@ static const PimOverride *OverrideAt(const PimAppointment &a, PimTime recurrence
 
 // The original start of the first (or, with last, the final) occurrence of
 // the series in [from, to) that is not cancelled. False when there is none.
-static bool OccurrenceIn(const PimAppointment &a, PimTime from, PimTime to, bool last, PimTime *start)
+static bool OccurrenceIn(const PimSeriesPlan &plan, const FoundSeries &f, PimTime from, PimTime to, bool last,
+                         PimTime *start)
 {
     std::vector<PimTime> starts;
-    if (from >= to || !PimExpandSeries(a, from, to, &starts, nullptr))
+    if (from >= to)
         return false;
+    PimSeriesStarts(plan, f.fields.start, f.exdates, f.exdays, f.rdates, from, to, &starts, PIM_EXPAND_LIMIT);
     if (last)
         std::reverse(starts.begin(), starts.end());
     for (PimTime t : starts) {
-        const PimOverride *o = OverrideAt(a, t);
+        const PimOverride *o = ChangeAt(f, t);
         if (o == nullptr || !o->cancelled) {
             *start = t;
             return true;
@@ -301,36 +369,43 @@ static bool OccurrenceIn(const PimAppointment &a, PimTime from, PimTime to, bool
 }
 
 // The original start of the occurrence a search shows for a series: the
-// first from today on, else the last before today, else its first start.
-// Windows of growing length keep a long series' expansion short.
-static PimTime ShownStart(const PimAppointment &a, PimTime today)
+// first from today on, else the last before today, else its first start
+// (also for a rule or zone this version cannot expand). Windows of
+// growing length keep a long series' expansion short; the rule is parsed
+// and planned once for all of them.
+static PimTime ShownStart(PimStore *s, const FoundSeries &f, PimTime today)
 {
+    const PimRule *rule = nullptr;
+    PimSeriesPlan plan;
+    if ((!f.rrule.empty() && (rule = CachedRule(s, f.rrule, nullptr)) == nullptr) ||
+        !PimPrepareSeries(rule, f.tzid, f.fields.start, f.ruleLast, &plan, nullptr))
+        return f.fields.start;
     static const int64_t WindowDays[] = {40, 400, 4000, 40000};
     PimTime start;
     for (int64_t days : WindowDays)
-        if (OccurrenceIn(a, today, today + days * SecondsPerDay, false, &start))
+        if (OccurrenceIn(plan, f, today, today + days * SecondsPerDay, false, &start))
             return start;
     for (int64_t days : WindowDays)
-        if (OccurrenceIn(a, std::max(a.start, today - days * SecondsPerDay), today, true, &start))
+        if (OccurrenceIn(plan, f, std::max(f.fields.start, today - days * SecondsPerDay), today, true, &start))
             return start;
-    return a.start;
+    return f.fields.start;
 }
 
-// The occurrence of a series a search shows.
-static PimOccurrence ShownOccurrence(const PimAppointment &a, PimTime today)
+// The occurrence of series id a search shows.
+static PimOccurrence ShownOccurrence(PimStore *s, int64_t id, const FoundSeries &f, PimTime today)
 {
-    const PimTime start = ShownStart(a, today);
+    const PimTime start = ShownStart(s, f, today);
     PimOccurrence o;
-    const PimOverride *changed = OverrideAt(a, start);
+    const PimOverride *changed = ChangeAt(f, start);
     if (changed && !changed->cancelled) {
         static_cast<PimEventFields &>(o) = *changed;
         o.changed = true;
     } else {
-        static_cast<PimEventFields &>(o) = a;
+        static_cast<PimEventFields &>(o) = f.fields;
         o.start = start;
-        o.end = start + (a.end - a.start);
+        o.end = start + (f.fields.end - f.fields.start);
     }
-    o.id = a.id;
+    o.id = id;
     o.recurring = true;
     o.recurrenceId = start;
     return o;
@@ -339,14 +414,51 @@ static PimOccurrence ShownOccurrence(const PimAppointment &a, PimTime today)
 static PimStatus AddSeries(PimStore *s, const std::vector<int64_t> &ids, PimTime today,
                            std::vector<PimOccurrence> *out)
 {
+    FoundSeries f;
     for (int64_t id : ids) {
-        PimAppointment a;
-        const PimStatus status = PimStoreGet(s, id, &a);
+        const PimStatus status = ReadSeries(s, id, &f);
         if (status != PIM_OK)
             return status;
-        out->push_back(ShownOccurrence(a, today));
+        out->push_back(ShownOccurrence(s, id, f, today));
     }
     return PIM_OK;
+}
+
+// Makes *out the first limit (0: all) of found in the order asked: the
+// order is found on small keys, then the records are moved into their
+// places along the permutation's cycles, each once.
+static void PutInOrder(std::vector<PimOccurrence> *found, PimSearchOrder order, size_t limit,
+                       std::vector<PimOccurrence> *out)
+{
+    struct Key {
+        PimTime start;
+        int64_t id;
+        size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(found->size());
+    for (size_t i = 0; i < found->size(); i++)
+        keys.push_back(Key{(*found)[i].start, (*found)[i].id, i});
+    std::sort(keys.begin(), keys.end(),
+              [order](const Key &x, const Key &y) { return Before(x.start, x.id, y.start, y.id, order); });
+    *out = std::move(*found);
+    std::vector<PimOccurrence> &v = *out;
+    for (size_t i = 0; i < keys.size(); i++) {
+        if (keys[i].index == i)
+            continue;
+        PimOccurrence held = std::move(v[i]);
+        size_t at = i;
+        while (keys[at].index != i) {
+            const size_t from = keys[at].index;
+            v[at] = std::move(v[from]);
+            keys[at].index = at;
+            at = from;
+        }
+        v[at] = std::move(held);
+        keys[at].index = at;
+    }
+    if (limit != 0 && v.size() > limit)
+        v.resize(limit);
 }
 
 PimStatus PimStoreSearch(PimStore *s, const std::string &query, PimSearchOrder order, size_t limit, PimTime now,
@@ -359,31 +471,17 @@ PimStatus PimStoreSearch(PimStore *s, const std::string &query, PimSearchOrder o
     if (folded.find_first_not_of(" \t\r\n") == std::string::npos)
         return PIM_OK;
     ReadScope read(s);
-    std::vector<SingleMatch> singles;
-    std::vector<int64_t> series;
-    PimStatus status = FindMatches(s, folded, &singles, &series);
-    const size_t found = singles.size() + series.size();
-    // Only the first limit singles can be among the first limit results.
-    auto before = [order](const SingleMatch &x, const SingleMatch &y) { return Before(x.start, x.id, y.start, y.id, order); };
-    const size_t keep = limit == 0 ? singles.size() : std::min(limit, singles.size());
-    std::partial_sort(singles.begin(), singles.begin() + (std::ptrdiff_t)keep, singles.end(), before);
-    singles.resize(keep);
+    Found found;
+    PimStatus status = FindMatches(s, folded, limit == 0, &found);
+    const size_t count = found.rows.size() + found.singles.size() + found.series.size();
+    if (status == PIM_OK && limit != 0)
+        status = ReadFirstSingles(s, order, limit, &found);
     if (status == PIM_OK)
-        status = AddSeries(s, series, PimDayStart(now), out);
-    for (size_t i = 0; status == PIM_OK && i < singles.size(); i++) {
-        out->emplace_back();
-        status = ReadSingle(s, singles[i].id, &out->back());
-    }
-    if (status != PIM_OK) {
-        out->clear();
+        status = AddSeries(s, found.series, PimDayStart(now), &found.rows);
+    if (status != PIM_OK)
         return status;
-    }
-    std::sort(out->begin(), out->end(), [order](const PimOccurrence &x, const PimOccurrence &y) {
-        return Before(x.start, x.id, y.start, y.id, order);
-    });
-    if (limit != 0 && out->size() > limit)
-        out->resize(limit);
+    PutInOrder(&found.rows, order, limit, out);
     if (total)
-        *total = found;
+        *total = count;
     return PIM_OK;
 }

@@ -89,14 +89,19 @@ protected:
         EXPECT_EQ(PimStoreInsert(store, &a), PIM_OK);
         return a.id;
     }
-    // The subjects found for query, latest first.
+    // The subjects found for query, latest first; a search for the first
+    // screenful finds the same (it reads the appointments found apart).
     std::vector<std::string> Subjects(const std::string &query, PimSearchOrder order = PIM_SEARCH_NEWEST_FIRST)
     {
-        std::vector<PimOccurrence> found;
+        std::vector<PimOccurrence> found, firstFound;
         EXPECT_EQ(PimStoreSearch(store, query, order, 0, Now, &found), PIM_OK) << PimStoreError(store);
-        std::vector<std::string> subjects;
+        EXPECT_EQ(PimStoreSearch(store, query, order, 50, Now, &firstFound), PIM_OK) << PimStoreError(store);
+        std::vector<std::string> subjects, firstSubjects;
         for (const PimOccurrence &o : found)
             subjects.push_back(o.subject);
+        for (const PimOccurrence &o : firstFound)
+            firstSubjects.push_back(o.subject);
+        EXPECT_EQ(firstSubjects, subjects) << query;
         return subjects;
     }
     PimOccurrence Only(const std::string &query)
