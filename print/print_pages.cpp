@@ -123,20 +123,25 @@ static std::wstring Wide(const std::string &utf8)
 }
 
 // "HH:MM 件名" (an all-day appointment, or one going on from the day
-// before, without the time).
-static std::wstring ApptLine(const PimOccurrence &o, long day, bool withEnd)
+// before, without the time). The week page's lines (week) have room for
+// the hours, "HH:MM-HH:MM" when it ends on its day, and for the location
+// after the subject, "件名（場所）", as the week view shows it.
+static std::wstring ApptLine(const PimOccurrence &o, long day, bool week)
 {
+    std::wstring what = Wide(o.subject);
+    if (week && !o.location.empty())
+        what += L"（" + Wide(o.location) + L"）";
     unsigned h, mi, eh, emi;
     PimTimeToCivil(o.start, nullptr, nullptr, nullptr, &h, &mi);
     PimTimeToCivil(o.end, nullptr, nullptr, nullptr, &eh, &emi);
     if (o.allDay || PimDayStart(o.start) / SecondsPerDay != day)
-        return Wide(o.subject);
+        return what;
     WCHAR time[16];
-    if (withEnd && PimDayStart(o.end) == PimDayStart(o.start))
+    if (week && PimDayStart(o.end) == PimDayStart(o.start))
         swprintf(time, 16, L"%02u:%02u-%02u:%02u ", h, mi, eh, emi);
     else
         swprintf(time, 16, L"%02u:%02u ", h, mi);
-    return time + Wide(o.subject);
+    return time + what;
 }
 
 void PrintTitle(const PrintRequest &request, WCHAR *out, int size)

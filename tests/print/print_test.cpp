@@ -39,16 +39,17 @@ protected:
     {
         store = dir.File("pim.vol");
         PimStore *s = OpenTestStore(store);
-        Add(s, "歯科検診", PimTimeFromCivil(2026, 11, 3, 9));
+        Add(s, "歯科検診", PimTimeFromCivil(2026, 11, 3, 9), "2F");
         Add(s, "年末調整の締切", PimTimeFromCivil(2026, 11, 23, 17));
         for (int i = 0; i < 12; i++)  // more than a cell holds
             Add(s, ("打ち合わせ" + std::to_string(i + 1)).c_str(), PimTimeFromCivil(2026, 11, 10, 8 + i));
         PimStoreClose(s);
     }
-    static void Add(PimStore *s, const char *subject, PimTime start)
+    static void Add(PimStore *s, const char *subject, PimTime start, const char *location = "")
     {
         PimAppointment a;
         a.subject = subject;
+        a.location = location;
         a.start = start;
         a.end = start + 3600;
         ASSERT_EQ(PimStoreInsert(s, &a), PIM_OK);
@@ -96,7 +97,7 @@ TEST_F(PrintPages, TextStaysTextWithItsFontEmbedded)
     } cases[] = {
         {{"2026-11"}, {"2026年11月", "令和8年", "文化の日", "勤労感謝の日", "09:00 歯科検診", "17:00 年末調整の締切",
                        "08:00 打ち合わせ1", "他5件", "メモ"}},
-        {{"--week", "2026-11-03"}, {"11/3 (火)", "文化の日", "09:00-10:00 歯科検診", "11/7 (土)"}},
+        {{"--week", "2026-11-03"}, {"11/3 (火)", "文化の日", "09:00-10:00 歯科検診（2F）", "11/7 (土)"}},
         {{"2026-01", "--year"}, {"2026年", "1月", "12月", "31"}},
     };
     for (const auto &c : cases) {
@@ -106,7 +107,9 @@ TEST_F(PrintPages, TextStaysTextWithItsFontEmbedded)
             EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
         EXPECT_TRUE(Contains(Output("pdffonts '" + pdf + "'"), " yes ")) << "no embedded font";
     }
-    EXPECT_FALSE(Contains(Output("pdftotext '" + Print({"2026-11"}) + "' -"), "打ち合わせ8")) << "one too many shown";
+    const std::string month = Output("pdftotext '" + Print({"2026-11"}) + "' -");
+    EXPECT_FALSE(Contains(month, "打ち合わせ8")) << "one too many shown";
+    EXPECT_FALSE(Contains(month, "（2F）")) << "the month's lines are hours and subject alone";
 }
 
 TEST_F(PrintPages, AWeekDayOfMoreThanFitSaysHowManyAreLeftOut)
