@@ -35,8 +35,10 @@ std::string SearchStorePath()
     return path;
 }
 
-// state.range(0): the number of results kept (0: all).
-void Search(benchmark::State &state, const char *query)
+// state.range(0): the number of results kept (0: all). afterChange: each
+// search follows a change of the store (what the connection held for the
+// last search is of no use).
+void Search(benchmark::State &state, const char *query, bool afterChange = false)
 {
     const std::string path = SearchStorePath();
     PimStore *store = path.empty() ? nullptr : PimStoreOpen(path.c_str(), nullptr, nullptr);
@@ -47,6 +49,12 @@ void Search(benchmark::State &state, const char *query)
     const PimTime now = PimTimeFromCivil(2026, 12, 22, 12);
     std::vector<PimOccurrence> found;
     for (auto _ : state) {
+        if (afterChange) {
+            state.PauseTiming();
+            if (PimStoreBegin(store) == PIM_OK)
+                PimStoreRollback(store);
+            state.ResumeTiming();
+        }
         if (PimStoreSearch(store, query, PIM_SEARCH_NEWEST_FIRST, (size_t)state.range(0), now, &found) != PIM_OK) {
             state.SkipWithError(PimStoreError(store));
             break;
@@ -66,5 +74,6 @@ BENCHMARK_CAPTURE(Search, four_halfwidth, "ﾐｰﾃｨ")->Arg(200)->Arg(0)->Uni
 BENCHMARK_CAPTURE(Search, two, "会議")->Arg(200)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Search, one_common, "会")->Arg(200)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Search, one_rare, "誕")->Arg(200)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Search, one_common_after_change, "会", true)->Arg(200)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -87,6 +87,23 @@ struct SeriesCache {
     std::vector<SeriesEntry> series;
 };
 
+// The folded texts of every appointment held between searches of one or
+// two characters, which the index cannot answer: such a search then reads
+// memory, not every row of the file. Valid as SeriesCache is.
+struct SearchTextCache {
+    struct Row {
+        int64_t id;
+        PimTime start;
+        size_t end;  // where its text ends in texts
+        bool series;
+    };
+    bool loaded = false;
+    int64_t dataVersion = 0;
+    uint64_t generation = 0;
+    std::string texts;  // the rows' texts one after the other
+    std::vector<Row> rows;  // in the order of their texts
+};
+
 // The sort key of an occurrence in a range (see PutInOrder).
 struct OccurrenceKey {
     PimTime start;
@@ -116,6 +133,7 @@ struct PimStore {
     sqlite3_stmt *stmts[STMT_COUNT_OF_STMTS] = {};
     std::unordered_map<std::string, PimRule> rules;  // parsed rules by text
     SeriesCache seriesCache;
+    SearchTextCache searchTexts;
     // A range query's rows and series occurrences before they are put in
     // order, and the series read for one query (a store of very many);
     // kept between queries for their room.

@@ -9,13 +9,16 @@
 // makes it (editor, import, synchronisation, command-line tool).
 //
 // The trigram index finds substrings of three characters or more. Shorter
-// queries (会議, 誕) are answered by reading search_text whole: a plain
-// instr() over about a hundred bytes a row stays fast for a store of
-// 100,000 appointments.
+// queries (会議, 誕) look through every folded text: the connection holds
+// them in memory between searches (SearchTextCache), since reading the
+// rows of a store of 100,000 appointments took longer than the search.
 #include "platform/pim/search.h"
+
+#include <string.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 #include "platform/base/time_units.h"
 #include "platform/pim/search_fold.h"
@@ -180,31 +183,23 @@ void SearchForgetHeldBack(PimStore *s)
 
 // --- Queries ------------------------------------------------------------------
 
-// What a search reads of each appointment found, with the query bound as
-// ?1: [by index][with fields]. Without fields a row is its id, whether it
-// is a series, and its start; with them (for a list of every result, read
-// in the same pass, not one lookup each) the single's fields follow
-// (RANGE_COLUMNS).
-#define MATCH_BY_TEXT " WHERE instr(t.body, ?1) > 0"
-#define MATCH_BY_INDEX " JOIN search_index ON search_index.rowid = t.id WHERE search_index MATCH ?1"
-#define MATCH_KEYS "SELECT t.id, t.series, t.start FROM search_text t"
-#define MATCH_FIELDS                                                                                        \
-    "SELECT a.series, a.id, a.subject, a.location, a.categories, a.notes, a.start, a.\"end\", a.all_day, " \
-    "a.busy_status, a.sensitivity FROM search_text t JOIN appointment a ON a.id = t.id"
-static const char *const MatchSql[2][2] = {
-    {MATCH_KEYS MATCH_BY_TEXT, MATCH_FIELDS MATCH_BY_TEXT},
-    {MATCH_KEYS MATCH_BY_INDEX, MATCH_FIELDS MATCH_BY_INDEX},
-};
-static const char *const SingleSql = "SELECT " RANGE_COLUMNS " FROM appointment WHERE id = ?1";
+// What a search through the index reads of each appointment found, with
+// the query bound as ?1: its id, whether it is a series, and its start.
+static const char *const IndexSql =
+    "SELECT t.id, t.series, t.start FROM search_text t JOIN search_index ON search_index.rowid = t.id "
+    "WHERE search_index MATCH ?1";
+static const char *const TextsSql = "SELECT id, series, start, body FROM search_text";
+// The fields of the singles whose ids ?1 lists (a JSON array), in one
+// statement: a lookup each, without a statement's reset between them.
+static const char *const SinglesSql =
+    "SELECT a.id, a.subject, a.location, a.categories, a.notes, a.start, a.\"end\", a.all_day, a.busy_status, "
+    "a.sensitivity FROM json_each(?1) AS j CROSS JOIN appointment AS a ON a.id = j.value";
 static const char *const SeriesSql = "SELECT " SERIES_COLUMNS " FROM appointment WHERE id = ?1";
 static const char *const ChangesSql = "SELECT " OVERRIDE_COLUMNS " FROM occurrence_change WHERE series_id = ?1";
 
-// The query as an FTS5 phrase (a substring for the trigram tokenizer), or
-// the folded text itself for instr().
-static std::string QueryParameter(const std::string &folded, bool byIndex)
+// The query as an FTS5 phrase: a substring for the trigram tokenizer.
+static std::string IndexPhrase(const std::string &folded)
 {
-    if (!byIndex)
-        return folded;
     std::string phrase = "\"";
     for (char c : folded) {
         phrase += c;
@@ -220,10 +215,8 @@ struct SingleMatch {
     int64_t id;
 };
 
-// What a search has found so far: singles read whole (rows) or by their
-// keys alone, and the ids of series.
+// The appointments a search has found, before their fields are read.
 struct Found {
-    std::vector<PimOccurrence> rows;
     std::vector<SingleMatch> singles;
     std::vector<int64_t> series;
 };
@@ -236,30 +229,94 @@ static void ReadSingle(const Stmt &st, int first, PimOccurrence *o)
     o->recurrenceId = o->start;
 }
 
-// The appointments whose folded text holds the folded query (the trigram
-// index finds three characters or more; shorter queries read every text),
-// singles whole when withFields.
-static PimStatus FindMatches(PimStore *s, const std::string &folded, bool withFields, Found *found)
+// The appointments whose folded text holds the folded query of three
+// characters or more, through the index.
+static PimStatus FindInIndex(PimStore *s, const std::string &folded, Found *found)
 {
-    const bool byIndex = PimUtf8Length(folded) >= 3;
-    Stmt st(s, MatchSql[byIndex][withFields]);
+    Stmt st(s, IndexSql);
     if (!st.ok())
         return SqlFail(s, st.rc(), "search the appointments");
-    st.Text(1, QueryParameter(folded, byIndex));
+    st.Text(1, IndexPhrase(folded));
     int rc;
     while ((rc = st.Step()) == SQLITE_ROW) {
-        if (withFields && st.ColInt(0) == 0) {
-            found->rows.emplace_back();
-            ReadSingle(st, 1, &found->rows.back());
-        } else if (withFields) {
-            found->series.push_back(st.ColInt(1));
-        } else if (st.ColInt(1) != 0) {
+        if (st.ColInt(1) != 0)
             found->series.push_back(st.ColInt(0));
-        } else {
+        else
             found->singles.push_back(SingleMatch{st.ColInt(2), st.ColInt(0)});
-        }
     }
     return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "search the appointments");
+}
+
+// The connection's folded texts, read again when the store has changed
+// since they were read (by this connection or another). Runs inside the
+// search's read transaction, so the data version and the rows read belong
+// to one state of the file.
+static PimStatus HeldTexts(PimStore *s, const SearchTextCache **texts)
+{
+    SearchTextCache &c = s->searchTexts;
+    int64_t version = 0;
+    PimStatus status = PimStoreDataVersion(s, &version);
+    if (status != PIM_OK)
+        return status;
+    *texts = &c;
+    if (c.loaded && c.dataVersion == version && c.generation == s->generation)
+        return PIM_OK;
+    c.loaded = false;
+    c.texts.clear();
+    c.rows.clear();
+    Stmt st(s, TextsSql);
+    if (!st.ok())
+        return SqlFail(s, st.rc(), "read the search texts");
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        const char *body = (const char *)sqlite3_column_text(st.get(), 3);
+        c.texts.append(body ? body : "", (size_t)sqlite3_column_bytes(st.get(), 3));
+        c.rows.push_back(SearchTextCache::Row{st.ColInt(0), st.ColInt(2), c.texts.size(), st.ColInt(1) != 0});
+    }
+    if (rc != SQLITE_DONE) {
+        c.texts.clear();
+        c.rows.clear();
+        return SqlFail(s, rc, "read the search texts");
+    }
+    c.loaded = true;
+    c.dataVersion = version;
+    c.generation = s->generation;
+    return PIM_OK;
+}
+
+// The appointments whose folded text holds the folded query, from the
+// held texts: each hit is the row whose text holds it whole (a hit
+// running over into the next text is none), and the search goes on after
+// that row's text.
+static PimStatus FindInTexts(PimStore *s, const std::string &folded, Found *found)
+{
+    const SearchTextCache *c = nullptr;
+    const PimStatus status = HeldTexts(s, &c);
+    if (status != PIM_OK)
+        return status;
+    const char *const texts = c->texts.data();
+    const size_t size = c->texts.size();
+    auto row = c->rows.begin();
+    size_t from = 0;
+    while (from < size) {
+        const void *hit = memmem(texts + from, size - from, folded.data(), folded.size());
+        if (hit == nullptr)
+            break;
+        const size_t at = (size_t)((const char *)hit - texts);
+        row = std::upper_bound(row, c->rows.end(), at,
+                               [](size_t offset, const SearchTextCache::Row &r) { return offset < r.end; });
+        if (at + folded.size() > row->end) {
+            from = at + 1;
+            continue;
+        }
+        if (row->series)
+            found->series.push_back(row->id);
+        else
+            found->singles.push_back(SingleMatch{row->start, row->id});
+        from = row->end;
+        ++row;
+    }
+    return PIM_OK;
 }
 
 // Whether x comes before y in the order asked (ties by id).
@@ -270,28 +327,57 @@ static bool Before(PimTime xStart, int64_t xId, PimTime yStart, int64_t yId, Pim
     return xId < yId;
 }
 
-// Reads the first limit singles found in the order asked (only they can
-// be among the first limit results) into found->rows.
-static PimStatus ReadFirstSingles(PimStore *s, PimSearchOrder order, size_t limit, Found *found)
+// Reads the first limit (0: all) singles found (only they can be among
+// the first limit results) into *rows, in the order asked. They are read
+// in the order of their ids, the table's (neighbours share pages), then
+// each moved into its place.
+static PimStatus ReadFirstSingles(PimStore *s, PimSearchOrder order, size_t limit, std::vector<SingleMatch> *singles,
+                                  std::vector<PimOccurrence> *rows)
 {
-    std::vector<SingleMatch> &singles = found->singles;
     auto before = [order](const SingleMatch &x, const SingleMatch &y) { return Before(x.start, x.id, y.start, y.id, order); };
-    const size_t keep = std::min(limit, singles.size());
-    std::partial_sort(singles.begin(), singles.begin() + (std::ptrdiff_t)keep, singles.end(), before);
-    Stmt st(s, SingleSql);
-    if (!st.ok())
-        return SqlFail(s, st.rc(), "read an appointment found");
-    for (size_t i = 0; i < keep; i++) {
-        st.Int(1, singles[i].id);
-        const int rc = st.Step();
-        if (rc == SQLITE_DONE)
-            return Fail(s, PIM_NOT_FOUND, "no appointment " + std::to_string(singles[i].id));
-        if (rc != SQLITE_ROW)
-            return SqlFail(s, rc, "read an appointment found");
-        found->rows.emplace_back();
-        ReadSingle(st, 0, &found->rows.back());
-        sqlite3_reset(st.get());
+    const size_t keep = limit == 0 ? singles->size() : std::min(limit, singles->size());
+    if (keep < singles->size())
+        std::partial_sort(singles->begin(), singles->begin() + (std::ptrdiff_t)keep, singles->end(), before);
+    if (keep == 0)
+        return PIM_OK;
+    std::vector<int64_t> ids;
+    ids.reserve(keep);
+    for (size_t i = 0; i < keep; i++)
+        ids.push_back((*singles)[i].id);
+    std::sort(ids.begin(), ids.end());
+    std::string list = "[";
+    for (int64_t id : ids)
+        list += (list.size() > 1 ? "," : "") + std::to_string(id);
+    list += "]";
+    std::vector<PimOccurrence> byId;
+    byId.reserve(keep);
+    {
+        Stmt st(s, SinglesSql);
+        if (!st.ok())
+            return SqlFail(s, st.rc(), "read the appointments found");
+        st.Text(1, list);
+        int rc;
+        while ((rc = st.Step()) == SQLITE_ROW) {
+            byId.emplace_back();
+            ReadSingle(st, 0, &byId.back());
+        }
+        if (rc != SQLITE_DONE)
+            return SqlFail(s, rc, "read the appointments found");
     }
+    struct Key {
+        PimTime start;
+        int64_t id;
+        size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(byId.size());
+    for (size_t i = 0; i < byId.size(); i++)
+        keys.push_back(Key{byId[i].start, byId[i].id, i});
+    std::sort(keys.begin(), keys.end(),
+              [order](const Key &x, const Key &y) { return Before(x.start, x.id, y.start, y.id, order); });
+    rows->reserve(keys.size());
+    for (const Key &k : keys)
+        rows->push_back(std::move(byId[k.index]));
     return PIM_OK;
 }
 
@@ -424,43 +510,6 @@ static PimStatus AddSeries(PimStore *s, const std::vector<int64_t> &ids, PimTime
     return PIM_OK;
 }
 
-// Makes *out the first limit (0: all) of found in the order asked: the
-// order is found on small keys, then the records are moved into their
-// places along the permutation's cycles, each once.
-static void PutInOrder(std::vector<PimOccurrence> *found, PimSearchOrder order, size_t limit,
-                       std::vector<PimOccurrence> *out)
-{
-    struct Key {
-        PimTime start;
-        int64_t id;
-        size_t index;
-    };
-    std::vector<Key> keys;
-    keys.reserve(found->size());
-    for (size_t i = 0; i < found->size(); i++)
-        keys.push_back(Key{(*found)[i].start, (*found)[i].id, i});
-    std::sort(keys.begin(), keys.end(),
-              [order](const Key &x, const Key &y) { return Before(x.start, x.id, y.start, y.id, order); });
-    *out = std::move(*found);
-    std::vector<PimOccurrence> &v = *out;
-    for (size_t i = 0; i < keys.size(); i++) {
-        if (keys[i].index == i)
-            continue;
-        PimOccurrence held = std::move(v[i]);
-        size_t at = i;
-        while (keys[at].index != i) {
-            const size_t from = keys[at].index;
-            v[at] = std::move(v[from]);
-            keys[at].index = at;
-            at = from;
-        }
-        v[at] = std::move(held);
-        keys[at].index = at;
-    }
-    if (limit != 0 && v.size() > limit)
-        v.resize(limit);
-}
-
 PimStatus PimStoreSearch(PimStore *s, const std::string &query, PimSearchOrder order, size_t limit, PimTime now,
                          std::vector<PimOccurrence> *out, size_t *total)
 {
@@ -472,15 +521,26 @@ PimStatus PimStoreSearch(PimStore *s, const std::string &query, PimSearchOrder o
         return PIM_OK;
     ReadScope read(s);
     Found found;
-    PimStatus status = FindMatches(s, folded, limit == 0, &found);
-    const size_t count = found.rows.size() + found.singles.size() + found.series.size();
-    if (status == PIM_OK && limit != 0)
-        status = ReadFirstSingles(s, order, limit, &found);
+    PimStatus status =
+        PimUtf8Length(folded) >= 3 ? FindInIndex(s, folded, &found) : FindInTexts(s, folded, &found);
+    const size_t count = found.singles.size() + found.series.size();
+    std::vector<PimOccurrence> singles, series;
     if (status == PIM_OK)
-        status = AddSeries(s, found.series, PimDayStart(now), &found.rows);
+        status = ReadFirstSingles(s, order, limit, &found.singles, &singles);
+    if (status == PIM_OK)
+        status = AddSeries(s, found.series, PimDayStart(now), &series);
     if (status != PIM_OK)
         return status;
-    PutInOrder(&found.rows, order, limit, out);
+    auto before = [order](const PimOccurrence &x, const PimOccurrence &y) {
+        return Before(x.start, x.id, y.start, y.id, order);
+    };
+    std::sort(series.begin(), series.end(), before);
+    out->reserve(singles.size() + series.size());
+    std::merge(std::make_move_iterator(singles.begin()), std::make_move_iterator(singles.end()),
+               std::make_move_iterator(series.begin()), std::make_move_iterator(series.end()),
+               std::back_inserter(*out), before);
+    if (limit != 0 && out->size() > limit)
+        out->resize(limit);
     if (total)
         *total = count;
     return PIM_OK;

@@ -167,16 +167,28 @@ TEST_F(StoreSearch, SeriesShowOnceWithTheNextOrLastOccurrence)
     EXPECT_EQ(Only("週次").id, weekly);
 }
 
+// Through the index and through the texts held for short queries alike.
 TEST_F(StoreSearch, TheIndexFollowsEveryChangeInItsTransaction)
 {
     PimAppointment a;
-    ASSERT_EQ(PimStoreGet(store, Only("買い物").id, &a), PIM_OK);
+    ASSERT_EQ(PimStoreGet(store, Only("買い").id, &a), PIM_OK);
     a.subject = "健康診断";
     ASSERT_EQ(PimStoreUpdate(store, &a), PIM_OK);
     EXPECT_EQ(Subjects("買い物"), std::vector<std::string>{});
+    EXPECT_EQ(Subjects("買い"), std::vector<std::string>{});
     EXPECT_EQ(Subjects("健康診断"), std::vector<std::string>{"健康診断"});
     ASSERT_EQ(PimStoreDelete(store, a.id), PIM_OK);
     EXPECT_EQ(Subjects("健康"), std::vector<std::string>{});
+
+    // Another program's change is found at once.
+    PimStore *other = OpenTestStore(dir.File("pim.vol"));
+    PimAppointment party;
+    party.subject = "忘年会";
+    party.start = PimTimeFromCivil(2026, 12, 25, 19);
+    party.end = party.start + 7200;
+    ASSERT_EQ(PimStoreInsert(other, &party), PIM_OK);
+    PimStoreClose(other);
+    EXPECT_EQ(Subjects("忘年"), std::vector<std::string>{"忘年会"});
 
     // An import rolled back leaves nothing to find; a committed one is found.
     const std::string ics = Calendar("BEGIN:VEVENT\nUID:x1\nDTSTART:20270110T100000\nDURATION:PT1H\n"
@@ -186,8 +198,10 @@ TEST_F(StoreSearch, TheIndexFollowsEveryChangeInItsTransaction)
         IcalReport report;
         ASSERT_TRUE(IcalImport(store, ics.data(), ics.size(), &report)) << report.error;
         EXPECT_EQ(Subjects("新年会"), std::vector<std::string>{"新年会"});
+        EXPECT_EQ(Subjects("新年"), std::vector<std::string>{"新年会"});
     }
     EXPECT_EQ(Subjects("新年会"), std::vector<std::string>{});
+    EXPECT_EQ(Subjects("新年"), std::vector<std::string>{});
     IcalReport report;
     ASSERT_TRUE(IcalImport(store, ics.data(), ics.size(), &report)) << report.error;
     EXPECT_EQ(Subjects("新年"), std::vector<std::string>{"新年会"});
