@@ -1,18 +1,21 @@
-// CalDAV sync against Radicale on loopback, with 10,000 events on the
-// server (2% weekly series with a moved occurrence, a tenth with an
-// alarm):
-//   BM_RadicaleReportAll  - one calendar-query REPORT of every event with
-//                           its data (the server's own cost of a full read);
-//   BM_FirstSync          - a first sync into an empty store;
-//   BM_RadicaleReadToken  - one PROPFIND of the calendar's sync token (as an
-//                           idle sync asks it);
-//   BM_IdleResync         - a sync when nothing changed on either side
-//                           (that PROPFIND and a look at the store).
-// The server is started and warmed (its caches built) once, outside the
-// timed parts; it runs under eatmydata when that is installed.
+// CalDAV sync against Radicale and Xandikos on loopback, with 10,000
+// events on the server (2% weekly series with a moved occurrence, a tenth
+// with an alarm):
+//   BM_ServerReportAll - one calendar-query REPORT of every event with its
+//                        data (the server's own cost of a full read);
+//   BM_ServerProp      - one PROPFIND (depth 0) of the calendar for one
+//                        property: bare (resourcetype, the floor of any
+//                        request on the calendar), its sync token, its ctag
+//                        (what any "did it change" question costs there);
+//   BM_FirstSync       - a first sync into an empty store;
+//   BM_IdleResync      - a sync when nothing changed on either side (one
+//                        PROPFIND of the token and a look at the store).
+// Each server is started and warmed (its caches built) once, outside the
+// timed parts; Radicale runs under eatmydata when that is installed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,26 +57,26 @@ std::string EventFile(int i)
     return text + "END:VCALENDAR\r\n";
 }
 
-// The server with its events, started once for every benchmark here.
+// A server with its events, started once for every benchmark here.
 struct Fixture {
     DavServer server;
     std::string dir;
     std::string error;
     bool ready = false;
 
-    Fixture()
+    explicit Fixture(DavServerKind kind)
     {
-        if (!StartDavServer(RADICALE, &server, &error))
+        if (!StartDavServer(kind, &server, &error))
             return;
         std::vector<std::pair<std::string, std::string>> files;
         for (int i = 0; i < EventCount; i++)
             files.emplace_back("bench-" + std::to_string(i) + ".ics", EventFile(i));
         dir = MakeTempDir("mebirako-sync-bench");
-        if (!SeedRadicaleCalendar(server, files) || dir.empty()) {
+        if (!SeedCalendar(server, files) || dir.empty()) {
             error = "cannot seed the calendar";
             return;
         }
-        // Radicale builds its caches on first use; a first sync pays
+        // Servers build their caches on first use; a first sync pays
         // that once per calendar, which is the server's, not ours.
         HttpSession *http = Session(3600);
         DavCalendar c;
@@ -120,75 +123,78 @@ struct Fixture {
     }
 };
 
-Fixture &Server()
+// The fixture of a server kind, started on first use and stopped at exit.
+Fixture *Server(DavServerKind kind, benchmark::State &state)
 {
-    static Fixture fixture;
-    return fixture;
+    static std::unique_ptr<Fixture> fixtures[2];
+    if (!fixtures[kind])
+        fixtures[kind] = std::make_unique<Fixture>(kind);
+    if (!fixtures[kind]->ready) {
+        state.SkipWithError(fixtures[kind]->error.c_str());
+        return nullptr;
+    }
+    return fixtures[kind].get();
 }
 
-void BM_RadicaleReportAll(benchmark::State &state)
+// Times one request with a body, in a session kept open across the loop.
+void TimeRequest(benchmark::State &state, Fixture *f, const char *method, const char *depth, const std::string &body)
 {
-    Fixture &f = Server();
-    if (!f.ready) {
-        state.SkipWithError(f.error.c_str());
-        return;
-    }
-    HttpSession *http = f.Session();
+    HttpSession *http = f->Session();
     HttpRequest request;
-    request.method = "REPORT";
-    request.url = f.server.calendarUrl;
-    request.headers = {"Depth: 1", "Content-Type: application/xml; charset=utf-8"};
-    request.body = "<c:calendar-query xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><d:prop><d:getetag/>"
-                   "<c:calendar-data/></d:prop><c:filter><c:comp-filter name=\"VCALENDAR\"/></c:filter>"
-                   "</c:calendar-query>";
+    request.method = method;
+    request.url = f->server.calendarUrl;
+    request.headers = {std::string("Depth: ") + depth, "Content-Type: application/xml; charset=utf-8"};
+    request.body = body;
     for (auto _ : state) {
         HttpResponse response;
         if (!HttpPerform(http, request, &response) || response.status != 207) {
-            state.SkipWithError("the REPORT failed");
+            state.SkipWithError((std::string(method) + " failed").c_str());
             break;
         }
         benchmark::DoNotOptimize(response.body.size());
     }
     HttpSessionClose(http);
 }
-BENCHMARK(BM_RadicaleReportAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// What an idle sync asks: the calendar's sync token (Radicale hashes every
-// event's etag to answer), for the share of the idle sync that is the server's.
-void BM_RadicaleReadToken(benchmark::State &state)
+const char PropfindHead[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?><d:propfind xmlns:d=\"DAV:\" "
+                            "xmlns:cs=\"http://calendarserver.org/ns/\"><d:prop>";
+const char PropfindTail[] = "</d:prop></d:propfind>";
+
+void BM_ServerReportAll(benchmark::State &state, DavServerKind kind)
 {
-    Fixture &f = Server();
-    if (!f.ready) {
-        state.SkipWithError(f.error.c_str());
-        return;
-    }
-    HttpSession *http = f.Session();
-    for (auto _ : state) {
-        DavCalendar c;
-        DavError e;
-        if (DavReadCalendar(http, f.server.calendarUrl, &c, &e, DAV_TOKEN_PROPS) != DAV_OK) {
-            state.SkipWithError(e.message.c_str());
-            break;
-        }
-    }
-    HttpSessionClose(http);
+    if (Fixture *f = Server(kind, state))
+        TimeRequest(state, f, "REPORT", "1",
+                    "<c:calendar-query xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><d:prop>"
+                    "<d:getetag/><c:calendar-data/></d:prop><c:filter><c:comp-filter name=\"VCALENDAR\"/>"
+                    "</c:filter></c:calendar-query>");
 }
-BENCHMARK(BM_RadicaleReadToken)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ServerReportAll, radicale, RADICALE)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ServerReportAll, xandikos, XANDIKOS)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_FirstSync(benchmark::State &state)
+void BM_ServerProp(benchmark::State &state, DavServerKind kind, const char *prop)
 {
-    Fixture &f = Server();
-    if (!f.ready) {
-        state.SkipWithError(f.error.c_str());
+    if (Fixture *f = Server(kind, state))
+        TimeRequest(state, f, "PROPFIND", "0", std::string(PropfindHead) + prop + PropfindTail);
+}
+BENCHMARK_CAPTURE(BM_ServerProp, radicale_bare, RADICALE, "<d:resourcetype/>")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ServerProp, radicale_token, RADICALE, "<d:sync-token/>")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ServerProp, radicale_ctag, RADICALE, "<cs:getctag/>")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ServerProp, xandikos_bare, XANDIKOS, "<d:resourcetype/>")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ServerProp, xandikos_token, XANDIKOS, "<d:sync-token/>")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ServerProp, xandikos_ctag, XANDIKOS, "<cs:getctag/>")->Unit(benchmark::kMillisecond);
+
+void BM_FirstSync(benchmark::State &state, DavServerKind kind)
+{
+    Fixture *f = Server(kind, state);
+    if (!f)
         return;
-    }
     for (auto _ : state) {
         state.PauseTiming();
         PimAccount account;
-        PimStore *store = f.NewStore("first.vol", &account);
+        PimStore *store = f->NewStore("first.vol", &account);
         state.ResumeTiming();
         SyncResult result;
-        bool ok = store && SyncAccount(store, account, f.server.password, &result) &&
+        bool ok = store && SyncAccount(store, account, f->server.password, &result) &&
                   result.downloaded == EventCount;
         state.PauseTiming();
         PimStoreClose(store);
@@ -199,27 +205,30 @@ void BM_FirstSync(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FirstSync)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_FirstSync, radicale, RADICALE)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_FirstSync, xandikos, XANDIKOS)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_IdleResync(benchmark::State &state)
+void BM_IdleResync(benchmark::State &state, DavServerKind kind)
 {
-    Fixture &f = Server();
+    Fixture *f = Server(kind, state);
     PimAccount account;
-    PimStore *store = f.ready ? f.NewStore("idle.vol", &account) : nullptr;
+    PimStore *store = f ? f->NewStore("idle.vol", &account) : nullptr;
     SyncResult result;
-    if (!store || !SyncAccount(store, account, f.server.password, &result)) {
-        state.SkipWithError(f.ready ? result.error.c_str() : f.error.c_str());
+    if (!store || !SyncAccount(store, account, f->server.password, &result)) {
+        if (f)
+            state.SkipWithError(result.error.c_str());
         PimStoreClose(store);
         return;
     }
     for (auto _ : state) {
-        if (!SyncAccount(store, account, f.server.password, &result) || result.requests != 1) {
+        if (!SyncAccount(store, account, f->server.password, &result) || result.requests != 1) {
             state.SkipWithError("the idle sync did more than read the calendar's token");
             break;
         }
     }
     PimStoreClose(store);
 }
-BENCHMARK(BM_IdleResync)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IdleResync, radicale, RADICALE)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IdleResync, xandikos, XANDIKOS)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -271,11 +271,12 @@ static DavCalendar CalendarOf(const DavResponse &r)
     return c;
 }
 
-// What a sync that holds a token asks: no ctag, which some servers
-// (Radicale) compute over every event just as they do the token.
+// What a sync asks first: no ctag, which some servers (Radicale) compute
+// over every event just as they do the token, and no name, which a sync
+// does not use and some servers (Xandikos) read anew for each request.
 static const char TokenProps[] =
     "<d:propfind xmlns:d=\"DAV:\" xmlns:a=\"http://apple.com/ns/ical/\"><d:prop>"
-    "<d:resourcetype/><d:displayname/><a:calendar-color/><d:sync-token/><d:supported-report-set/>"
+    "<d:resourcetype/><a:calendar-color/><d:sync-token/><d:supported-report-set/>"
     "</d:prop></d:propfind>";
 
 int DavReadCalendar(HttpSession *session, const std::string &url, DavCalendar *out, DavError *error,

@@ -84,8 +84,8 @@ bool DavParseMultistatus(const char *data, size_t size, DavMultistatus *out, std
 // calendars that take events.
 int DavDiscover(HttpSession *session, const std::string &url, std::vector<DavCalendar> *calendars, DavError *error);
 
-// What DavReadCalendar asks for: everything, or all but the ctag (for a
-// calendar known to offer a sync token).
+// What DavReadCalendar asks for: everything, or the colour, the sync token
+// and the reports offered (what a sync needs when a token comes).
 enum DavCalendarProps { DAV_ALL_PROPS, DAV_TOKEN_PROPS };
 
 // Reads a calendar's name, colour, ctag and sync token (PROPFIND, depth 0).

@@ -386,16 +386,17 @@ std::string TokenAfterUploads(CalendarRun *run, const std::string &token)
     return t.Commit() == PIM_OK ? next : token;
 }
 
-// The calendar's state on the server. With a token from the last sync the
-// token alone is asked for (the ctag too only when no token comes).
+// The calendar's state on the server. The token alone is asked for (the
+// ctag too only when no token comes), unless the calendar is known to
+// offer a ctag and no token.
 bool ReadRemoteCalendar(CalendarRun *run, DavCalendar *remote)
 {
     DavError e;
-    const bool tokenHeld = !run->calendar.syncToken.empty();
-    if (DavReadCalendar(run->http, run->calendar.url, remote, &e, tokenHeld ? DAV_TOKEN_PROPS : DAV_ALL_PROPS) !=
+    const bool ctagOnly = run->calendar.syncToken.empty() && !run->calendar.ctag.empty();
+    if (DavReadCalendar(run->http, run->calendar.url, remote, &e, ctagOnly ? DAV_ALL_PROPS : DAV_TOKEN_PROPS) !=
         DAV_OK)
         return NetFail(run, e);
-    if (tokenHeld && remote->syncToken.empty() &&
+    if (!ctagOnly && remote->syncToken.empty() &&
         DavReadCalendar(run->http, run->calendar.url, remote, &e, DAV_ALL_PROPS) != DAV_OK)
         return NetFail(run, e);
     return true;

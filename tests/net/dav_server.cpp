@@ -224,13 +224,19 @@ bool StartDavServer(DavServerKind kind, DavServer *s, std::string *error, bool t
     return made;
 }
 
-bool SeedRadicaleCalendar(const DavServer &s, const std::vector<std::pair<std::string, std::string>> &files)
+bool SeedCalendar(const DavServer &s, const std::vector<std::pair<std::string, std::string>> &files)
 {
-    const std::string folder = s.dir + "/collections/collection-root/" + s.user + "/work/";
+    const std::string folder = s.kind == RADICALE ? s.dir + "/collections/collection-root/" + s.user + "/work/"
+                                                  : s.dir + "/data/user/calendars/calendar/";
     for (const auto &f : files)
         if (!WriteText(folder + f.first, f.second))
             return false;
-    return true;
+    // Xandikos serves what its calendar's git repository has committed.
+    return s.kind == RADICALE ||
+           (RunToEnd({"git", "-C", folder, "add", "-A"}, s.dir) &&
+            RunToEnd({"git", "-C", folder, "-c", "user.name=seed", "-c", "user.email=seed@localhost", "commit",
+                      "-q", "-m", "seed"},
+                     s.dir));
 }
 
 void StopDavServer(DavServer *s)

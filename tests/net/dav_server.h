@@ -30,10 +30,10 @@ struct DavServer {
 // in *error.
 bool StartDavServer(DavServerKind kind, DavServer *server, std::string *error, bool tls = false);
 
-// Puts calendar object files straight into Radicale's test calendar (as
-// another client's bulk import would leave them), much faster than PUTs.
-// Returns false when a file cannot be written.
-bool SeedRadicaleCalendar(const DavServer &server, const std::vector<std::pair<std::string, std::string>> &files);
+// Puts calendar object files straight into the test calendar (as another
+// client's bulk import would leave them), much faster than PUTs. Returns
+// false when a file cannot be written.
+bool SeedCalendar(const DavServer &server, const std::vector<std::pair<std::string, std::string>> &files);
 
 // Stops the server and removes its folder. Safe on a server not started.
 void StopDavServer(DavServer *server);

@@ -41,6 +41,8 @@ protected:
         // Our side reaches the server through a relay that can fail a
         // request on demand; the phone talks to the server itself.
         relay = StartRelay(server.port, [this](const RelayRequest &r) -> std::string {
+            if (noTokens && r.method == "PROPFIND")
+                return PropfindWithoutToken(r);
             int mode = failMultiget.load();
             if (mode && r.method == "REPORT" && r.body.find("calendar-data") != std::string::npos) {
                 failMultiget = 0;
@@ -62,15 +64,33 @@ protected:
         ASSERT_EQ(PimStoreAddAccount(store, account, &calendars), PIM_OK) << PimStoreError(store);
         calendar = calendars[0];
         phone = OpenPhone(server.baseUrl);
+        upstream = OpenPhone(server.baseUrl);
     }
     void SetUp() override { Start(RADICALE); }
     void TearDown() override
     {
-        HttpSessionClose(phone);
         StopRelay(relay);
+        HttpSessionClose(phone);
+        HttpSessionClose(upstream);
         PimStoreClose(store);
         StopDavServer(&server);
         RemoveTree(dir);
+    }
+    // A server that offers no sync token (only a ctag): the token is
+    // left out of what our side asks, and the server asked directly.
+    std::string PropfindWithoutToken(const RelayRequest &r)
+    {
+        HttpRequest request;
+        request.method = r.method;
+        request.url = server.baseUrl + r.target;
+        request.headers = {"Depth: 0", "Content-Type: application/xml; charset=utf-8"};
+        request.body = r.body;
+        for (size_t at; (at = request.body.find("<d:sync-token/>")) != std::string::npos;)
+            request.body.erase(at, 15);
+        HttpResponse response;
+        if (!HttpPerform(upstream, request, &response))
+            return RELAY_DROP;
+        return RelayAnswer((int)response.status, "Content-Type: " + response.contentType + "\r\n", response.body);
     }
     HttpSession *OpenPhone(const std::string &accountUrl)
     {
@@ -146,6 +166,8 @@ protected:
     PimCalendar calendar;
     HttpSession *phone = nullptr;
     HttpRelay *relay = nullptr;
+    HttpSession *upstream = nullptr;  // the relay's own session to the server
+    std::atomic<bool> noTokens{false};
     std::atomic<int> failMultiget{0};  // at the next REPORT of events' text: 1 answer 500, 2 drop the connection
 };
 
@@ -168,7 +190,7 @@ TEST_F(SyncTest, FirstSyncOfAThousandEventsThenASecondThatTransfersNothing)
                                 "DTSTART:20260113T030000Z\r\nDTEND:20260113T040000Z\r\nSUMMARY:定例 (moved)\r\n"
                                 "END:VEVENT\r\n"));
     }
-    ASSERT_TRUE(SeedRadicaleCalendar(server, files));
+    ASSERT_TRUE(SeedCalendar(server, files));
 
     SyncResult first = Sync();
     ASSERT_EQ(first.error, "");
@@ -385,6 +407,35 @@ TEST_F(SyncTest, AServerFailingMidSyncChangesNothingAndTheNextSyncCompletes)
         EXPECT_EQ(r.downloaded, 1);
         EXPECT_EQ(r.uploaded, 1);
     }
+}
+
+TEST_F(SyncTest, AServerWithoutTokensIsFollowedByCtagAndEtags)
+{
+    noTokens = true;
+    PhonePut("a.ics", Vevent("a", "電話で追加", 9));
+    SyncResult r = Sync();
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.downloaded, 1);
+    std::vector<PimCalendar> calendars;
+    ASSERT_EQ(PimStoreListCalendars(store, &calendars), PIM_OK);
+    for (const PimCalendar &c : calendars)
+        EXPECT_EQ(c.syncToken, "");
+    r = Sync();
+    EXPECT_EQ(r.downloaded + r.uploaded + r.deleted + r.conflicts, 0);
+    EXPECT_EQ(r.requests, 1);  // one PROPFIND of the ctag
+
+    PhonePut("a.ics", Vevent("a", "電話で変更", 9));
+    AddLocal("ここから", 10);
+    r = Sync();
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.downloaded, 1);
+    EXPECT_EQ(r.uploaded, 1);
+    EXPECT_NE(LocalBySubject(Local(), "電話で変更"), nullptr);
+    r = Sync();  // after uploads, etags compared once
+    EXPECT_EQ(r.downloaded + r.uploaded + r.deleted + r.conflicts, 0);
+    r = Sync();
+    EXPECT_EQ(r.requests, 1);
+    EXPECT_EQ(ServerObjects().size(), 2u);
 }
 
 // The main paths against Xandikos (no sign-in; the relay sits between).
