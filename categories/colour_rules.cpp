@@ -282,14 +282,27 @@ static void CompleteSensitivityRule(const RuleRecord *record)
 }
 
 // A calendar's name as calcol.config keeps it: a comma or semicolon (which
-// the server's names may hold) would end its field, and is kept as "_".
+// the server's names may hold) would end its field, and is kept as "_";
+// a character the file's code page lacks is written as "?", and the name
+// read back is compared in that form.
 static std::wstring CalendarRuleName(const WCHAR *name)
 {
     std::wstring kept = name;
     for (WCHAR &c : kept)
         if (c == L',' || c == L';')
             c = L'_';
-    return kept;
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, kept.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return kept;
+    std::string coded((size_t)bytes, '\0');
+    WideCharToMultiByte(CP_ACP, 0, kept.c_str(), -1, &coded[0], bytes, nullptr, nullptr);
+    const int units = MultiByteToWideChar(CP_ACP, 0, coded.c_str(), -1, nullptr, 0);
+    if (units <= 0)
+        return kept;
+    std::wstring back((size_t)units, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, coded.c_str(), -1, &back[0], units);
+    back.resize(wcslen(back.c_str()));
+    return back;
 }
 
 static void CompleteCalendarRule(const RuleRecord *record)

@@ -267,7 +267,8 @@ TEST_F(ColourRulesTest, SaveAndReadBack)
 
 // The calendars' colours: the server's, else the default; calcol.config
 // changes them by name and keeps only those the user changed, a comma or
-// semicolon of a server's name kept as "_".
+// semicolon of a server's name kept as "_", a character Shift_JIS lacks as
+// "?".
 TEST_F(ColourRulesTest, CalendarColoursFromTheServerAndTheFile)
 {
     AppSettings.YoteiDefFg = RGB(128, 0, 0);
@@ -287,6 +288,16 @@ TEST_F(ColourRulesTest, CalendarColoursFromTheServerAndTheFile)
     calendars[1].color = "#00FF00";  // changed on the server: it shows
     ASSERT_EQ(LoadCalendarRules(calendars), 0);
     EXPECT_EQ(Colours(CalendarRules), (std::vector<COLORREF>{RGB(10, 20, 30), RGB(0, 255, 0), RGB(1, 2, 3)}));
+
+    // Names with characters Shift_JIS lacks keep their colours too.
+    calendars[1].name = "team/가족 Café";
+    calendars[2].name = "home/🎉";
+    ASSERT_EQ(LoadCalendarRules(calendars), 0);
+    CalendarRules->next->colour = RGB(4, 5, 6);
+    CalendarRules->next->next->colour = RGB(7, 8, 9);
+    ASSERT_EQ(SaveCalendarRules(), 1);
+    ASSERT_EQ(LoadCalendarRules(calendars), 0);
+    EXPECT_EQ(Colours(CalendarRules), (std::vector<COLORREF>{RGB(10, 20, 30), RGB(4, 5, 6), RGB(7, 8, 9)}));
 }
 
 TEST_F(ColourRulesTest, RuleFilesLiveWhereTheSettingsDo)
