@@ -25,9 +25,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/mebirako/mebirako)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The icons and fonts the program draws with; not libraries, so not found by
-# dpkg-shlibdeps.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-noto-cjk, hicolor-icon-theme")
+# The icons and fonts the program draws with, and the libraries it opens
+# on first use (HTTP, the keyring) rather than links: not found by
+# dpkg-shlibdeps. libcurl from 7.85 takes CURLOPT_PROTOCOLS_STR.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-ipafont-gothic | fonts-noto-cjk, hicolor-icon-theme, libcurl4 (>= 7.85.0), libsecret-1-0")
 # Qt's own dialogs (printing) in Japanese.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")

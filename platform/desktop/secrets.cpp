@@ -1,6 +1,8 @@
 // Account passwords in the Secret Service or the passwords file.
 #include "platform/desktop/secrets.h"
 
+#include "platform/base/shared_library.h"
+
 #include <fcntl.h>
 #include <libsecret/secret.h>
 #include <sys/stat.h>
@@ -22,6 +24,32 @@ static const SecretSchema *AccountSchema(void)
     return &schema;
 }
 
+// libsecret, opened the first time a password is kept, read or forgotten
+// with a session bus there: the program starts without it and GIO.
+struct SecretFunctions {
+    decltype(&secret_password_store_sync) store;
+    decltype(&secret_password_lookup_sync) lookup;
+    decltype(&secret_password_clear_sync) clear;
+    decltype(&secret_password_free) free;
+    decltype(&g_error_free) error_free;
+};
+
+// libsecret's functions; null when it cannot be loaded (the passwords
+// file is used then). Thread-safe.
+static const SecretFunctions *Secret(void)
+{
+    static SecretFunctions f;
+    static const bool loaded = [] {
+        const SharedFunction functions[] = {
+            {"secret_password_store_sync", (void **)&f.store}, {"secret_password_lookup_sync", (void **)&f.lookup},
+            {"secret_password_clear_sync", (void **)&f.clear}, {"secret_password_free", (void **)&f.free},
+            {"g_error_free", (void **)&f.error_free},
+        };
+        return OpenSharedFunctions("libsecret-1.so.0", functions, sizeof functions / sizeof functions[0]);
+    }();
+    return loaded ? &f : nullptr;
+}
+
 // True when a session bus is there to ask. Without one, libsecret would
 // try to start a bus of its own; we use the file instead.
 static bool SessionBusPresent(void)
@@ -38,15 +66,15 @@ static bool SessionBusPresent(void)
 
 static bool ServiceSave(const std::string &account, const std::string &password)
 {
-    if (!SessionBusPresent())
+    const SecretFunctions *secret = SessionBusPresent() ? Secret() : nullptr;
+    if (!secret)
         return false;
     GError *error = nullptr;
     std::string label = "Mebirako: " + account;
-    gboolean ok = secret_password_store_sync(AccountSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                             password.c_str(), nullptr, &error, "account", account.c_str(),
-                                             nullptr);
+    gboolean ok = secret->store(AccountSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), password.c_str(), nullptr,
+                                &error, "account", account.c_str(), nullptr);
     if (error)
-        g_error_free(error);
+        secret->error_free(error);
     return ok;
 }
 
@@ -54,30 +82,32 @@ static bool ServiceSave(const std::string &account, const std::string &password)
 static bool ServiceLoad(const std::string &account, std::string *password, bool *found)
 {
     *found = false;
-    if (!SessionBusPresent())
+    const SecretFunctions *secret = SessionBusPresent() ? Secret() : nullptr;
+    if (!secret)
         return false;
     GError *error = nullptr;
-    gchar *value = secret_password_lookup_sync(AccountSchema(), nullptr, &error, "account", account.c_str(), nullptr);
+    gchar *value = secret->lookup(AccountSchema(), nullptr, &error, "account", account.c_str(), nullptr);
     if (error) {
-        g_error_free(error);
+        secret->error_free(error);
         return false;
     }
     if (value) {
         *password = value;
         *found = true;
-        secret_password_free(value);
+        secret->free(value);
     }
     return true;
 }
 
 static void ServiceForget(const std::string &account)
 {
-    if (!SessionBusPresent())
+    const SecretFunctions *secret = SessionBusPresent() ? Secret() : nullptr;
+    if (!secret)
         return;
     GError *error = nullptr;
-    secret_password_clear_sync(AccountSchema(), nullptr, &error, "account", account.c_str(), nullptr);
+    secret->clear(AccountSchema(), nullptr, &error, "account", account.c_str(), nullptr);
     if (error)
-        g_error_free(error);
+        secret->error_free(error);
 }
 
 // --- The passwords file -------------------------------------------------------

@@ -1,10 +1,11 @@
 // HTTP sessions on libcurl: requests, redirects, authentication.
 #include "platform/net/http.h"
 
+#include "platform/base/shared_library.h"
+
 #include <curl/curl.h>
 
 #include <cstring>
-#include <mutex>
 
 struct HttpSession {
     CURL *curl = nullptr;
@@ -22,7 +23,47 @@ struct Collect {
     bool tooBig = false;
 };
 
-static std::once_flag CurlStarted;
+// libcurl, opened the first time a URL is looked at: the program starts
+// without it and the TLS, Kerberos, LDAP and SSH libraries it brings.
+struct CurlFunctions {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_easy_reset) easy_reset;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_perform) easy_perform;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_strerror) easy_strerror;
+    decltype(&curl_slist_append) slist_append;
+    decltype(&curl_slist_free_all) slist_free_all;
+    decltype(&curl_url) url;
+    decltype(&curl_url_set) url_set;
+    decltype(&curl_url_get) url_get;
+    decltype(&curl_url_cleanup) url_cleanup;
+    decltype(&curl_free) free;
+};
+
+// libcurl's functions, started once; null when it cannot be loaded.
+// Thread-safe (a sync in the background may be first).
+static const CurlFunctions *Curl(void)
+{
+    static CurlFunctions f;
+    static const bool loaded = [] {
+        const SharedFunction functions[] = {
+            {"curl_global_init", (void **)&f.global_init},   {"curl_easy_init", (void **)&f.easy_init},
+            {"curl_easy_cleanup", (void **)&f.easy_cleanup}, {"curl_easy_reset", (void **)&f.easy_reset},
+            {"curl_easy_setopt", (void **)&f.easy_setopt},   {"curl_easy_perform", (void **)&f.easy_perform},
+            {"curl_easy_getinfo", (void **)&f.easy_getinfo}, {"curl_easy_strerror", (void **)&f.easy_strerror},
+            {"curl_slist_append", (void **)&f.slist_append}, {"curl_slist_free_all", (void **)&f.slist_free_all},
+            {"curl_url", (void **)&f.url},                   {"curl_url_set", (void **)&f.url_set},
+            {"curl_url_get", (void **)&f.url_get},           {"curl_url_cleanup", (void **)&f.url_cleanup},
+            {"curl_free", (void **)&f.free},
+        };
+        return OpenSharedFunctions("libcurl.so.4", functions, sizeof functions / sizeof functions[0]) &&
+               f.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    }();
+    return loaded ? &f : nullptr;
+}
 
 static size_t CollectBody(char *data, size_t size, size_t count, void *user)
 {
@@ -68,8 +109,8 @@ static size_t CollectHeader(char *data, size_t size, size_t count, void *user)
 
 HttpSession *HttpSessionOpen(const HttpOptions &options)
 {
-    std::call_once(CurlStarted, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    CURL *curl = curl_easy_init();
+    const CurlFunctions *lib = Curl();
+    CURL *curl = lib ? lib->easy_init() : nullptr;
     if (!curl)
         return nullptr;
     HttpSession *s = new HttpSession;
@@ -82,7 +123,7 @@ void HttpSessionClose(HttpSession *session)
 {
     if (!session)
         return;
-    curl_easy_cleanup(session->curl);
+    Curl()->easy_cleanup(session->curl);
     delete session;
 }
 
@@ -93,29 +134,35 @@ long HttpRequestCount(const HttpSession *session)
 
 std::string HttpResolveUrl(const std::string &base, const std::string &reference)
 {
-    CURLU *u = curl_url();
+    const CurlFunctions *curl = Curl();
+    if (!curl)
+        return "";
+    CURLU *u = curl->url();
     std::string out;
     char *full = nullptr;
-    if (u && curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(u, CURLUPART_URL, reference.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_URL, &full, 0) == CURLUE_OK)
+    if (u && curl->url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl->url_set(u, CURLUPART_URL, reference.c_str(), 0) == CURLUE_OK &&
+        curl->url_get(u, CURLUPART_URL, &full, 0) == CURLUE_OK)
         out = full;
-    curl_free(full);
-    curl_url_cleanup(u);
+    curl->free(full);
+    curl->url_cleanup(u);
     return out;
 }
 
 // One part of a URL, "" when it has none.
 static std::string UrlPart(const std::string &url, CURLUPart part)
 {
-    CURLU *u = curl_url();
+    const CurlFunctions *curl = Curl();
+    if (!curl)
+        return "";
+    CURLU *u = curl->url();
     std::string out;
     char *value = nullptr;
-    if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(u, part, &value, 0) == CURLUE_OK)
+    if (u && curl->url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl->url_get(u, part, &value, 0) == CURLUE_OK)
         out = value;
-    curl_free(value);
-    curl_url_cleanup(u);
+    curl->free(value);
+    curl->url_cleanup(u);
     return out;
 }
 
@@ -184,45 +231,46 @@ std::string HttpDescribeStatus(const HttpResponse &response)
 static void PrepareRequest(HttpSession *s, const HttpRequest &request, const std::string &url,
                            curl_slist *headers, Collect *collect, char *errorBuffer)
 {
+    const CurlFunctions &curl = *Curl();  // loaded: the session exists
     CURL *c = s->curl;
-    curl_easy_reset(c);
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_reset(c);
+    curl.easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!s->options.caFile.empty())
-        curl_easy_setopt(c, CURLOPT_CAINFO, s->options.caFile.c_str());
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, s->options.timeoutSeconds);
+        curl.easy_setopt(c, CURLOPT_CAINFO, s->options.caFile.c_str());
+    curl.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 20L);
+    curl.easy_setopt(c, CURLOPT_TIMEOUT, s->options.timeoutSeconds);
     // A server may think for a while over a large calendar; one that sends
     // nothing at all for a fifth of the time allowed (two minutes by
     // default) is taken as gone.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, s->options.timeoutSeconds / 5 > 0 ? s->options.timeoutSeconds / 5 : 1L);
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "Mebirako/1.04");
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, collect);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, CollectHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, collect);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    curl.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, s->options.timeoutSeconds / 5 > 0 ? s->options.timeoutSeconds / 5 : 1L);
+    curl.easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    curl.easy_setopt(c, CURLOPT_USERAGENT, "Mebirako/1.04");
+    curl.easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl.easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectBody);
+    curl.easy_setopt(c, CURLOPT_WRITEDATA, collect);
+    curl.easy_setopt(c, CURLOPT_HEADERFUNCTION, CollectHeader);
+    curl.easy_setopt(c, CURLOPT_HEADERDATA, collect);
+    curl.easy_setopt(c, CURLOPT_HTTPHEADER, headers);
     if (request.method == "GET") {
-        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(c, CURLOPT_HTTPGET, 1L);
     } else if (request.method == "HEAD") {
-        curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+        curl.easy_setopt(c, CURLOPT_NOBODY, 1L);
     } else {
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl.easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         if (!request.body.empty() || request.method == "PUT") {
-            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)request.body.size());
-            curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+            curl.easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)request.body.size());
+            curl.easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
         }
     }
     if (!s->options.user.empty() && HttpCredentialsAllowed(s->options.accountUrl, url)) {
-        curl_easy_setopt(c, CURLOPT_HTTPAUTH, s->authMethods);
-        curl_easy_setopt(c, CURLOPT_USERNAME, s->options.user.c_str());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, s->options.password.c_str());
+        curl.easy_setopt(c, CURLOPT_HTTPAUTH, s->authMethods);
+        curl.easy_setopt(c, CURLOPT_USERNAME, s->options.user.c_str());
+        curl.easy_setopt(c, CURLOPT_PASSWORD, s->options.password.c_str());
     }
 }
 
@@ -237,7 +285,8 @@ static bool PerformOnce(HttpSession *s, const HttpRequest &request, const std::s
     char errorBuffer[CURL_ERROR_SIZE] = "";
     PrepareRequest(s, request, url, headers, &collect, errorBuffer);
     s->requests++;
-    CURLcode rc = curl_easy_perform(s->curl);
+    const CurlFunctions &curl = *Curl();
+    CURLcode rc = curl.easy_perform(s->curl);
     if (rc != CURLE_OK) {
         response->status = 0;
         response->body.clear();
@@ -251,16 +300,16 @@ static bool PerformOnce(HttpSession *s, const HttpRequest &request, const std::s
         else
             response->failure = HTTP_FAIL_CONNECT;
         response->error = collect.tooBig ? "the server's answer is too large"
-                                         : std::string(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
+                                         : std::string(errorBuffer[0] ? errorBuffer : curl.easy_strerror(rc));
         return false;
     }
-    curl_easy_getinfo(s->curl, CURLINFO_RESPONSE_CODE, &response->status);
+    curl.easy_getinfo(s->curl, CURLINFO_RESPONSE_CODE, &response->status);
     // The first answer that asked for a password tells which method the
     // server takes; later requests use that one alone (basic is then sent
     // up front instead of after a refusal).
     long avail = 0;
     if (s->authMethods == (CURLAUTH_BASIC | CURLAUTH_DIGEST) &&
-        curl_easy_getinfo(s->curl, CURLINFO_HTTPAUTH_AVAIL, &avail) == CURLE_OK && avail)
+        curl.easy_getinfo(s->curl, CURLINFO_HTTPAUTH_AVAIL, &avail) == CURLE_OK && avail)
         s->authMethods = (avail & CURLAUTH_DIGEST) ? CURLAUTH_DIGEST : CURLAUTH_BASIC;
     *location = collect.location;
     return true;
@@ -288,12 +337,13 @@ bool HttpPerform(HttpSession *s, const HttpRequest &request, HttpResponse *respo
         response->error = "refusing to send a password over plain http to " + HttpUrlHost(url) + "; use https";
         return false;
     }
+    const CurlFunctions &curl = *Curl();
     curl_slist *headers = nullptr;
     for (const std::string &h : request.headers)
-        headers = curl_slist_append(headers, h.c_str());
+        headers = curl.slist_append(headers, h.c_str());
     // Expect: 100-continue costs a round trip on every PUT; servers here
     // answer a refused PUT after the body just as well.
-    headers = curl_slist_append(headers, "Expect:");
+    headers = curl.slist_append(headers, "Expect:");
     HttpRequest current = request;
     bool ok = false;
     for (int hop = 0;; hop++) {
@@ -316,6 +366,6 @@ bool HttpPerform(HttpSession *s, const HttpRequest &request, HttpResponse *respo
         }
         url = next;
     }
-    curl_slist_free_all(headers);
+    curl.slist_free_all(headers);
     return ok;
 }
