@@ -2,6 +2,7 @@
 
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QPainter>
@@ -30,7 +31,7 @@ bool LayerWidget::event(QEvent *event)
     return true;
 }
 
-void LayerWidget::paintEvent(QPaintEvent *)
+void LayerWidget::paintEvent(QPaintEvent *event)
 {
     if (hwnd_ == nullptr)
         return;
@@ -39,8 +40,15 @@ void LayerWidget::paintEvent(QPaintEvent *)
         PaintMenuBar(hwnd_, painter);
         return;
     }
+    // The backing image is copied one rectangle of the dirty region at a
+    // time: over a region with holes (where child windows lie) Qt would
+    // blend the image instead of copying it, spread over a pool of threads.
     const RECT c = ClientArea(hwnd_);
-    painter.drawImage(c.left, c.top, hwnd_->backing);
+    for (const QRect &r : event->region()) {
+        painter.setClipRect(r);
+        painter.drawImage(c.left, c.top, hwnd_->backing);
+    }
+    painter.setClipping(false);
     PaintFrame(hwnd_, painter);
 }
 
