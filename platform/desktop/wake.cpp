@@ -3,6 +3,10 @@
 // absolute CLOCK_REALTIME timer that the kernel cancels when the clock is
 // set (and that fires at once after a suspend that slept past it); on a
 // fixed device clock, which runs on the process's ticks, a monotonic one.
+// One inotify instance watches both the zone's folder and the store's: the
+// kernel makes the closing of each instance that held watches (at the
+// latest, the process's end) wait for a grace period of its own, several
+// milliseconds.
 #include "platform/desktop/desktop.h"
 
 #include "platform/base/kernel.h"
@@ -10,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
@@ -34,14 +37,20 @@ struct WakeState {
     int64_t at = INT64_MAX;
     std::function<void()> due;
     std::function<void()> jumped;
-    QFileSystemWatcher *zoneWatch = nullptr;
+    int zoneWatch = -1;  // of /etc, in Watches
     std::string zoneSeen;
 };
 WakeState Wake;
 
-struct StoreWatch {
+// The inotify instance, made on first use and kept to the process's end.
+struct WatchSet {
     int fd = -1;
     QSocketNotifier *notifier = nullptr;
+};
+WatchSet Watches;
+
+struct StoreWatch {
+    int watch = -1;  // of the store's folder, in Watches
     QTimer *settle = nullptr;
     std::string name;
     std::function<void()> changed;
@@ -139,58 +148,96 @@ std::string ZoneFileIdentity()
         .toStdString();
 }
 
-void WatchZone()
+void OnWatchEvents();
+
+// The inotify instance's descriptor; -1 when none can be made.
+int WatchesFd()
 {
-    if (Wake.zoneWatch)
-        return;
-    Wake.zoneWatch = new QFileSystemWatcher;
-    Wake.zoneWatch->addPath(QStringLiteral("/etc"));
-    Wake.zoneSeen = ZoneFileIdentity();
-    QObject::connect(Wake.zoneWatch, &QFileSystemWatcher::directoryChanged, [] {
-        const std::string now = ZoneFileIdentity();
-        if (now == Wake.zoneSeen)
-            return;
-        Wake.zoneSeen = now;
-        tzset();
-        ReportJump();
-    });
+    if (Watches.fd >= 0)
+        return Watches.fd;
+    Watches.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (Watches.fd < 0)
+        return -1;
+    Watches.notifier = new QSocketNotifier(Watches.fd, QSocketNotifier::Read);
+    QObject::connect(Watches.notifier, &QSocketNotifier::activated, [] { OnWatchEvents(); });
+    return Watches.fd;
 }
 
-void OnStoreEvent()
+// Adds a watch of folder (to what another may have of the same one).
+// Returns its descriptor, -1 when it cannot be made.
+int AddWatch(const std::string &folder, uint32_t events)
+{
+    const int fd = WatchesFd();
+    return fd < 0 ? -1 : inotify_add_watch(fd, folder.c_str(), events | IN_MASK_ADD);
+}
+
+// Removes a watch, unless the other watch is the same one.
+void RemoveWatch(int watch, int other)
+{
+    if (watch >= 0 && watch != other)
+        inotify_rm_watch(Watches.fd, watch);
+}
+
+// A change in /etc: the zone's file linked or put anew.
+void OnZoneEvent()
+{
+    const std::string now = ZoneFileIdentity();
+    if (now == Wake.zoneSeen)
+        return;
+    Wake.zoneSeen = now;
+    tzset();
+    ReportJump();
+}
+
+void WatchZone()
+{
+    if (Wake.zoneWatch >= 0)
+        return;
+    Wake.zoneWatch = AddWatch("/etc", IN_ATTRIB | IN_MOVE | IN_CREATE | IN_DELETE | IN_DELETE_SELF);
+    Wake.zoneSeen = ZoneFileIdentity();
+}
+
+void StopZoneWatch()
+{
+    RemoveWatch(Wake.zoneWatch, Store.watch);
+    Wake.zoneWatch = -1;
+}
+
+// Reads what the watches saw; a store change once it settles (a
+// transaction writes many pages), a zone change at once.
+void OnWatchEvents()
 {
     alignas(inotify_event) char buffer[4096];
-    bool ours = false;
+    bool store = false, zone = false;
     ssize_t n;
-    while ((n = read(Store.fd, buffer, sizeof buffer)) > 0) {
+    while ((n = read(Watches.fd, buffer, sizeof buffer)) > 0) {
         for (char *p = buffer; p < buffer + n;) {
             const inotify_event *e = (const inotify_event *)p;
             const std::string name = e->len ? e->name : "";
-            if (name == Store.name || name == Store.name + "-wal")
-                ours = true;
+            if (e->wd == Store.watch && Store.watch >= 0 && (e->mask & (IN_MODIFY | IN_MOVED_TO)) &&
+                (name == Store.name || name == Store.name + "-wal"))
+                store = true;
+            if (e->wd == Wake.zoneWatch && Wake.zoneWatch >= 0)
+                zone = true;
             p += sizeof(inotify_event) + e->len;
         }
     }
-    // A transaction writes many pages; the plan is made once it settles.
-    if (ours && !Store.settle->isActive())
+    if (zone)
+        OnZoneEvent();
+    if (store && Store.settle && !Store.settle->isActive())
         Store.settle->start();
 }
 
 void StopStoreWatch()
 {
     // Called from the watch's own signals too.
-    if (Store.notifier) {
-        Store.notifier->setEnabled(false);
-        Store.notifier->deleteLater();
-        Store.notifier = nullptr;
-    }
     if (Store.settle) {
         Store.settle->stop();
         Store.settle->deleteLater();
         Store.settle = nullptr;
     }
-    if (Store.fd >= 0)
-        close(Store.fd);
-    Store.fd = -1;
+    RemoveWatch(Store.watch, Wake.zoneWatch);
+    Store.watch = -1;
     Store.changed = nullptr;
 }
 
@@ -252,6 +299,8 @@ void DesktopOnClockJump(std::function<void()> jumped)
     if (Wake.jumped) {
         WatchZone();
         Arm();
+    } else {
+        StopZoneWatch();
     }
 }
 
@@ -263,15 +312,11 @@ bool DesktopWatchStore(const std::string &path, std::function<void()> changed)
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     Store.name = slash == std::string::npos ? path : path.substr(slash + 1);
-    Store.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (Store.fd < 0)
-        return false;
     // Writes and a file put in place; not the log made and removed as a
     // reader opens and closes the store (the watcher's own readings).
-    if (inotify_add_watch(Store.fd, folder.c_str(), IN_MODIFY | IN_MOVED_TO) < 0) {
-        StopStoreWatch();
+    Store.watch = AddWatch(folder, IN_MODIFY | IN_MOVED_TO);
+    if (Store.watch < 0)
         return false;
-    }
     Store.changed = std::move(changed);
     Store.settle = new QTimer;
     Store.settle->setSingleShot(true);
@@ -280,7 +325,5 @@ bool DesktopWatchStore(const std::string &path, std::function<void()> changed)
         if (Store.changed)
             Store.changed();
     });
-    Store.notifier = new QSocketNotifier(Store.fd, QSocketNotifier::Read);
-    QObject::connect(Store.notifier, &QSocketNotifier::activated, [] { OnStoreEvent(); });
     return true;
 }

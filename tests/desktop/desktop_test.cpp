@@ -122,6 +122,27 @@ TEST(Wake, StoreWritesAreReportedOnceTheySettle)
     DesktopWatchStore(store, nullptr);
 }
 
+// The zone's watch and the store's share one inotify instance: ending one
+// leaves the other working.
+TEST(Wake, StoreWritesAreReportedAfterTheClockWatchEnds)
+{
+    App();
+    TempFolder folder{"mebirako-desktop"};
+    const std::string store = folder.path() + "/pim.vol";
+    int changes = 0;
+    DesktopOnClockJump([] {});
+    ASSERT_TRUE(DesktopWatchStore(store, [&] { changes++; }));
+    DesktopOnClockJump(nullptr);
+    std::ofstream(store + "-wal", std::ios::app) << "page";
+    EXPECT_TRUE(RunUntil([&] { return changes == 1; }, 2000));
+    DesktopWatchStore(store, nullptr);
+    DesktopOnClockJump([] {});
+    std::ofstream(store + "-wal", std::ios::app) << "page";
+    RunUntil([] { return false; }, 300);
+    EXPECT_EQ(changes, 1);
+    DesktopOnClockJump(nullptr);
+}
+
 TEST(AlarmOwner, OneProcessOwnsAndTheOtherTakesOverWhenItEnds)
 {
     App();
