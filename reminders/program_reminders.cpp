@@ -1,5 +1,5 @@
 #include "reminders/program_reminders.h"
-
+#include "appointments/session.h"
 #include "monthview/main_window.h"
 #include "monthview/navigation.h"
 #include "monthview/open_file.h"
@@ -155,6 +155,7 @@ bool StartProgramReminders(HWND mainWindow)
     ReminderHooks hooks;
     hooks.open = OpenAppointment;
     hooks.fallback = ShowInBox;
+    hooks.openStore = PoomStoreOf(PoomApp);
     std::string error;
     if (!StartReminders(hooks, &error)) {
         fprintf(stderr, "mebirako: no reminders: %s\n", error.c_str());

@@ -41,15 +41,17 @@ void Show(const std::vector<DueAlarm> &alarms)
         fprintf(stderr, "mebirako: cannot show the notice \"%s\"\n", title.c_str());
 }
 
-// Reads the store's alarms into plan; an unreadable store plans none.
-bool ReadPlan(const std::string &path, AlarmPlan *plan, std::string *error)
+// Reads the alarms of the store at path (or of open, the same store kept
+// open) into plan; an unreadable store plans none.
+bool ReadPlan(const std::string &path, PimStore *open, AlarmPlan *plan, std::string *error)
 {
     std::vector<AlarmEvent> events;
-    PimStore *store = PimStoreOpen(path.c_str(), nullptr, error);
+    PimStore *store = open ? open : PimStoreOpen(path.c_str(), nullptr, error);
     const bool ok = store != nullptr && ReadAlarmEvents(store, &events) == PIM_OK;
     if (store != nullptr && !ok)
         *error = PimStoreError(store);
-    PimStoreClose(store);
+    if (store != open)
+        PimStoreClose(store);
     plan->Build(std::move(events));
     return ok;
 }
@@ -67,7 +69,7 @@ bool Cover(int64_t lo, int64_t hi)
         ok = S.hooks.planElsewhere(S.path, lo, until, &S.window, &error);
     } else {
         if (!S.planned)
-            ok = ReadPlan(S.path, &S.plan, &error);
+            ok = ReadPlan(S.path, S.hooks.openStore, &S.plan, &error);
         S.planned = ok;
         S.window = AlarmWindowOfPlan(S.plan, lo, until);
     }
@@ -206,6 +208,8 @@ bool StartReminders(const ReminderHooks &hooks, std::string *error)
         if (!hooks.planElsewhere(DeviceStorePath(), 0, 0, &none, error))
             return false;
         S.path = DeviceStorePath();
+    } else if (hooks.openStore) {
+        S.path = PimStorePath(hooks.openStore);
     } else {
         PimStore *store = PimStoreOpen(nullptr, nullptr, error);
         if (store == nullptr)
@@ -273,7 +277,7 @@ void ReminderAnswer(const std::vector<DueAlarm> &alarms, DesktopNoticeAction act
 bool PlanAlarmsOfStore(const std::string &store, int64_t lo, int64_t hi, AlarmWindow *out, std::string *error)
 {
     AlarmPlan plan;
-    if (!ReadPlan(store, &plan, error))
+    if (!ReadPlan(store, nullptr, &plan, error))
         return false;
     *out = AlarmWindowOfPlan(plan, lo, hi);
     return true;

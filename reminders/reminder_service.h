@@ -29,6 +29,10 @@ struct ReminderHooks {
                           std::string *error) = nullptr;
     bool (*answerElsewhere)(const std::string &store, const DueAlarm &alarm, DesktopNoticeAction action, int64_t now,
                             std::string *error) = nullptr;
+    // The device's store as this process keeps it open on this thread (the
+    // program's own), open until StopReminders: the plan is read through it
+    // instead of opening the file again. Null: opened for each reading.
+    PimStore *openStore = nullptr;
 };
 
 // The alarms a window planned ahead holds beyond what was asked for, so that

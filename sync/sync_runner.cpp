@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "appointments/session.h"
 #include "monthview/commands.h"
 #include "monthview/main_window.h"
 #include "monthview/navigation.h"
@@ -72,7 +73,7 @@ static void SyncEnded(const SyncOutcome &outcome)
 void SyncNow(void)
 {
     MinutesSinceSync = 0;
-    if (SyncStartBackground(DeviceStorePath(), SyncEnded))
+    if (SyncStartBackground(DeviceStorePath(), SyncEnded, PoomStoreOf(PoomApp)))
         DeviceSetTaskBarStatus(ProgramString(IDS_SYNC_RUNNING_STATUS), nullptr);
 }
 

@@ -79,17 +79,20 @@ static SyncOutcome SyncAll(const std::string &storePath)
     return outcome;
 }
 
-bool SyncStartBackground(const std::string &storePath, SyncDoneProc done)
+bool SyncStartBackground(const std::string &storePath, SyncDoneProc done, PimStore *open)
 {
     if (Running)
         return false;
     if (Worker.joinable())
         Worker.join();
+    if (open && PimStorePath(open) != storePath)
+        open = nullptr;
     {
-        PimStore *store = PimStoreOpen(storePath.empty() ? nullptr : storePath.c_str(), nullptr, nullptr);
+        PimStore *store = open ? open : PimStoreOpen(storePath.empty() ? nullptr : storePath.c_str(), nullptr, nullptr);
         std::vector<PimAccount> accounts;
         bool any = store && PimStoreListAccounts(store, &accounts) == PIM_OK && !accounts.empty();
-        PimStoreClose(store);
+        if (store != open)
+            PimStoreClose(store);
         if (!any)
             return false;
     }

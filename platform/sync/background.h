@@ -17,8 +17,10 @@ typedef void (*SyncDoneProc)(const SyncOutcome &outcome);
 
 // Starts a sync of every account of the store at storePath in a worker
 // thread; done is called when it ends. Returns false (and calls nothing)
-// when a sync runs already or there is no account.
-bool SyncStartBackground(const std::string &storePath, SyncDoneProc done);
+// when a sync runs already or there is no account. open, when not null, is
+// the same store as this thread keeps it open: the accounts are looked up
+// through it instead of opening the file once more.
+bool SyncStartBackground(const std::string &storePath, SyncDoneProc done, PimStore *open = nullptr);
 
 // Calls tick every minutes minutes from now on (0 stops it). This
 // function can't fail.
