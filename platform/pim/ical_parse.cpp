@@ -1848,6 +1848,8 @@ bool IcalReadEvents(const char *data, size_t size, IcalReport *report, const Ica
     ctx.scan = &scan;
     ctx.report = report;
     ctx.oneObject = oneObject;
+    // A series in a zone the file defines expands by it while it is read.
+    const PimFileZoneScope fileZones(&ctx.zones);
     FindFileZones(ctx);
     std::vector<uint32_t> groupOf;
     std::vector<std::vector<uint32_t>> groups;

@@ -194,6 +194,20 @@ bool PimZoneDefine(const std::string &tzid, const std::string &vtimezone, std::s
     return true;
 }
 
+namespace {
+thread_local const std::map<std::string, icaltimezone *> *FileZones = nullptr;
+}
+
+PimFileZoneScope::PimFileZoneScope(const std::map<std::string, icaltimezone *> *zones) : previous(FileZones)
+{
+    FileZones = zones;
+}
+
+PimFileZoneScope::~PimFileZoneScope()
+{
+    FileZones = previous;
+}
+
 icaltimezone *PimZoneFind(const std::string &tzid)
 {
     if (tzid.empty())
@@ -201,6 +215,11 @@ icaltimezone *PimZoneFind(const std::string &tzid)
     icaltimezone *zone = PimBuiltinZone(tzid, nullptr);
     if (zone)
         return zone;
+    if (FileZones) {
+        auto file = FileZones->find(tzid);
+        if (file != FileZones->end() && file->second)
+            return file->second;
+    }
     auto it = Defined().find(tzid);
     return it == Defined().end() ? nullptr : it->second.zone;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/pim/store.h"
@@ -34,6 +35,21 @@ bool PimZoneDefine(const std::string &tzid, const std::string &vtimezone, std::s
 // The zone a TZID names: the zone database's, else the definition given
 // to PimZoneDefine; null when neither knows it. This function can't fail.
 _icaltimezone *PimZoneFind(const std::string &tzid);
+
+// While it lives, PimZoneFind on this thread knows the zones of *zones
+// (by TZID; null entries stand for none) after the database's and before
+// PimZoneDefine's: the zones of a file being read, which mean what its own
+// VTIMEZONEs say. The map stays the caller's and may grow meanwhile.
+class PimFileZoneScope {
+public:
+    explicit PimFileZoneScope(const std::map<std::string, _icaltimezone *> *zones);
+    ~PimFileZoneScope();
+    PimFileZoneScope(const PimFileZoneScope &) = delete;
+    PimFileZoneScope &operator=(const PimFileZoneScope &) = delete;
+
+private:
+    const std::map<std::string, _icaltimezone *> *previous;
+};
 
 // The VTIMEZONE text PimZoneDefine was given for tzid, "" for none.
 std::string PimZoneDefinition(const std::string &tzid);

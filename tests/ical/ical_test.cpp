@@ -121,6 +121,15 @@ TEST(IcalImport, ReadsWhatRealCalendarsWrite)
                   "TZOFFSETFROM:+0100\nTZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE"),
          {"2024-03-10T17:00 2024-03-10T17:00 0 own"},
          nullptr},
+        {"a change of a series in a zone only the file defines",
+         Calendar("BEGIN:VTIMEZONE\nTZID:Branch office\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+                  "TZOFFSETFROM:+0100\nTZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE\nBEGIN:VEVENT\nUID:a\n"
+                  "DTSTART;TZID=Branch office:20240301T100000\nRRULE:FREQ=DAILY;COUNT=3\nSUMMARY:own\nEND:VEVENT\n"
+                  "BEGIN:VEVENT\nUID:a\nRECURRENCE-ID;TZID=Branch office:20240302T100000\n"
+                  "DTSTART;TZID=Branch office:20240302T120000\nSUMMARY:moved\nEND:VEVENT"),
+         {"2024-03-01T18:00 2024-03-01T18:00 0 own", "2024-03-02T20:00 2024-03-02T20:00 0 moved",
+          "2024-03-03T18:00 2024-03-03T18:00 0 own"},
+         nullptr},
         {"an unknown TZID is read as local time",
          Calendar("BEGIN:VEVENT\nUID:a\nDTSTART;TZID=Mars/Olympus_Mons:20240310T090000\nSUMMARY:m\nEND:VEVENT"),
          {"2024-03-10T09:00 2024-03-10T09:00 0 m"},
