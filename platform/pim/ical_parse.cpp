@@ -1337,7 +1337,12 @@ std::string SeriesClockText(const RawEvent &series, PimTime start)
 std::string WithRecurrenceIdAt(const std::string &text, const RawEvent &series, PimTime start)
 {
     std::string dtstart;
-    WithOwnLines(series.appt.ical, "DTSTART", [&](const std::string &line) { return dtstart = line; });
+    // The first, as the series was read by it.
+    WithOwnLines(series.appt.ical, "DTSTART", [&](const std::string &line) {
+        if (dtstart.empty())
+            dtstart = line;
+        return line;
+    });
     const size_t colon = dtstart.rfind(':');
     if (colon == std::string::npos || colon < 7)
         return text;

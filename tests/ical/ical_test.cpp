@@ -259,6 +259,14 @@ TEST(IcalImport, DateRecurrenceIdOfATimedSeriesNamesThatDaysOccurrence)
          {"2024-03-02T08:00 2024-03-02T08:00 0 x", "2024-03-03T09:00 2024-03-03T09:00 0 moved",
           "2024-03-04T08:00 2024-03-04T08:00 0 x"},
          nullptr},
+        {"a series read by the first of two DTSTARTs, in a zone no one knows",
+         Calendar("BEGIN:VEVENT\nUID:a\nDTSTART;TZID=Mars/Olympus:20240301T100000\n"
+                  "DTSTART;TZID=Europe/Berlin:20240301T100000\nRRULE:FREQ=DAILY;COUNT=3\nSUMMARY:x\nEND:VEVENT\n"
+                  "BEGIN:VEVENT\nUID:a\nRECURRENCE-ID;VALUE=DATE:20240302\nDTSTART:20240302T150000\n"
+                  "SUMMARY:moved\nEND:VEVENT"),
+         {"2024-03-01T10:00 2024-03-01T10:00 0 x", "2024-03-02T15:00 2024-03-02T15:00 0 moved",
+          "2024-03-03T10:00 2024-03-03T10:00 0 x"},
+         "unknown time zone"},
         {"a second RANGE=THISANDFUTURE by date changes its own occurrence only",
          Calendar(daily4 + "BEGIN:VEVENT\nUID:a\nRECURRENCE-ID;RANGE=THISANDFUTURE:20240302T100000\n"
                            "DTSTART:20240302T120000\nDTEND:20240302T130000\nSUMMARY:new\nEND:VEVENT\n"
