@@ -18,7 +18,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
+#include <unordered_map>
 
 #include "platform/base/time_units.h"
 #include "platform/pim/search_fold.h"
@@ -194,8 +194,20 @@ static const char *const TextsSql = "SELECT id, series, start, body FROM search_
 static const char *const SinglesSql =
     "SELECT a.id, a.subject, a.location, a.categories, a.notes, a.start, a.\"end\", a.all_day, a.busy_status, "
     "a.sensitivity FROM json_each(?1) AS j CROSS JOIN appointment AS a ON a.id = j.value";
-static const char *const SeriesSql = "SELECT " SERIES_COLUMNS " FROM appointment WHERE id = ?1";
-static const char *const ChangesSql = "SELECT " OVERRIDE_COLUMNS " FROM occurrence_change WHERE series_id = ?1";
+// The series whose ids ?1 lists, and their changed occurrences, by id.
+static const char *const SeriesSql =
+    "SELECT " SERIES_COLUMNS " FROM appointment WHERE id IN (SELECT value FROM json_each(?1)) ORDER BY id";
+static const char *const ChangesSql = "SELECT " OVERRIDE_COLUMNS " FROM occurrence_change WHERE series_id IN "
+                                      "(SELECT value FROM json_each(?1)) ORDER BY series_id";
+
+// ids as a JSON array, for json_each().
+static std::string JsonIds(const std::vector<int64_t> &ids)
+{
+    std::string list = "[";
+    for (int64_t id : ids)
+        list += (list.size() > 1 ? "," : "") + std::to_string(id);
+    return list + "]";
+}
 
 // The query as an FTS5 phrase: a substring for the trigram tokenizer.
 static std::string IndexPhrase(const std::string &folded)
@@ -327,10 +339,9 @@ static bool Before(PimTime xStart, int64_t xId, PimTime yStart, int64_t yId, Pim
     return xId < yId;
 }
 
-// Reads the first limit (0: all) singles found (only they can be among
-// the first limit results) into *rows, in the order asked. They are read
-// in the order of their ids, the table's (neighbours share pages), then
-// each moved into its place.
+// Reads the first limit (0: all) singles found in the order asked (only
+// they can be among the first limit results) onto *rows, in the order of
+// their ids: the table's, so that neighbours share its pages.
 static PimStatus ReadFirstSingles(PimStore *s, PimSearchOrder order, size_t limit, std::vector<SingleMatch> *singles,
                                   std::vector<PimOccurrence> *rows)
 {
@@ -345,40 +356,16 @@ static PimStatus ReadFirstSingles(PimStore *s, PimSearchOrder order, size_t limi
     for (size_t i = 0; i < keep; i++)
         ids.push_back((*singles)[i].id);
     std::sort(ids.begin(), ids.end());
-    std::string list = "[";
-    for (int64_t id : ids)
-        list += (list.size() > 1 ? "," : "") + std::to_string(id);
-    list += "]";
-    std::vector<PimOccurrence> byId;
-    byId.reserve(keep);
-    {
-        Stmt st(s, SinglesSql);
-        if (!st.ok())
-            return SqlFail(s, st.rc(), "read the appointments found");
-        st.Text(1, list);
-        int rc;
-        while ((rc = st.Step()) == SQLITE_ROW) {
-            byId.emplace_back();
-            ReadSingle(st, 0, &byId.back());
-        }
-        if (rc != SQLITE_DONE)
-            return SqlFail(s, rc, "read the appointments found");
+    Stmt st(s, SinglesSql);
+    if (!st.ok())
+        return SqlFail(s, st.rc(), "read the appointments found");
+    st.Text(1, JsonIds(ids));
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        rows->emplace_back();
+        ReadSingle(st, 0, &rows->back());
     }
-    struct Key {
-        PimTime start;
-        int64_t id;
-        size_t index;
-    };
-    std::vector<Key> keys;
-    keys.reserve(byId.size());
-    for (size_t i = 0; i < byId.size(); i++)
-        keys.push_back(Key{byId[i].start, byId[i].id, i});
-    std::sort(keys.begin(), keys.end(),
-              [order](const Key &x, const Key &y) { return Before(x.start, x.id, y.start, y.id, order); });
-    rows->reserve(keys.size());
-    for (const Key &k : keys)
-        rows->push_back(std::move(byId[k.index]));
-    return PIM_OK;
+    return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "read the appointments found");
 }
 
 // A series found, as its shown occurrence is chosen from it.
@@ -390,39 +377,34 @@ struct FoundSeries {
     std::vector<PimOverride> changes;
 };
 
-// Reads series id (SERIES_COLUMNS, then its changed occurrences).
-static PimStatus ReadSeries(PimStore *s, int64_t id, FoundSeries *f)
+// The changed occurrences of the series whose ids list holds, by series.
+static PimStatus ReadChanges(PimStore *s, const std::string &list,
+                             std::unordered_map<int64_t, std::vector<PimOverride>> *changes)
 {
-    {
-        Stmt st(s, SeriesSql);
-        if (!st.ok())
-            return SqlFail(s, st.rc(), "read a series found");
-        st.Int(1, id);
-        const int rc = st.Step();
-        if (rc == SQLITE_DONE)
-            return Fail(s, PIM_NOT_FOUND, "no appointment " + std::to_string(id));
-        if (rc != SQLITE_ROW)
-            return SqlFail(s, rc, "read a series found");
-        ReadFields(st, 1, &f->fields);
-        f->rrule = st.ColText(10);
-        f->tzid = st.ColText(11);
-        f->exdates = SplitTimes(st.ColText(12));
-        f->exdays = SplitTimes(st.ColText(13));
-        f->rdates = SplitTimes(st.ColText(14));
-        f->ruleLast = st.ColNull(15) ? PIM_TIME_MAX : st.ColInt(15);
-    }
     Stmt st(s, ChangesSql);
     if (!st.ok())
-        return SqlFail(s, st.rc(), "read a series found");
-    st.Int(1, id);
-    f->changes.clear();
+        return SqlFail(s, st.rc(), "read the series found");
+    st.Text(1, list);
     int rc;
     while ((rc = st.Step()) == SQLITE_ROW) {
-        f->changes.emplace_back();
+        PimOverride o;
         int64_t seriesId;
-        ReadOverride(st, &seriesId, &f->changes.back());
+        ReadOverride(st, &seriesId, &o);
+        (*changes)[seriesId].push_back(std::move(o));
     }
-    return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "read a series found");
+    return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "read the series found");
+}
+
+// A series from a row of SERIES_COLUMNS.
+static void ReadSeries(const Stmt &st, FoundSeries *f)
+{
+    ReadFields(st, 1, &f->fields);
+    f->rrule = st.ColText(10);
+    f->tzid = st.ColText(11);
+    f->exdates = SplitTimes(st.ColText(12));
+    f->exdays = SplitTimes(st.ColText(13));
+    f->rdates = SplitTimes(st.ColText(14));
+    f->ruleLast = st.ColNull(15) ? PIM_TIME_MAX : st.ColInt(15);
 }
 
 static const PimOverride *ChangeAt(const FoundSeries &f, PimTime recurrenceId)
@@ -497,17 +479,53 @@ static PimOccurrence ShownOccurrence(PimStore *s, int64_t id, const FoundSeries 
     return o;
 }
 
+// The shown occurrences of the series ids.
 static PimStatus AddSeries(PimStore *s, const std::vector<int64_t> &ids, PimTime today,
                            std::vector<PimOccurrence> *out)
 {
+    if (ids.empty())
+        return PIM_OK;
+    const std::string list = JsonIds(ids);
+    std::unordered_map<int64_t, std::vector<PimOverride>> changes;
+    PimStatus status = ReadChanges(s, list, &changes);
+    if (status != PIM_OK)
+        return status;
+    Stmt st(s, SeriesSql);
+    if (!st.ok())
+        return SqlFail(s, st.rc(), "read the series found");
+    st.Text(1, list);
     FoundSeries f;
-    for (int64_t id : ids) {
-        const PimStatus status = ReadSeries(s, id, &f);
-        if (status != PIM_OK)
-            return status;
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        const int64_t id = st.ColInt(0);
+        ReadSeries(st, &f);
+        auto it = changes.find(id);
+        f.changes = it == changes.end() ? std::vector<PimOverride>() : std::move(it->second);
         out->push_back(ShownOccurrence(s, id, f, today));
     }
-    return PIM_OK;
+    return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "read the series found");
+}
+
+// The first limit (0: all) of rows in the order asked onto *out: the
+// order is found on small keys, then each record is moved once.
+static void PutInOrder(std::vector<PimOccurrence> *rows, PimSearchOrder order, size_t limit,
+                       std::vector<PimOccurrence> *out)
+{
+    struct Key {
+        PimTime start;
+        int64_t id;
+        size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(rows->size());
+    for (size_t i = 0; i < rows->size(); i++)
+        keys.push_back(Key{(*rows)[i].start, (*rows)[i].id, i});
+    const size_t keep = limit == 0 ? keys.size() : std::min(limit, keys.size());
+    std::partial_sort(keys.begin(), keys.begin() + (std::ptrdiff_t)keep, keys.end(),
+                      [order](const Key &x, const Key &y) { return Before(x.start, x.id, y.start, y.id, order); });
+    out->reserve(keep);
+    for (size_t i = 0; i < keep; i++)
+        out->push_back(std::move((*rows)[keys[i].index]));
 }
 
 PimStatus PimStoreSearch(PimStore *s, const std::string &query, PimSearchOrder order, size_t limit, PimTime now,
@@ -524,23 +542,15 @@ PimStatus PimStoreSearch(PimStore *s, const std::string &query, PimSearchOrder o
     PimStatus status =
         PimUtf8Length(folded) >= 3 ? FindInIndex(s, folded, &found) : FindInTexts(s, folded, &found);
     const size_t count = found.singles.size() + found.series.size();
-    std::vector<PimOccurrence> singles, series;
+    std::vector<PimOccurrence> rows;
+    rows.reserve((limit == 0 ? found.singles.size() : std::min(limit, found.singles.size())) + found.series.size());
     if (status == PIM_OK)
-        status = ReadFirstSingles(s, order, limit, &found.singles, &singles);
+        status = ReadFirstSingles(s, order, limit, &found.singles, &rows);
     if (status == PIM_OK)
-        status = AddSeries(s, found.series, PimDayStart(now), &series);
+        status = AddSeries(s, found.series, PimDayStart(now), &rows);
     if (status != PIM_OK)
         return status;
-    auto before = [order](const PimOccurrence &x, const PimOccurrence &y) {
-        return Before(x.start, x.id, y.start, y.id, order);
-    };
-    std::sort(series.begin(), series.end(), before);
-    out->reserve(singles.size() + series.size());
-    std::merge(std::make_move_iterator(singles.begin()), std::make_move_iterator(singles.end()),
-               std::make_move_iterator(series.begin()), std::make_move_iterator(series.end()),
-               std::back_inserter(*out), before);
-    if (limit != 0 && out->size() > limit)
-        out->resize(limit);
+    PutInOrder(&rows, order, limit, out);
     if (total)
         *total = count;
     return PIM_OK;
