@@ -22,8 +22,10 @@ enum PimSearchOrder {
 // is left, with a changed occurrence's own fields. recurring tells a
 // series. A query that folds to nothing (blank) finds nothing. *out is
 // replaced; *total (may be null) receives the number found before the
-// limit. Queries of one or two characters are answered too (by reading
-// every folded text instead of the index).
+// limit. Queries of one or two characters are answered too, by looking
+// through every folded text instead of the index: the store holds them in
+// memory from the first such search on (about 100 bytes an appointment),
+// read again after any change.
 PimStatus PimStoreSearch(PimStore *store, const std::string &query, PimSearchOrder order, size_t limit,
                          PimTime now, std::vector<PimOccurrence> *out, size_t *total = nullptr);
 
