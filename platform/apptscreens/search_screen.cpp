@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -235,6 +236,8 @@ bool RunSearchScreen(HWND owner, PimStore *store, PimTime now, PimOccurrence *ch
     QObject::connect(form.order, &QComboBox::currentIndexChanged, [&] { Refresh(&form, store, now); });
     QObject::connect(form.list, &QListWidget::itemActivated, [screen] { PimScreenFinish(screen, CommandJump); });
     Refresh(&form, store, now);
+    // Once the screen is shown, before the first key comes.
+    QTimer::singleShot(0, form.field, [store] { PimStoreSearchPrepare(store); });
     PimScreenSetFirstField(screen, form.field);
     bool found = false;
     // 移動 with nothing found leaves the screen open.

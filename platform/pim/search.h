@@ -29,6 +29,11 @@ enum PimSearchOrder {
 PimStatus PimStoreSearch(PimStore *store, const std::string &query, PimSearchOrder order, size_t limit,
                          PimTime now, std::vector<PimOccurrence> *out, size_t *total = nullptr);
 
+// Reads now what searches of one or two characters look through, so that
+// the first of them does not wait for it (a search screen calls this as
+// it opens). PIM_OK, or the failure with its message.
+PimStatus PimStoreSearchPrepare(PimStore *store);
+
 // For a change of many appointments in one transaction (an import): the
 // search rows of the appointments changed from here on are rewritten when
 // the innermost transaction open now commits, in two statements, rather

@@ -296,6 +296,13 @@ static PimStatus HeldTexts(PimStore *s, const SearchTextCache **texts)
     return PIM_OK;
 }
 
+PimStatus PimStoreSearchPrepare(PimStore *s)
+{
+    ReadScope read(s);
+    const SearchTextCache *texts = nullptr;
+    return HeldTexts(s, &texts);
+}
+
 // The appointments whose folded text holds the folded query, from the
 // held texts: each hit is the row whose text holds it whole (a hit
 // running over into the next text is none), and the search goes on after
