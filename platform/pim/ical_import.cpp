@@ -54,6 +54,10 @@ bool StoreFailure(PimStore *store, IcalReport *report, int line, const std::stri
     return false;
 }
 
+// About what an event takes in a calendar file, for the number of events a
+// file brings.
+const size_t BytesPerEvent = 256;
+
 // Reads text into the store in one transaction, each appointment stored
 // as soon as it is read. Returns false with report->line and error set,
 // the store as it was.
@@ -73,10 +77,13 @@ bool ImportText(PimStore *store, const char *data, size_t size, IcalReport *repo
     };
     sink.appointment = [&](PimAppointment &a, int line) {
         // From the 64th event on, the search rows of what the import
-        // changes are written at its commit, not with each event; a small
+        // changes are written at its commit, not with each event, and so
+        // are the range indexes when the file brings many events; a small
         // file does without the notes that takes.
         if (++stored == 64 && PimStoreHoldBackSearch(store) != PIM_OK)
             return StoreFailure(store, report, line, "cannot prepare the search index for the import");
+        if (stored == 64 && PimStoreHoldBackIndexes(store, size / BytesPerEvent) != PIM_OK)
+            return StoreFailure(store, report, line, "cannot prepare the calendar's indexes for the import");
         bool inserted = false;
         if (PimStoreUpsertByUid(store, &a, &inserted) != PIM_OK)
             return StoreFailure(store, report, line, "cannot store the event of UID \"" + a.uid + "\"");

@@ -142,6 +142,21 @@ unsigned long PimStatusErrorCode(PimStatus status)
     }
 }
 
+// Runs a statement that begins or ends a transaction level, prepared
+// once. An SQLite result code (SQLITE_OK on success).
+static int RunLevelStatement(PimStore *s, const char *sql)
+{
+    sqlite3_stmt *&st = s->levelStmts[sql];
+    if (st == nullptr) {
+        const int rc = sqlite3_prepare_v3(s->db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 PimStatus PimStoreBegin(PimStore *s)
 {
     if (s->readOnly)
@@ -152,7 +167,7 @@ PimStatus PimStoreBegin(PimStore *s)
     else
         snprintf(sql, sizeof sql, "SAVEPOINT level%d", s->depth);
     s->generation++;  // whatever a change does invalidates what was read before it
-    const int rc = Exec(s->db, sql);
+    const int rc = RunLevelStatement(s, sql);
     if (rc != SQLITE_OK)
         return SqlFail(s, rc, "begin a change");
     s->depth++;
@@ -164,7 +179,9 @@ PimStatus PimStoreCommit(PimStore *s)
 {
     if (s->depth == 0)
         return Fail(s, PIM_INVALID, "commit without a transaction");
-    const PimStatus caughtUp = SearchCatchUp(s);
+    PimStatus caughtUp = IndexesCatchUp(s);
+    if (caughtUp == PIM_OK)
+        caughtUp = SearchCatchUp(s);
     if (caughtUp != PIM_OK) {
         PimStoreRollback(s);
         return caughtUp;
@@ -175,7 +192,7 @@ PimStatus PimStoreCommit(PimStore *s)
     else
         snprintf(sql, sizeof sql, "RELEASE level%d", s->depth - 1);
     s->generation++;
-    const int rc = Exec(s->db, sql);
+    const int rc = RunLevelStatement(s, sql);
     if (rc != SQLITE_OK) {
         const PimStatus status = SqlFail(s, rc, "commit a change");
         PimStoreRollback(s);
@@ -198,6 +215,7 @@ void PimStoreRollback(PimStore *s)
     Exec(s->db, sql);
     s->depth--;
     SearchForgetHeldBack(s);
+    IndexesForgetHeldBack(s);
 }
 
 PimTransaction::PimTransaction(PimStore *store) : store_(store), status_(PimStoreBegin(store)), open_(status_ == PIM_OK)

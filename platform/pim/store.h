@@ -236,6 +236,14 @@ private:
     bool open_;
 };
 
+// For an import of about `rows` appointments in one transaction: when they
+// are at least as many as the store holds (and not few), the indexes of the
+// appointments' ranges are dropped now and built again when the innermost
+// transaction open now commits (a rollback brings them back as they were).
+// Until then range queries of this connection read the whole table. Only
+// inside a transaction.
+PimStatus PimStoreHoldBackIndexes(PimStore *store, size_t rows);
+
 // --- Appointments ---------------------------------------------------------
 
 // Inserts a new appointment with its overrides; sets appt->id, and

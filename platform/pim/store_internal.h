@@ -129,6 +129,8 @@ struct PimStore {
     int depth = 0;  // open transaction levels
     bool *searchHeldBack = nullptr;  // the connection's flag (see PimStoreHoldBackSearch)
     int searchHeldDepth = 0;         // the transaction level it was set at
+    std::vector<std::string> heldIndexes;  // definitions of the indexes dropped (see PimStoreHoldBackIndexes)
+    int indexesHeldDepth = 0;              // the transaction level they were dropped at
     uint64_t generation = 0;  // counts transaction steps of this connection
     sqlite3_stmt *stmts[STMT_COUNT_OF_STMTS] = {};
     std::unordered_map<std::string, PimRule> rules;  // parsed rules by text
@@ -146,6 +148,9 @@ struct PimStore {
     // Statements outside StmtSql (the calendars' calls, the search), by
     // text, prepared on first use: a sync makes some of them once an event.
     std::unordered_map<const char *, sqlite3_stmt *> textStmts;
+    // The statements that begin and end transaction levels, by text: an
+    // import opens two levels an event.
+    std::unordered_map<std::string, sqlite3_stmt *> levelStmts;
 };
 
 // --- Errors and statements ----------------------------------------------------
@@ -161,6 +166,11 @@ PimStatus SqlFail(PimStore *s, int rc, const char *doing);
 // its commit (store_search.cpp); a rollback's end of the holding back.
 PimStatus SearchCatchUp(PimStore *s);
 void SearchForgetHeldBack(PimStore *s);
+
+// The same for the indexes held back (store_bulk.cpp): built again before
+// the commit of their level, forgotten by a rollback of it.
+PimStatus IndexesCatchUp(PimStore *s);
+void IndexesForgetHeldBack(PimStore *s);
 
 // Columns of a row as it appears in a range: its fields and nothing else
 // (ReadFields reads them from the second on).

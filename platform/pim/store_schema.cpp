@@ -454,6 +454,8 @@ void PimStoreClose(PimStore *store)
         sqlite3_finalize(st);
     for (auto &entry : store->textStmts)
         sqlite3_finalize(entry.second);
+    for (auto &entry : store->levelStmts)
+        sqlite3_finalize(entry.second);
     sqlite3_close(store->db);
     delete store;
 }
