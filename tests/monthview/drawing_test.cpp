@@ -238,6 +238,31 @@ TEST_P(MonthDrawing, CellMarks)
     EXPECT_NE(px.at(ScaleX(a1), ScaleY(bottom - 3)), blue);
 }
 
+// Marks over marks: each later one covers what it overlaps, a mark covered
+// whole shows nowhere, and what a later mark leaves of an earlier one shows.
+TEST_P(MonthDrawing, CellMarksCoverEarlierOnes)
+{
+    const COLORREF yellow = RGB(200, 200, 0), red = RGB(200, 0, 0), blue = RGB(0, 0, 200), green = RGB(0, 150, 0);
+    const int cell = 9;  // 10 March, column 2, row 1
+    Add(cell, 10.0f, 11.0f, yellow);  // under blue whole
+    Add(cell, 9.0f, 12.0f, red);
+    Add(cell, 10.0f, 11.0f, blue);
+    Add(cell, 0.0f, 0.0f, green, 1);  // the all-day line over the strip's foot
+    RenderMonthGrid();
+    const Pixels px = Read(MonthBitmap);
+    const int w = S().MDayCellWidth, h = S().MDayCellHeight, hh = S().MHeadCellHeight;
+    const int bottom = hh + h + h, x0 = 2 * w + 4, x1 = 2 * w + w - 4;
+    auto x = [&](float hour) { return ScaleX(HourToX(hour, x0, x1 - x0)); };
+    const int above = ScaleY(bottom - 4), line = ScaleY(bottom - 3);
+    for (int i = x(9.0f); i < x(12.0f); i++)
+        EXPECT_EQ(px.at(i, above), i >= x(10.0f) && i < x(11.0f) ? blue : red) << i;
+    for (int i = ScaleX(x0); i < ScaleX(x1); i++)
+        EXPECT_EQ(px.at(i, line), green) << i;
+    for (int y = ScaleY(hh + h); y < ScaleY(bottom); y++)
+        for (int i = ScaleX(2 * w); i < ScaleX(3 * w); i++)
+            ASSERT_NE(px.at(i, y), yellow) << i << "," << y;
+}
+
 // The info box: filled with DayBgBtm, white top and left edges, black
 // bottom and right edges.
 TEST_P(MonthDrawing, InfoBoxRaisedEdges)
