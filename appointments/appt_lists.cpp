@@ -1,14 +1,112 @@
 #include "appointments/appt_lists.h"
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
 
 #include "categories/list_links.h"
 
 ApptItem *MonthAppointments;
 
+// --- The month's blocks --------------------------------------------------------
+
+// The items of the displayed month, their links and their strings lie in
+// blocks that are given back together when the month's items are freed: a
+// month of tens of thousands of occurrences costs a few allocations instead
+// of five an occurrence, and its end costs no walk over them.
+struct MonthBlock {
+    MonthBlock *next;
+    size_t size;  // bytes after the header
+    size_t used;
+};
+
+// Blocks are this large at least; the blocks of a month, up to
+// MonthBlocksKept bytes of them, are kept for the next.
+static const size_t MonthBlockBytes = 256 * 1024;
+static const size_t MonthBlocksKept = 16 * 1024 * 1024;
+static const size_t MonthAlign = alignof(std::max_align_t);
+
+static MonthBlock *FirstBlock;    // the blocks in order of use
+static MonthBlock *CurrentBlock;  // the one being filled (null: none yet)
+
+static size_t Rounded(size_t bytes)
+{
+    return (bytes + MonthAlign - 1) / MonthAlign * MonthAlign;
+}
+
+static unsigned char *BlockBytes(MonthBlock *b)
+{
+    return (unsigned char *)b + Rounded(sizeof(MonthBlock));
+}
+
+// A new block after the current one of room for bytes at least. Null when
+// memory runs out.
+static MonthBlock *AddBlock(size_t bytes)
+{
+    const size_t size = bytes > MonthBlockBytes ? bytes : MonthBlockBytes;
+    MonthBlock *b = (MonthBlock *)malloc(Rounded(sizeof(MonthBlock)) + size);
+    if (b == nullptr)
+        return nullptr;
+    b->size = size;
+    b->used = 0;
+    b->next = CurrentBlock != nullptr ? CurrentBlock->next : nullptr;
+    if (CurrentBlock != nullptr)
+        CurrentBlock->next = b;
+    else
+        FirstBlock = b;
+    return b;
+}
+
+// Zeroed room of bytes in the month's blocks. Null when memory runs out.
+static void *MonthAlloc(size_t bytes)
+{
+    bytes = Rounded(bytes);
+    if (CurrentBlock == nullptr)
+        CurrentBlock = FirstBlock != nullptr ? FirstBlock : AddBlock(bytes);
+    // A kept block too small for a large request is passed over.
+    while (CurrentBlock != nullptr && CurrentBlock->size - CurrentBlock->used < bytes)
+        CurrentBlock = CurrentBlock->next != nullptr ? CurrentBlock->next : AddBlock(bytes);
+    if (CurrentBlock == nullptr)
+        return nullptr;
+    void *room = BlockBytes(CurrentBlock) + CurrentBlock->used;
+    CurrentBlock->used += bytes;
+    memset(room, 0, bytes);
+    return room;
+}
+
+// Empties every block, keeping the first ones up to MonthBlocksKept bytes.
+static void ReleaseMonthBlocks(void)
+{
+    size_t kept = 0;
+    MonthBlock **link = &FirstBlock;
+    while (*link != nullptr) {
+        MonthBlock *b = *link;
+        if (kept + b->size > MonthBlocksKept && kept > 0) {
+            *link = b->next;
+            free(b);
+            continue;
+        }
+        kept += b->size;
+        b->used = 0;
+        link = &b->next;
+    }
+    CurrentBlock = nullptr;
+}
+
+// --- Items and links -----------------------------------------------------------
+
+WCHAR *CopyMonthString(const WCHAR *text, size_t length)
+{
+    WCHAR *copy = (WCHAR *)MonthAlloc((length + 1) * sizeof *copy);
+    if (copy != nullptr && length > 0)
+        wmemcpy(copy, text, length);
+    return copy;
+}
+
 ApptItem *AppendApptItem(void)
 {
-    ApptItem *item = (ApptItem *)calloc(1, sizeof *item);
+    ApptItem *item = (ApptItem *)MonthAlloc(sizeof *item);
     if (item == nullptr)
         return nullptr;
     ListAppend(&MonthAppointments, item);
@@ -17,7 +115,7 @@ ApptItem *AppendApptItem(void)
 
 DayApptLink *AppendDayApptLink(int cell, ApptItem *item)
 {
-    DayApptLink *link = (DayApptLink *)calloc(1, sizeof *link);
+    DayApptLink *link = (DayApptLink *)MonthAlloc(sizeof *link);
     if (link == nullptr)
         return nullptr;
     link->appt = item;
@@ -27,27 +125,15 @@ DayApptLink *AppendDayApptLink(int cell, ApptItem *item)
     return link;
 }
 
-static void ReleaseApptItem(ApptItem *item)
-{
-    free(item->subject);
-    free(item->categories);
-    free(item->location);
-    free(item);
-}
-
 void FreeMonthAppointments(void)
 {
-    ListFree(&MonthAppointments, ReleaseApptItem);
-}
-
-static void ReleaseDayApptLink(DayApptLink *link)
-{
-    free(link);
+    MonthAppointments = nullptr;
+    ReleaseMonthBlocks();
 }
 
 void FreeDayAppts(int cell)
 {
     DayCell *c = &MonthModel.cells[cell];
-    ListFree(&c->appts, ReleaseDayApptLink);
+    c->appts = nullptr;  // the links go with the month's blocks
     c->apptCount = 0;
 }

@@ -10,10 +10,10 @@
 struct ApptItem {
     SYSTEMTIME start;     // local start
     SYSTEMTIME end;       // local end; all-day: 00:00 after the last day
-    WCHAR *subject;       // owned, never null once read
+    WCHAR *subject;       // in the month's blocks, never null once read
     COLORREF colour;      // chosen by the colour mode BaseColKbn
-    WCHAR *categories;    // owned; names separated by a comma and a space
-    WCHAR *location;      // owned
+    WCHAR *categories;    // in the month's blocks; names separated by a comma and a space
+    WCHAR *location;      // in the month's blocks
     LONG oid;             // the calendar item's identifier
     BYTE allDay;          // 1 for an all-day appointment
     BYTE recurring;       // 1 for an occurrence of a series
@@ -32,9 +32,14 @@ struct DayApptLink {
     DayApptLink *prev, *next;
 };
 
-// Every ApptItem of the displayed month in read order; owns the items and
-// their strings. Null while empty.
+// Every ApptItem of the displayed month in read order. Null while empty.
+// The items, their links and their strings lie in the month's blocks,
+// given back together by FreeMonthAppointments.
 extern ApptItem *MonthAppointments;
+
+// A copy of length characters of text with a terminator in the month's
+// blocks (freed with the month's items). Null when memory runs out.
+WCHAR *CopyMonthString(const WCHAR *text, size_t length);
 
 // Appends a zeroed item to MonthAppointments. Returns it, or null when
 // memory runs out (the list is unchanged).
@@ -45,11 +50,11 @@ ApptItem *AppendApptItem(void);
 // null when memory runs out (the cell is unchanged).
 DayApptLink *AppendDayApptLink(int cell, ApptItem *item);
 
-// Frees every item with its strings and empties MonthAppointments. Links
-// still pointing at the items must be freed first (ClearMonthCells).
-// This function can't fail.
+// Frees every item with its strings and every link, and empties
+// MonthAppointments. The cells' lists must be emptied first
+// (ClearMonthCells). This function can't fail.
 void FreeMonthAppointments(void);
 
-// Frees the links of cell (0..41), not their items, and empties its list;
+// Empties the list of cell (0..41), whose links go with the month's items;
 // apptCount becomes 0. This function can't fail.
 void FreeDayAppts(int cell);

@@ -100,15 +100,12 @@ int LinkApptToCells(ApptItem *item)
 // with their fraction.
 #define RESTRICTION_UNITS 200
 
-// A copy of a platform string (null reads as empty) in a new zero-filled
-// buffer of its length + 1; the platform string is freed either way.
-// Returns null when memory runs out.
+// A copy of a platform string (null reads as empty) in the month's blocks;
+// the platform string is freed either way. Returns null when memory runs
+// out.
 static WCHAR *TakeString(BSTR text)
 {
-    const size_t length = SysStringLen(text);
-    WCHAR *copy = (WCHAR *)calloc(length + 1, sizeof *copy);
-    if (copy != nullptr && length > 0)
-        wmemcpy(copy, text, length);
+    WCHAR *copy = CopyMonthString(text != nullptr ? text : L"", SysStringLen(text));
     SysFreeString(text);
     return copy;
 }
@@ -196,14 +193,6 @@ static int ReadProperties(IAppointment *appt, ApptItem *item)
     return 0;
 }
 
-// Frees the strings of an item that never made it into the list.
-static void DiscardStrings(ApptItem *item)
-{
-    free(item->subject);
-    free(item->categories);
-    free(item->location);
-}
-
 // Reads occurrence index of the month's collection into a new item linked
 // to its cells, or passes over it when it lies outside the month. Only a
 // complete item joins the list. Returns 0 or the query's failure number.
@@ -228,11 +217,11 @@ static int ReadOccurrence(IPOutlookApp2 *app, IPOutlookItemCollection *month, in
     }
     error = ReadProperties(appt, &read);
     appt->Release();
+    // The strings of an item that fails stay in the month's blocks until
+    // the month's end.
     ApptItem *item = error == 0 ? AppendApptItem() : nullptr;
-    if (item == nullptr) {
-        DiscardStrings(&read);
+    if (item == nullptr)
         return error != 0 ? error : 3;
-    }
     read.prev = item->prev;
     read.next = item->next;
     *item = read;

@@ -52,7 +52,7 @@ protected:
         item->start = start;
         item->end = end;
         item->allDay = allDay;
-        item->categories = wcsdup(categories);
+        item->categories = CopyMonthString(categories, wcslen(categories));
         EXPECT_EQ(LinkApptToCells(item), 0);
         return item;
     }
