@@ -292,10 +292,10 @@ static std::string MakeUid()
 
 void ReadFields(const Stmt &st, int first, PimEventFields *f)
 {
-    f->subject = st.ColText(first);
-    f->location = st.ColText(first + 1);
-    f->categories = st.ColText(first + 2);
-    f->notes = st.ColText(first + 3);
+    st.ColTextInto(first, &f->subject);
+    st.ColTextInto(first + 1, &f->location);
+    st.ColTextInto(first + 2, &f->categories);
+    st.ColTextInto(first + 3, &f->notes);
     f->start = st.ColInt(first + 4);
     f->end = st.ColInt(first + 5);
     f->allDay = st.ColInt(first + 6) != 0;

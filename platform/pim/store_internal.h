@@ -139,7 +139,10 @@ struct PimStore {
     // A range query's rows and series occurrences before they are put in
     // order, and the series read for one query (a store of very many);
     // kept between queries for their room.
+    // rangeRows holds rangeRowCount rows; the records after them are kept
+    // for their strings' room.
     std::vector<PimOccurrence> rangeRows;
+    size_t rangeRowCount = 0;
     std::vector<SeriesStart> rangeStarts;
     std::vector<SeriesEntry> seriesScratch;
     std::vector<OccurrenceKey> sortKeys;
@@ -217,6 +220,15 @@ public:
     {
         const unsigned char *t = sqlite3_column_text(stmt_, c);
         return t ? std::string((const char *)t, (size_t)sqlite3_column_bytes(stmt_, c)) : std::string();
+    }
+    // The text of column c written over *out, which keeps its room.
+    void ColTextInto(int c, std::string *out) const
+    {
+        const unsigned char *t = sqlite3_column_text(stmt_, c);
+        if (t)
+            out->assign((const char *)t, (size_t)sqlite3_column_bytes(stmt_, c));
+        else
+            out->clear();
     }
 
 private:

@@ -33,8 +33,19 @@ static PimStatus MaxDuration(PimStore *s, StmtId id, int series, int64_t *out)
     return PIM_OK;
 }
 
-// Rows of one kind (single or series as one item) within bounds.
-static PimStatus QueryRows(PimStore *s, const PimBounds &b, int series, std::vector<PimOccurrence> *out)
+// The next of the query's rows (s->rangeRows), a record kept from an
+// earlier query when there is one: its strings are written over.
+static PimOccurrence &NextRow(PimStore *s)
+{
+    std::vector<PimOccurrence> &rows = s->rangeRows;
+    if (s->rangeRowCount == rows.size())
+        rows.emplace_back();
+    return rows[s->rangeRowCount++];
+}
+
+// Rows of one kind (single or series as one item) within bounds, added to
+// the query's rows.
+static PimStatus QueryRows(PimStore *s, const PimBounds &b, int series)
 {
     int64_t longest;
     PimStatus status = MaxDuration(s, STMT_MAX_DURATION, series, &longest);
@@ -50,12 +61,12 @@ static PimStatus QueryRows(PimStore *s, const PimBounds &b, int series, std::vec
     st.Int(5, b.endHi);
     int rc;
     while ((rc = st.Step()) == SQLITE_ROW) {
-        out->emplace_back();
-        PimOccurrence &o = out->back();
+        PimOccurrence &o = NextRow(s);
         o.id = st.ColInt(0);
         ReadFields(st, 1, &o);
         o.recurring = series != 0;
         o.recurrenceId = o.start;
+        o.changed = false;
     }
     return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "query the calendar");
 }
@@ -234,8 +245,8 @@ static PimStatus QuerySeries(PimStore *s, const PimBounds &b, std::vector<Series
     return PIM_OK;
 }
 
-// Changed occurrences within bounds.
-static PimStatus QueryOverrides(PimStore *s, const PimBounds &b, std::vector<PimOccurrence> *out)
+// Changed occurrences within bounds, added to the query's rows.
+static PimStatus QueryOverrides(PimStore *s, const PimBounds &b)
 {
     int64_t longest;
     PimStatus status = MaxDuration(s, STMT_OVERRIDE_MAX_DURATION, 0, &longest);
@@ -250,16 +261,13 @@ static PimStatus QueryOverrides(PimStore *s, const PimBounds &b, std::vector<Pim
     st.Int(4, b.endHi);
     int rc;
     while ((rc = st.Step()) == SQLITE_ROW) {
-        PimOverride ov;
-        int64_t seriesId;
-        ReadOverride(st, &seriesId, &ov);
-        PimOccurrence o;
-        static_cast<PimEventFields &>(o) = std::move(static_cast<PimEventFields &>(ov));
-        o.id = seriesId;
+        // The columns of ReadOverride, read straight into the row.
+        PimOccurrence &o = NextRow(s);
+        o.id = st.ColInt(0);
+        o.recurrenceId = st.ColInt(1);
+        ReadFields(st, 3, &o);
         o.recurring = true;
-        o.recurrenceId = ov.recurrenceId;
         o.changed = true;
-        out->push_back(std::move(o));
     }
     return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "query the calendar");
 }
@@ -347,13 +355,14 @@ static const size_t RadixSortMin = 1024;
 // Makes *out (whatever it held) the rows and series occurrences of a
 // query, by start, id and original start. Occurrences are large records:
 // the order is found on small keys, then each record is written once, in
-// its place (a row moved, a series occurrence made from its series). rows
-// is left empty.
-static void PutInOrder(PimStore *s, std::vector<PimOccurrence> *rows, const std::vector<SeriesStart> &starts,
-                       std::vector<PimOccurrence> *out)
+// its place (a row moved, a series occurrence made from its series). The
+// query's rows are left empty (their records keep the room of the strings
+// they were given for theirs).
+static void PutInOrder(PimStore *s, const std::vector<SeriesStart> &starts, std::vector<PimOccurrence> *out)
 {
     std::vector<OccurrenceKey> &keys = s->sortKeys;
-    const size_t nRows = rows->size();
+    std::vector<PimOccurrence> *rows = &s->rangeRows;
+    const size_t nRows = s->rangeRowCount;
     keys.resize(nRows + starts.size());
     for (size_t i = 0; i < nRows; i++) {
         const PimOccurrence &o = (*rows)[i];
@@ -387,7 +396,7 @@ static void PutInOrder(PimStore *s, std::vector<PimOccurrence> *rows, const std:
         o.changed = false;
     }
     out->erase(out->begin() + (std::ptrdiff_t)used, out->end());
-    rows->clear();
+    s->rangeRowCount = 0;
     keys.clear();
 }
 
@@ -404,23 +413,22 @@ PimStatus PimStoreQuery(PimStore *s, const PimBounds &bounds, bool expand, std::
         return PIM_OK;
     }
     ReadScope read(s);
-    std::vector<PimOccurrence> &rows = s->rangeRows;
     std::vector<SeriesStart> &starts = s->rangeStarts;
-    rows.clear();
+    s->rangeRowCount = 0;
     starts.clear();
-    PimStatus status = QueryRows(s, bounds, 0, &rows);
+    PimStatus status = QueryRows(s, bounds, 0);
     if (status == PIM_OK)
-        status = expand ? QuerySeries(s, bounds, &starts) : QueryRows(s, bounds, 1, &rows);
+        status = expand ? QuerySeries(s, bounds, &starts) : QueryRows(s, bounds, 1);
     if (status == PIM_OK && expand)
-        status = QueryOverrides(s, bounds, &rows);
+        status = QueryOverrides(s, bounds);
     if (status != PIM_OK) {
         out->clear();
-        rows.clear();
+        s->rangeRowCount = 0;
         starts.clear();
         s->seriesScratch.clear();
         return status;
     }
-    PutInOrder(s, &rows, starts, out);
+    PutInOrder(s, starts, out);
     starts.clear();
     s->seriesScratch.clear();
     s->error.clear();
