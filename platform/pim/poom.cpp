@@ -173,17 +173,17 @@ static HRESULT MakeBstr(const std::string &text, BSTR *out)
     *out = AllocBstr(text.size() + 1);
     if (!*out)
         return E_OUTOFMEMORY;
-    // ASCII, the common case of short texts, needs no decoder.
-    bool ascii = true;
-    for (unsigned char c : text)
-        ascii &= c < 0x80;
-    if (ascii) {
-        for (size_t i = 0; i < text.size(); i++)
-            (*out)[i] = (WCHAR)(unsigned char)text[i];
-        (*out)[text.size()] = 0;
-    } else {
-        WideFromUtf8Into(text.c_str(), *out);
-    }
+    // ASCII, most of a text or the whole of a short one, needs no decoder:
+    // it is copied until the first other byte, the decoder takes the rest.
+    const size_t n = text.size();
+    const unsigned char *bytes = (const unsigned char *)text.data();
+    size_t i = 0;
+    for (; i < n && bytes[i] < 0x80; i++)
+        (*out)[i] = (WCHAR)bytes[i];
+    if (i == n)
+        (*out)[n] = 0;
+    else
+        WideFromUtf8Into(text.c_str() + i, *out + i);
     return S_OK;
 }
 
