@@ -1,14 +1,17 @@
 // iCalendar import into the store and export of the whole store.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -61,8 +64,11 @@ const size_t BytesPerEvent = 256;
 // Reads text into the store in one transaction, each appointment stored
 // as soon as it is read. Returns false with report->line and error set,
 // the store as it was.
+// unchanged (may be empty) says before the commit whether the text is still
+// the file's.
 bool ImportText(PimStore *store, const char *data, size_t size, IcalReport *report,
-                const std::function<void(size_t)> &release, bool oneObject = false)
+                const std::function<void(size_t)> &release, bool oneObject = false,
+                const std::function<bool()> &unchanged = nullptr)
 {
     report->added = report->updated = report->removed = 0;
     PimTransaction tx(store);
@@ -108,9 +114,43 @@ bool ImportText(PimStore *store, const char *data, size_t size, IcalReport *repo
         report->added = report->updated = report->removed = 0;
         return false;
     }
+    if (unchanged && !unchanged()) {
+        report->line = 0;
+        report->error = "the file changed while it was read";
+        report->warnings.clear();  // they tell of what was read after the change
+        report->added = report->updated = report->removed = 0;
+        return false;
+    }
     if (tx.Commit() != PIM_OK)
         return StoreFailure(store, report, 0, "cannot commit the import");
     return true;
+}
+
+// The file mapped now, one at a time in the process: a file cut short
+// while it is read leaves pages of its mapping without content, and reading
+// them raises SIGBUS. The handler puts a page of zeros in each such place
+// and notes the loss, so that the reading goes on over zeros (which the
+// import refuses at its end) instead of ending the process.
+std::mutex MappingInUse;
+std::atomic<char *> MappedBegin{nullptr};
+std::atomic<size_t> MappedBytes{0};
+volatile sig_atomic_t MappedPageLost = 0;
+struct sigaction BusBefore;
+
+void OnBusError(int, siginfo_t *info, void *)
+{
+    char *begin = MappedBegin.load();
+    char *at = (char *)info->si_addr;
+    if (begin != nullptr && at >= begin && at < begin + MappedBytes.load()) {
+        const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+        char *lost = begin + (size_t)(at - begin) / page * page;
+        if (mmap(lost, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+            MappedPageLost = 1;
+            return;
+        }
+    }
+    // Not ours: the fault comes again under the disposition before.
+    sigaction(SIGBUS, &BusBefore, nullptr);
 }
 
 // A file mapped into memory to be read once from its beginning to its end:
@@ -119,37 +159,45 @@ bool ImportText(PimStore *store, const char *data, size_t size, IcalReport *repo
 class MappedFile {
 public:
     // Maps the regular file at path. False (nothing mapped) for another
-    // kind of file or when it cannot be mapped; *error says why when the
-    // file cannot be opened or is too large, and is empty otherwise.
+    // kind of file, when it cannot be mapped or while another file is;
+    // *error says why when the file cannot be opened or is too large, and
+    // is empty otherwise.
     bool Map(const char *path, std::string *error)
     {
         error->clear();
-        const int fd = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
+        fd_ = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
             *error = std::string("cannot open ") + path + ": " + strerror(errno);
             return false;
         }
-        struct stat st;
-        bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        if (ok && (uint64_t)st.st_size > ICAL_MAX_FILE_BYTES) {
+        bool ok = fstat(fd_, &stat_) == 0 && S_ISREG(stat_.st_mode);
+        if (ok && (uint64_t)stat_.st_size > ICAL_MAX_FILE_BYTES) {
             *error = std::string(path) + ": file too large";
             ok = false;
         }
-        size_ = ok ? (size_t)st.st_size : 0;
+        size_ = ok ? (size_t)stat_.st_size : 0;
         if (ok && size_ > 0) {
-            void *at = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+            ok = MappingInUse.try_lock();
+            void *at = ok ? mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0) : MAP_FAILED;
+            if (ok && at == MAP_FAILED)
+                MappingInUse.unlock();
             ok = at != MAP_FAILED;
-            data_ = ok ? (const char *)at : nullptr;
+            data_ = ok ? (char *)at : nullptr;
             if (ok)
-                madvise(at, size_, MADV_SEQUENTIAL);
+                Watch();
         }
-        close(fd);
         return ok;
     }
     ~MappedFile()
     {
-        if (data_)
-            munmap(const_cast<char *>(data_), size_);
+        if (data_) {
+            sigaction(SIGBUS, &BusBefore, nullptr);
+            MappedBegin = nullptr;
+            munmap(data_, size_);
+            MappingInUse.unlock();
+        }
+        if (fd_ >= 0)
+            close(fd_);
     }
     const char *data() const { return data_ ? data_ : ""; }
     size_t size() const { return size_; }
@@ -162,12 +210,36 @@ public:
         if (upTo < released_)
             released_ = 0;
         if (data_ && upTo > released_)
-            madvise(const_cast<char *>(data_) + released_, upTo - released_, MADV_DONTNEED);
+            madvise(data_ + released_, upTo - released_, MADV_DONTNEED);
         released_ = std::max(released_, upTo);
+    }
+    // Whether what was read is the file as it was mapped: no page lost, its
+    // size and modification time as they were.
+    bool Unchanged() const
+    {
+        struct stat now;
+        return !MappedPageLost && fstat(fd_, &now) == 0 && now.st_size == stat_.st_size &&
+               now.st_mtim.tv_sec == stat_.st_mtim.tv_sec && now.st_mtim.tv_nsec == stat_.st_mtim.tv_nsec;
     }
 
 private:
-    const char *data_ = nullptr;
+    // Takes the mapping under the SIGBUS handler.
+    void Watch()
+    {
+        madvise(data_, size_, MADV_SEQUENTIAL);
+        MappedPageLost = 0;
+        MappedBytes = size_;
+        MappedBegin = data_;
+        struct sigaction bus = {};
+        bus.sa_sigaction = OnBusError;
+        bus.sa_flags = SA_SIGINFO;
+        sigemptyset(&bus.sa_mask);
+        sigaction(SIGBUS, &bus, &BusBefore);
+    }
+
+    int fd_ = -1;
+    struct stat stat_ = {};
+    char *data_ = nullptr;
     size_t size_ = 0;
     size_t released_ = 0;
 };
@@ -184,7 +256,9 @@ bool IcalImportFile(PimStore *store, const char *path, IcalReport *report)
     MappedFile file;
     std::string error;
     if (file.Map(path, &error))
-        return ImportText(store, file.data(), file.size(), report, [&file](size_t offset) { file.Release(offset); });
+        return ImportText(
+            store, file.data(), file.size(), report, [&file](size_t offset) { file.Release(offset); }, false,
+            [&file] { return file.Unchanged(); });
     std::string data;
     if (!error.empty() || !ReadWholeFile(path, &data, &error)) {
         report->line = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -267,6 +268,42 @@ TEST(PimTool, ImportKilledMidwayLeavesTheStoreAsBefore)
         }
     }
     EXPECT_GT(killedMidway, 0);
+}
+
+// A file cut short while it is imported: the import fails as it ends
+// instead of the process dying of the mapping's lost pages, and the store
+// stays as it was. The cut comes at a point of a whole run's time (taken in
+// a twin store); a run that ends before it leaves its import, and the next
+// cuts earlier.
+TEST(PimTool, ImportOfAFileCutShortMeanwhileFailsAndLeavesTheStore)
+{
+    TempDir dir;
+    const std::string store = dir.File("pim.vol");
+    const std::string ics = dir.File("cut.ics");
+    const std::string text = ManyEvents(40000);
+    WriteFile(ics, text);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunTool(dir.File("twin.vol"), {"import", ics}), 0);
+    const double full = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    bool cutMidway = false;
+    for (double fraction : {0.5, 0.3, 0.15}) {
+        SCOPED_TRACE(fraction);
+        WriteFile(ics, text);
+        const std::string before = StoreContent(store);
+        const pid_t pid = StartTool(store, {"import", ics});
+        std::this_thread::sleep_for(std::chrono::duration<double>(full * fraction));
+        ASSERT_EQ(truncate(ics.c_str(), (off_t)text.size() / 3), 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        if (WEXITSTATUS(status) == 0)
+            continue;  // done before the cut
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_TRUE(StoreContent(store) == before) << "the store changed";
+        cutMidway = true;
+        break;
+    }
+    EXPECT_TRUE(cutMidway);
 }
 
 TEST(PimTool, AddsWhileAnotherProcessReadsMonths)
