@@ -3,7 +3,9 @@
 // zone, alarms and whole calendar objects.
 #include <libical/ical.h>
 
+#include <cstring>
 #include <set>
+#include <strings.h>
 
 #include "platform/pim/ical.h"
 #include "platform/pim/ical_text.h"
@@ -228,10 +230,56 @@ PimStatus PimStoreDefineZone(PimStore *s, const std::string &tzid, const std::st
     });
 }
 
+namespace {
+
+// Whether the line at text[at, end) is word, letter case aside.
+bool LineIs(const std::string &text, size_t at, size_t end, const char *word)
+{
+    const size_t n = strlen(word);
+    return end - at == n && strncasecmp(text.c_str() + at, word, n) == 0;
+}
+
+// The VALARM components of a kept event's text (unfolded lines, each
+// ending in a line break) in a VEVENT of their own, so that the parser
+// reads the few lines of the alarms rather than the whole event; an event
+// without them gives "". Texts of another shape (a VALARM left open, a
+// component of another kind in the event) are given whole.
+std::string AlarmsAlone(const std::string &vevent)
+{
+    std::string alarms;
+    bool inside = false;
+    size_t from = 0;
+    for (size_t at = vevent.find('\n') + 1; at > 0 && at < vevent.size();) {
+        size_t next = vevent.find('\n', at);
+        next = next == std::string::npos ? vevent.size() : next + 1;
+        size_t end = next;
+        while (end > at && (vevent[end - 1] == '\n' || vevent[end - 1] == '\r'))
+            end--;
+        if (!inside && LineIs(vevent, at, end, "BEGIN:VALARM")) {
+            inside = true;
+            from = at;
+        } else if (inside && LineIs(vevent, at, end, "END:VALARM")) {
+            inside = false;
+            alarms.append(vevent, from, next - from);
+        } else if (end - at >= 6 && strncasecmp(vevent.c_str() + at, "BEGIN:", 6) == 0) {
+            return vevent;
+        }
+        at = next;
+    }
+    if (inside)
+        return vevent;
+    return alarms.empty() ? alarms : "BEGIN:VEVENT\r\n" + alarms + "END:VEVENT\r\n";
+}
+
+}  // namespace
+
 std::vector<PimAlarm> PimAlarmsOfText(const std::string &vevent)
 {
     std::vector<PimAlarm> alarms;
-    icalcomponent *ev = icalparser_parse_string(vevent.c_str());
+    const std::string text = AlarmsAlone(vevent);
+    if (text.empty())
+        return alarms;
+    icalcomponent *ev = icalparser_parse_string(text.c_str());
     if (!ev)
         return alarms;
     for (icalcomponent *c = icalcomponent_get_first_component(ev, ICAL_VALARM_COMPONENT); c;

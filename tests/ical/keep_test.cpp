@@ -315,6 +315,41 @@ TEST(IcalKeep, AlarmsComeFromTheKeptText)
     PimStoreClose(store);
 }
 
+// Alarms of texts of every shape: names in any letter case, several of
+// them, one named only in a description, one inside a component of another
+// kind (not the event's), one left open (the parser drops it).
+TEST(IcalKeep, AlarmsOfTextsOfEveryShape)
+{
+    const std::string head = "BEGIN:VEVENT\r\nUID:a\r\nDTSTART:20240315T100000Z\r\n";
+    const std::string alarm = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\n";
+    struct Case {
+        const char *what;
+        std::string text;
+        std::vector<int64_t> offsets;
+    } cases[] = {
+        {"none", head + "END:VEVENT\r\n", {}},
+        {"two", head + alarm + "SUMMARY:x\r\n" + "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\n" +
+                    "END:VEVENT\r\n",
+         {-600, -3600}},
+        {"lower case", head + "begin:valarm\r\naction:display\r\ntrigger:-PT5M\r\nend:valarm\r\nEND:VEVENT\r\n", {-300}},
+        {"in a description", head + "DESCRIPTION:BEGIN:VALARM\\nTRIGGER:-PT5M\\nEND:VALARM\r\nEND:VEVENT\r\n", {}},
+        {"inside another component", head + "BEGIN:X-PLACE\r\n" + alarm + "END:X-PLACE\r\n" + alarm + "END:VEVENT\r\n",
+         {-600}},
+        {"left open", head + "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT10M\r\nEND:VEVENT\r\n", {}},
+        {"line feeds alone", "BEGIN:VEVENT\nUID:a\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15M\nEND:VALARM\nEND:VEVENT\n",
+         {-900}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int64_t> offsets;
+        for (const PimAlarm &a : PimAlarmsOfText(c.text)) {
+            offsets.push_back(a.offset);
+            EXPECT_EQ(a.ical.rfind("BEGIN:VALARM", 0), 0u) << a.ical;
+        }
+        EXPECT_EQ(offsets, c.offsets);
+    }
+}
+
 TEST(IcalKeep, WholeCalendarObjectsByUid)
 {
     TempDir dir;
