@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -123,14 +124,20 @@ DeviceWindow *Screen = nullptr;
 bool InstanceServed = false;
 QTimer *StoreCheck = nullptr;
 
+// Whether the user pressed anything since the last second's tick, and
+// since the program last rested; a start counts as such a press.
+bool PressedThisSecond = false, PressedSinceRest = true;
+
 // Looks at the store before each press of a button or key reaches the
 // program, so that a tap on a day never shows it as it was.
 class StoreCheckOnInput : public QObject {
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
+            PressedThisSecond = PressedSinceRest = true;
             CheckStoreChanges();
+        }
         return false;
     }
 };
@@ -144,8 +151,25 @@ void CheckStoreChanges()
 {
     if (TopModal() != nullptr)
         return;
-    if (HWND window = PoomTakeRemoteChange(); window && IsLiveWindow(window))
+    if (HWND window = PoomTakeRemoteChange(); window && IsLiveWindow(window)) {
+        PressedSinceRest = true;  // the program reads the change
         PostMessage(window, PIM_ITEM_CHANGED_REMOTE, 0, 0);
+    }
+}
+
+// Once a second: the store's changes, and after a second without a press
+// the program rests: what its readings mapped of the store and the memory
+// it freed meanwhile go back to the system (else paging through the years
+// would keep every page read, and the heap its largest).
+void OnSecond()
+{
+    CheckStoreChanges();
+    if (PressedSinceRest && !PressedThisSecond) {
+        PoomRest();
+        malloc_trim(0);
+        PressedSinceRest = false;
+    }
+    PressedThisSecond = false;
 }
 
 int VirtualKeyOf(const QKeyEvent *event)
@@ -470,7 +494,7 @@ void ShowDeviceScreen()
     Screen->show();
     if (StoreCheck == nullptr) {
         StoreCheck = new QTimer;
-        QObject::connect(StoreCheck, &QTimer::timeout, CheckStoreChanges);
+        QObject::connect(StoreCheck, &QTimer::timeout, OnSecond);
         StoreCheck->start(1000);
         InputCheck = new StoreCheckOnInput;
         QCoreApplication::instance()->installEventFilter(InputCheck);
@@ -484,6 +508,8 @@ void DestroyDeviceScreen()
         SaveWindowState();
     delete StoreCheck;
     StoreCheck = nullptr;
+    PressedThisSecond = false;
+    PressedSinceRest = true;
     delete InputCheck;  // leaves the application's filters
     InputCheck = nullptr;
     StopInstanceSocket();

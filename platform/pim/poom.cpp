@@ -1058,6 +1058,11 @@ PimStore *PoomStoreOf(IPOutlookApp2 *app)
     return app ? static_cast<Application *>(app)->store : nullptr;
 }
 
+void PoomRest(void)
+{
+    PimStoreReleaseMapping(Watched.app ? StoreOf(Watched.app) : nullptr);
+}
+
 HWND PoomTakeRemoteChange(void)
 {
     PimStore *store = Watched.app ? StoreOf(Watched.app) : nullptr;

@@ -260,6 +260,11 @@ struct PoomScreenItem {
 // call after Logon only notes where the store stands. Cheap enough to call
 // every second; the desktop layer then posts PIM_ITEM_CHANGED_REMOTE to it.
 HWND PoomTakeRemoteChange(void);
+
+// The program rests: the logged-on application's store hands back the file
+// pages its readings mapped (PimStoreReleaseMapping). This function can't
+// fail.
+void PoomRest(void);
 #define PIM_ITEM_CHANGED_REMOTE (0x8000 + 0x107)  // WM_APP + 0x107
 
 // A screen: runs modally over owner (may be null) on the store and returns

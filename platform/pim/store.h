@@ -212,6 +212,14 @@ const char *PimStoreError(PimStore *store);
 // The file the store was opened on. Owned by the store.
 const char *PimStorePath(PimStore *store);
 
+// Hands back the pages of the store's file that readings mapped into this
+// process (they stay in the system's page cache, and the next reading maps
+// again what it reads) and the connection's cached pages that nothing
+// uses. For a program at rest, whose resident memory would otherwise hold
+// every page it ever read. Does nothing inside a transaction. This function
+// can't fail.
+void PimStoreReleaseMapping(PimStore *store);
+
 // Transactions nest: the outermost begin takes the write lock (waiting
 // PIM_BUSY_TIMEOUT_MS at most), inner ones are savepoints. Each begin must be
 // matched by one commit or one rollback.

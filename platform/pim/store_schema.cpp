@@ -330,6 +330,20 @@ static std::string ReadOnlyUri(const std::string &file)
     return uri + (index ? "?mode=ro" : "?mode=ro&immutable=1");
 }
 
+// How much of the file a connection maps (all of any store in use).
+static const char *const MapTheFile = "PRAGMA mmap_size = 268435456";
+
+void PimStoreReleaseMapping(PimStore *store)
+{
+    if (store == nullptr || store->depth > 0)
+        return;
+    // SQLite unmaps the file when the limit falls and maps it again, on the
+    // next reading, once it is back.
+    Exec(store->db, "PRAGMA mmap_size = 0");
+    Exec(store->db, MapTheFile);
+    sqlite3_db_release_memory(store->db);
+}
+
 PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
 {
     PimStatus dummyStatus;
@@ -399,7 +413,7 @@ PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
     // follow the order they were added in, not their dates). Read through
     // a mapping of the file, each page costs no system call and no copy.
     if (rc == SQLITE_OK)
-        rc = Exec(db, "PRAGMA mmap_size = 268435456");
+        rc = Exec(db, MapTheFile);
     // A large import changes the same pages many times over: room for the
     // pages of the indexes being filled keeps most of them from being
     // written more than once, without holding the whole import in memory.

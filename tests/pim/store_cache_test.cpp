@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -150,7 +151,6 @@ TEST_F(StoreCache, FirstSchemaStoreIsMigratedOnOpening)
     EXPECT_EQ(RawInt(path, "SELECT count(*) FROM sqlite_master WHERE name = 'appointment_span'"), 0);
 }
 
-}  // namespace
 
 // The appointments with alarms are those whose text, or a changed
 // occurrence's text, holds a VALARM, each read whole; a store of the
@@ -199,3 +199,42 @@ TEST_F(StoreCache, AppointmentsWithAlarms)
     EXPECT_EQ(RawInt(path, "SELECT count(*) FROM sqlite_master WHERE name LIKE '%_alarmed'"), 2);
     EXPECT_EQ(alarmed(reader), "alarmed(0) weekly(1) ");
 }
+
+// Whether this process maps the file at path now.
+bool Mapped(const std::string &path)
+{
+    FILE *maps = fopen("/proc/self/maps", "r");
+    char line[4096];
+    bool found = false;
+    while (maps && fgets(line, sizeof line, maps))
+        found = found || (strstr(line, path.c_str()) && !strstr(line, (path + "-").c_str()));
+    if (maps)
+        fclose(maps);
+    return found;
+}
+
+// A rested store lets go of its mapping, but not inside a transaction, and
+// reads the same afterwards.
+TEST_F(StoreCache, ReleasedMappingReadsTheSame)
+{
+    PimAppointment a = Mondays("A");
+    ASSERT_EQ(PimStoreInsert(writer, &a), PIM_OK);
+    PimStoreClose(writer);  // the last writer's close puts the log into the file
+    PimStoreClose(reader);
+    writer = nullptr;
+    reader = PimStoreOpen(path.c_str(), nullptr, nullptr);
+    ASSERT_NE(reader, nullptr);
+    const std::vector<std::string> june = June(reader);
+    ASSERT_TRUE(Mapped(path));
+    {
+        PimTransaction t(reader);
+        PimStoreReleaseMapping(reader);
+        EXPECT_TRUE(Mapped(path));
+    }
+    PimStoreReleaseMapping(reader);
+    EXPECT_FALSE(Mapped(path));
+    EXPECT_EQ(June(reader), june);
+    EXPECT_EQ(june, std::vector<std::string>(5, "A"));
+}
+
+}  // namespace
