@@ -11,6 +11,7 @@
 #include "reminders/reminder_service.h"
 #include "resources/resources.h"
 #include "settings/settings.h"
+#include "weekview/week_window.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -29,10 +30,12 @@ static const WCHAR AlarmOption[] = L"--alarm ";
 // often for it to have closed.
 static const int OpenRetryMs = 500;
 
-// 開く: the occurrence's day in the month view, then its summary. While a
-// modal window (an editor, a summary, a message) is open over the view, it
-// waits until that has closed: the jump rebuilds the appointments such a
-// window may be showing.
+// 開く: the occurrence's day in the view the user is in (the week view
+// when it is open, else the month view), then its summary over that view,
+// and the views read again once it closes, for its 編集 may have changed
+// them. While a modal window (an editor, a summary, a message) is open over
+// the views, it waits until that has closed: the jump rebuilds the
+// appointments such a window may be showing.
 static void OpenWhenFree(const DueAlarm &alarm)
 {
     if (Owner == nullptr || !IsWindow(Owner))
@@ -41,18 +44,25 @@ static void OpenWhenFree(const DueAlarm &alarm)
         DesktopLater([alarm] { OpenWhenFree(alarm); }, OpenRetryMs);
         return;
     }
-    SetForegroundWindow(Owner);
+    const bool inWeek = WeekViewWindow != nullptr;
+    const HWND view = inWeek ? WeekViewWindow : Owner;
+    SetForegroundWindow(view);
     SYSTEMTIME day;
-    if (PimTimeToSystemTime(alarm.start, &day))
-        JumpToDate(Owner, &day, 0);
+    if (PimTimeToSystemTime(alarm.start, &day)) {
+        JumpToDate(view, &day, inWeek ? 1 : 0);
+        RefreshWeek();
+    }
     ApptScreenTarget target;
     target.id = alarm.id;
     target.occurrence = alarm.recurring;
     target.recurrenceId = alarm.recurrenceId;
     PimStore *store = RemindersStorePath() ? PimStoreOpen(RemindersStorePath(), nullptr, nullptr) : nullptr;
     if (store)
-        ShowAppointmentSummary(Owner, store, target);
+        ShowAppointmentSummary(view, store, target);
     PimStoreClose(store);
+    RefreshMonth();
+    InvalidateRect(Owner, nullptr, TRUE);
+    RefreshWeek();
 }
 
 static void OpenAppointment(const DueAlarm &alarm)
