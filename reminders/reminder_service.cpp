@@ -37,8 +37,14 @@ void Show(const std::vector<DueAlarm> &alarms)
     }
     std::string title, body;
     AlarmNoticeText(alarms, &title, &body);
-    if (DesktopNotify(title, body, [alarms](DesktopNoticeAction a) { ReminderAnswer(alarms, a); }) == 0)
-        fprintf(stderr, "mebirako: cannot show the notice \"%s\"\n", title.c_str());
+    if (DesktopNotify(title, body, [alarms](DesktopNoticeAction a) { ReminderAnswer(alarms, a); }) != 0)
+        return;
+    // The service refused the notice (too many shown, a policy of the
+    // desktop, a fault of its own): a process with a window of its own shows
+    // the alarms there rather than lose them.
+    fprintf(stderr, "mebirako: the notification service refused the notice \"%s\"\n", title.c_str());
+    if (S.hooks.fallback)
+        S.hooks.fallback(alarms);
 }
 
 // Reads the alarms of the store at path (or of open, the same store kept

@@ -16,9 +16,9 @@
 struct ReminderHooks {
     // Opens the program on the occurrence's day with the appointment shown.
     void (*open)(const DueAlarm &alarm) = nullptr;
-    // Shows alarms when the desktop has no notification service (null: the
-    // process cannot, and leaves the alarms to another one); it answers
-    // through ReminderAnswer.
+    // Shows alarms when the desktop has no notification service or the
+    // service refuses a notice (null: the process cannot, and leaves the
+    // alarms to another one); it answers through ReminderAnswer.
     void (*fallback)(const std::vector<DueAlarm> &alarms) = nullptr;
     // Plan the alarms and write the answers in another process (each
     // returns false with *error set when it could not). Null: in this

@@ -129,6 +129,21 @@ public:
         return notices;
     }
 
+    // From now on the service answers every Notify with an error, as one
+    // does that refuses a notice (too many, or a policy of the desktop).
+    void RefuseNotices() const
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications",
+                                                           "/org/freedesktop/Notifications",
+                                                           "org.freedesktop.DBus.Mock", "AddMethod");
+        call << QString("org.freedesktop.Notifications") << QString("Notify") << QString("susssasa{sv}i")
+             << QString("u")
+             << QString("raise dbus.exceptions.DBusException('too many notices', "
+                        "name='org.freedesktop.Notifications.Error.ExcessNotificationGeneration')");
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+
     // The user chooses the action key on notice id.
     void Choose(uint32_t id, const std::string &key) const
     {

@@ -338,6 +338,22 @@ TEST(ProgramReminders, WithoutANotificationServiceAMessageBoxShowsTheAlarm)
     EXPECT_NE(KeptText(calendar.store, "meeting").find("\r\nACKNOWLEDGED:20090331T0515"), std::string::npos);
 }
 
+// A notice the service refuses is shown in the program's message box
+// instead, and its OK is 閉じる as there.
+TEST(ProgramReminders, ANoticeTheServiceRefusesIsShownInAMessageBox)
+{
+    App();
+    StoreWith calendar(Meetings);
+    NotifyMock mock;
+    ASSERT_TRUE(mock.Ready());
+    mock.RefuseNotices();
+    const std::string out = Drive(mock, "2009-03-31T14:15", "wait 300\ndump\nanswer 1\nwait 300\n");
+    EXPECT_NE(out.find("modal messagebox caption=\"通知\" text=\"会議\n2009年3月31日(火) 14:30〜15:30\n会議室A\""),
+              std::string::npos)
+        << out;
+    EXPECT_NE(KeptText(calendar.store, "meeting").find("\r\nACKNOWLEDGED:20090331T0515"), std::string::npos);
+}
+
 // 開く shows the alarm's day and its appointment in the month view: from
 // the program's own notice, on the command line mebirako-remind starts the
 // program with, and handed by such a start to the program that runs.
