@@ -1,7 +1,9 @@
 #include "platform/apptscreens/alarm_choice.h"
 
+#include "platform/base/layer_text.h"
 #include "platform/pim/alarm_text.h"
 
+#include <cwchar>
 
 namespace {
 
@@ -12,9 +14,12 @@ int (*NewChoice)(bool allDay) = nullptr;
 const std::vector<AlarmChoice> &AlarmChoices(void)
 {
     static const std::vector<AlarmChoice> choices = {
-        {L"なし", -1},    {L"開始時刻", 0},  {L"5分前", 5},    {L"10分前", 10},  {L"15分前", 15},
-        {L"30分前", 30},  {L"1時間前", 60},  {L"2時間前", 120}, {L"1日前", 1440}, {L"2日前", 2880},
-        {L"1週間前", 10080}, {L"前日 9:00", 900},
+        {LayerText(LT_ALARM_NONE), -1},          {LayerText(LT_ALARM_AT_START), 0},
+        {LayerText(LT_ALARM_5_MINUTES), 5},      {LayerText(LT_ALARM_10_MINUTES), 10},
+        {LayerText(LT_ALARM_15_MINUTES), 15},    {LayerText(LT_ALARM_30_MINUTES), 30},
+        {LayerText(LT_ALARM_1_HOUR), 60},        {LayerText(LT_ALARM_2_HOURS), 120},
+        {LayerText(LT_ALARM_1_DAY), 1440},       {LayerText(LT_ALARM_2_DAYS), 2880},
+        {LayerText(LT_ALARM_1_WEEK), 10080},     {LayerText(LT_ALARM_DAY_BEFORE_9), 900},
     };
     return choices;
 }
@@ -39,7 +44,9 @@ std::wstring DescribeAlarms(const std::string &vevent, bool allDay)
     const int index = AlarmChoiceOfText(vevent, allDay);
     if (index >= 0)
         return AlarmChoices()[(size_t)index].label;
-    return L"その他 (" + std::to_wstring(PimAlarmsOfText(vevent).size()) + L"件)";
+    WCHAR text[64];
+    swprintf(text, 64, LayerText(LT_ALARM_OTHER_FORMAT), PimAlarmsOfText(vevent).size());
+    return text;
 }
 
 std::string ApplyAlarmChoice(const std::string &vevent, int index)

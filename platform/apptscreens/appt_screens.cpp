@@ -7,6 +7,7 @@
 
 #include "platform/base/device_config.h"
 #include "platform/base/kernel.h"
+#include "platform/base/layer_text.h"
 #include "platform/base/time_units.h"
 #include "platform/pim/calendars.h"
 #include "platform/ui/internal.h"
@@ -41,14 +42,33 @@ namespace {
 
 enum { CommandOk = 1, CommandCancel = 2, CommandEdit = 3 };
 
-const wchar_t *const BusyNames[] = {L"空き時間", L"仮の予定", L"予定あり", L"外出中"};
-const wchar_t *const SensitivityNames[] = {L"標準", L"個人", L"プライベート", L"社外秘"};
-const wchar_t *const WeekdayNames[] = {L"日", L"月", L"火", L"水", L"木", L"金", L"土"};
 const char *const WeekdayCodes[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 
 QString Q(const std::wstring &s)
 {
     return ToQString(s);
+}
+
+QString Q(LayerTextId id)
+{
+    return ToQString(LayerText(id));
+}
+
+// The name of weekday w (0 Sunday).
+const WCHAR *WeekdayName(int w)
+{
+    return LayerText((LayerTextId)(LT_WEEKDAY_SUNDAY + w));
+}
+
+// The names of a busy status and of a sensitivity (0 to 3).
+const WCHAR *BusyName(int status)
+{
+    return LayerText((LayerTextId)(LT_BUSY_FREE + std::clamp(status, 0, 3)));
+}
+
+const WCHAR *SensitivityName(int sensitivity)
+{
+    return LayerText((LayerTextId)(LT_SENSITIVITY_NORMAL + std::clamp(sensitivity, 0, 3)));
 }
 
 QString FromUtf8(const std::string &s)
@@ -65,7 +85,7 @@ std::wstring DateText(PimTime t)
     PimTimeToCivil(t, &y, &m, &d);
     const long days = DaysFromCivil(y, m, d);
     WCHAR text[32];
-    swprintf(text, 32, L"%04d/%02u/%02u(%ls)", y, m, d, WeekdayNames[((days + 4) % 7 + 7) % 7]);
+    swprintf(text, 32, L"%04d/%02u/%02u(%ls)", y, m, d, WeekdayName(((days + 4) % 7 + 7) % 7));
     return text;
 }
 
@@ -84,10 +104,10 @@ std::wstring WhenText(const PimEventFields &f)
         const PimTime last = f.end > f.start ? f.end - SecondsPerDay : f.start;
         std::wstring s = DateText(f.start);
         if (PimDayStart(last) != PimDayStart(f.start))
-            s += L" ～ " + DateText(last);
-        return s + L" 終日";
+            s += LayerText(LT_RANGE_SEPARATOR) + DateText(last);
+        return s + L" " + LayerText(LT_ALL_DAY);
     }
-    std::wstring s = DateText(f.start) + L" " + TimeText(f.start) + L" ～ ";
+    std::wstring s = DateText(f.start) + L" " + TimeText(f.start) + LayerText(LT_RANGE_SEPARATOR);
     if (PimDayStart(f.end) != PimDayStart(f.start))
         s += DateText(f.end) + L" ";
     return s + TimeText(f.end);
@@ -114,11 +134,13 @@ std::wstring MonthlyWeekdays(const std::string &byday)
         if (w < 0)
             continue;
         const int ordinal = atoi(code.substr(0, code.size() - 2).c_str());
-        const std::wstring which = ordinal == -1  ? L"最終"
-                                   : ordinal < 0  ? L"最後から" + std::to_wstring(-ordinal) + L"番目の"
-                                   : ordinal > 0  ? L"第" + std::to_wstring(ordinal)
-                                                  : L"";
-        days += (days.empty() ? L"" : L"・") + which + WeekdayNames[w] + L"曜日";
+        WCHAR which[64] = L"";
+        if (ordinal == -1)
+            wcscpy(which, LayerText(LT_LAST_WEEKDAY));
+        else if (ordinal != 0)
+            swprintf(which, 64, LayerText(ordinal < 0 ? LT_NTH_FROM_LAST_FORMAT : LT_NTH_FORMAT), std::abs(ordinal));
+        days += (days.empty() ? L"" : LayerText(LT_LIST_SEPARATOR)) + std::wstring(which) + WeekdayName(w) +
+                LayerText(LT_WEEKDAY_SUFFIX);
     }
     return days;
 }
@@ -128,7 +150,7 @@ std::wstring MonthlyWeekdays(const std::string &byday)
 std::wstring DescribeRecurrence(const std::string &rrule, PimTime start)
 {
     if (rrule.empty())
-        return L"なし";
+        return LayerText(LT_NONE);
     // Several rules (one a line) are shown as written.
     if (rrule.find('\n') != std::string::npos) {
         std::string shown = rrule;
@@ -144,38 +166,40 @@ std::wstring DescribeRecurrence(const std::string &rrule, PimTime start)
     std::wstring s;
     WCHAR n[64];
     if (freq == "DAILY") {
-        swprintf(n, 64, interval > 1 ? L"%d日ごと" : L"毎日", interval);
+        swprintf(n, 64, LayerText(interval > 1 ? LT_DAYS_FORMAT : LT_DAILY), interval);
         s = n;
     } else if (freq == "WEEKLY") {
-        swprintf(n, 64, interval > 1 ? L"%d週間ごと " : L"毎週 ", interval);
-        s = n;
+        swprintf(n, 64, LayerText(interval > 1 ? LT_WEEKS_FORMAT : LT_WEEKLY), interval);
+        s = n + std::wstring(L" ");
         std::wstring days;
         std::stringstream in(parts.count("BYDAY") ? parts["BYDAY"] : std::string());
         std::string code;
         while (std::getline(in, code, ','))
             if (int w = WeekdayOfCode(code); w >= 0)
-                days += (days.empty() ? L"" : L"・") + std::wstring(WeekdayNames[w]);
+                days += (days.empty() ? L"" : LayerText(LT_LIST_SEPARATOR)) + std::wstring(WeekdayName(w));
         if (days.empty()) {
             const long dn = DaysFromCivil(y, m, d);
-            days = WeekdayNames[((dn + 4) % 7 + 7) % 7];
+            days = WeekdayName(((dn + 4) % 7 + 7) % 7);
         }
-        s += days + L"曜日";
+        s += days + LayerText(LT_WEEKDAY_SUFFIX);
     } else if (freq == "MONTHLY") {
-        s = interval > 1 ? std::to_wstring(interval) + L"か月ごと " : std::wstring(L"毎月 ");
-        s += parts.count("BYMONTHDAY") ? Widen(parts["BYMONTHDAY"]) + L"日"
+        swprintf(n, 64, LayerText(interval > 1 ? LT_MONTHS_FORMAT : LT_MONTHLY), interval);
+        s = n + std::wstring(L" ");
+        s += parts.count("BYMONTHDAY") ? Widen(parts["BYMONTHDAY"]) + LayerText(LT_DAY_SUFFIX)
              : parts.count("BYDAY")    ? MonthlyWeekdays(parts["BYDAY"])
-                                       : std::to_wstring(d) + L"日";
+                                       : std::to_wstring(d) + LayerText(LT_DAY_SUFFIX);
     } else if (freq == "YEARLY") {
-        swprintf(n, 64, L"毎年 %u月%u日", m, d);
+        swprintf(n, 64, LayerText(LT_YEARLY_FORMAT), m, d);
         s = n;
     } else {
         s = Widen(rrule);
     }
     if (parts.count("COUNT"))
-        s += L"、" + Widen(parts["COUNT"]) + L"回";
+        s += LayerText(LT_CLAUSE_SEPARATOR) + Widen(parts["COUNT"]) + LayerText(LT_TIMES_SUFFIX);
     else if (parts.count("UNTIL") && parts["UNTIL"].size() >= 8) {
         const std::string u = parts["UNTIL"];
-        s += L"、" + Widen(u.substr(0, 4) + "/" + u.substr(4, 2) + "/" + u.substr(6, 2)) + L"まで";
+        s += LayerText(LT_CLAUSE_SEPARATOR) + Widen(u.substr(0, 4) + "/" + u.substr(4, 2) + "/" + u.substr(6, 2)) +
+             LayerText(LT_UNTIL_SUFFIX);
     }
     return s;
 }
@@ -254,7 +278,7 @@ QLabel *Heading(const QString &text)
 
 QLabel *Value(const QString &text)
 {
-    auto *label = new QLabel(text.isEmpty() ? QStringLiteral("—") : text);
+    auto *label = new QLabel(text.isEmpty() ? Q(LT_EMPTY_VALUE) : text);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
@@ -278,7 +302,7 @@ QString DayNoteText(PimTime t)
 // A calendar as the screens name it.
 QString CalendarText(const PimCalendar &c)
 {
-    return FromUtf8(c.name) + (c.readOnly ? Q(L" (読み取り専用)") : QString());
+    return FromUtf8(c.name) + (c.readOnly ? Q(LT_READ_ONLY_SUFFIX) : QString());
 }
 
 void FillSummary(QScrollArea *scroll, const Loaded &loaded)
@@ -286,32 +310,32 @@ void FillSummary(QScrollArea *scroll, const Loaded &loaded)
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     const PimEventFields &f = loaded.shown;
-    auto *subject = new QLabel(f.subject.empty() ? QStringLiteral("(件名なし)") : FromUtf8(f.subject));
+    auto *subject = new QLabel(f.subject.empty() ? Q(LT_NO_SUBJECT) : FromUtf8(f.subject));
     subject->setFont(LookFont(11, true));
     subject->setWordWrap(true);
     layout->addWidget(subject);
-    const std::pair<const wchar_t *, QString> rows[] = {
-        {L"日時", Q(WhenText(f))},
-        {L"場所", FromUtf8(f.location)},
-        {L"分類", FromUtf8(f.categories)},
-        {L"繰り返し", Q(DescribeRecurrence(loaded.appt.rrule, loaded.appt.start))},
-        {L"通知", Q(DescribeAlarms(loaded.alarmText, f.allDay))},
-        {L"公開方法", Q(BusyNames[std::clamp(f.busyStatus, 0, 3)])},
-        {L"秘密度", Q(SensitivityNames[std::clamp(f.sensitivity, 0, 3)])},
-        {L"メモ", FromUtf8(f.notes)},
+    const std::pair<LayerTextId, QString> rows[] = {
+        {LT_FIELD_WHEN, Q(WhenText(f))},
+        {LT_FIELD_LOCATION, FromUtf8(f.location)},
+        {LT_FIELD_CATEGORIES, FromUtf8(f.categories)},
+        {LT_FIELD_REPEAT, Q(DescribeRecurrence(loaded.appt.rrule, loaded.appt.start))},
+        {LT_FIELD_ALARM, Q(DescribeAlarms(loaded.alarmText, f.allDay))},
+        {LT_FIELD_BUSY, Q(BusyName(f.busyStatus))},
+        {LT_FIELD_SENSITIVITY, Q(SensitivityName(f.sensitivity))},
+        {LT_FIELD_NOTES, FromUtf8(f.notes)},
     };
     const QString note = DayNoteText(f.start);
     for (const auto &row : rows) {
         layout->addWidget(Heading(Q(row.first)));
         layout->addWidget(Value(row.second));
-        if (row.first == rows[0].first && !note.isEmpty()) {
-            layout->addWidget(Heading(QStringLiteral("六曜")));
+        if (row.first == LT_FIELD_WHEN && !note.isEmpty()) {
+            layout->addWidget(Heading(Q(LT_FIELD_DAY_NOTE)));
             layout->addWidget(Value(note));
         }
     }
     // Where it lives, once there is more than the local calendar.
     if (loaded.calendars.size() > 1) {
-        layout->addWidget(Heading(Q(L"予定表")));
+        layout->addWidget(Heading(Q(LT_FIELD_CALENDAR)));
         layout->addWidget(Value(CalendarText(loaded.calendar)));
     }
     layout->addStretch(1);
@@ -336,7 +360,8 @@ HRESULT ShowAppointmentSummary(HWND owner, PimStore *store, const ApptScreenTarg
     if (!LoadTarget(store, target, &loaded))
         return E_FAIL;
     for (;;) {
-        HWND screen = PimScreenCreate(owner, L"予定", L"編集", CommandEdit, L"OK", CommandOk);
+        HWND screen = PimScreenCreate(owner, LayerText(LT_APPT_CAPTION), LayerText(LT_EDIT), CommandEdit,
+                                      LayerText(LT_OK), CommandOk);
         if (screen == nullptr)
             return E_FAIL;
         FillSummary(PimScreenContent(screen), loaded);
@@ -397,10 +422,10 @@ PimTime TimeFrom(const QDate &date, const QTime &time)
                             (unsigned)time.minute());
 }
 
-QComboBox *Combo(std::initializer_list<const wchar_t *> items)
+QComboBox *Combo(std::initializer_list<LayerTextId> items)
 {
     auto *combo = new QComboBox;
-    for (const wchar_t *item : items)
+    for (LayerTextId item : items)
         combo->addItem(Q(item));
     return combo;
 }
@@ -546,7 +571,7 @@ void BuildAlarmChoice(EditorForm &form, const Loaded &loaded)
     const bool isNew = loaded.appt.id == 0;
     int index = isNew ? NewAppointmentAlarm(allDay) : AlarmChoiceOfText(loaded.alarmText, allDay);
     if (index < 0) {
-        form.alarm->addItem(Q(L"その他 (変更しない)"));
+        form.alarm->addItem(Q(LT_OTHER_UNCHANGED));
         index = form.alarm->count() - 1;
     }
     form.alarm->setCurrentIndex(index);
@@ -605,13 +630,13 @@ void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, Pi
         e->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     for (QTimeEdit *e : {form.startTime, form.endTime})
         e->setDisplayFormat(QStringLiteral("HH:mm"));
-    form.allDay = new QCheckBox(Q(L"終日"));
+    form.allDay = new QCheckBox(Q(LT_ALL_DAY));
     form.allDay->setChecked(f.allDay);
     BuildAlarmChoice(form, loaded);
-    form.repeat = Combo({L"なし", L"毎日", L"毎週", L"毎月", L"毎年", L"その他 (変更しない)"});
+    form.repeat = Combo({LT_NONE, LT_DAILY, LT_WEEKLY, LT_MONTHLY, LT_YEARLY, LT_OTHER_UNCHANGED});
     form.interval = new QSpinBox;
     form.interval->setRange(1, 99);
-    form.ending = Combo({L"終了日なし", L"終了日を指定", L"回数を指定"});
+    form.ending = Combo({LT_END_NEVER, LT_END_ON_DATE, LT_END_AFTER_COUNT});
     form.untilDate = DateField(DateOf(f.start).addMonths(1));
     form.untilDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     form.count = new QSpinBox;
@@ -621,7 +646,7 @@ void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, Pi
     auto *daysLayout = new QHBoxLayout(days);
     daysLayout->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 7; i++) {
-        form.weekdays[i] = new QCheckBox(Q(WeekdayNames[i]));
+        form.weekdays[i] = new QCheckBox(Q(WeekdayName(i)));
         daysLayout->addWidget(form.weekdays[i]);
     }
     form.originalRule = loaded.appt.rrule;
@@ -647,8 +672,8 @@ void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, Pi
         item->setCheckState(std::find(chosen.begin(), chosen.end(), name) != chosen.end() ? Qt::Checked : Qt::Unchecked);
     }
     form.newCategory = new QLineEdit;
-    form.newCategory->setPlaceholderText(Q(L"新しい分類"));
-    auto *add = new QPushButton(Q(L"追加"));
+    form.newCategory->setPlaceholderText(Q(LT_NEW_CATEGORY));
+    auto *add = new QPushButton(Q(LT_ADD));
     QObject::connect(add, &QPushButton::clicked, [&form] {
         const QString name = form.newCategory->text().trimmed();
         if (name.isEmpty() || !form.categories->findItems(name, Qt::MatchExactly).isEmpty())
@@ -663,9 +688,10 @@ void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, Pi
     newLayout->setContentsMargins(0, 0, 0, 0);
     newLayout->addWidget(form.newCategory);
     newLayout->addWidget(add);
-    form.busy = Combo({BusyNames[0], BusyNames[1], BusyNames[2], BusyNames[3]});
+    form.busy = Combo({LT_BUSY_FREE, (LayerTextId)(LT_BUSY_FREE + 1), (LayerTextId)(LT_BUSY_FREE + 2), LT_BUSY_LAST});
     form.busy->setCurrentIndex(std::clamp(f.busyStatus, 0, 3));
-    form.sensitivity = Combo({SensitivityNames[0], SensitivityNames[1], SensitivityNames[2], SensitivityNames[3]});
+    form.sensitivity = Combo({LT_SENSITIVITY_NORMAL, (LayerTextId)(LT_SENSITIVITY_NORMAL + 1), (LayerTextId)(LT_SENSITIVITY_NORMAL + 2),
+                              LT_SENSITIVITY_LAST});
     form.sensitivity->setCurrentIndex(std::clamp(f.sensitivity, 0, 3));
     form.notes = new QPlainTextEdit(FromUtf8(f.notes));
     form.notes->setMaximumHeight(LookScale(70));
@@ -679,23 +705,23 @@ void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, Pi
         l->addWidget(b);
         return w;
     };
-    layout->addRow(Q(L"件名"), form.subject);
+    layout->addRow(Q(LT_FIELD_SUBJECT), form.subject);
     if (form.calendar)
-        layout->addRow(Q(L"予定表"), form.calendar);
-    layout->addRow(Q(L"場所"), form.location);
-    layout->addRow(Q(L"開始"), pair(form.startDate, form.startTime));
-    layout->addRow(Q(L"終了"), pair(form.endDate, form.endTime));
+        layout->addRow(Q(LT_FIELD_CALENDAR), form.calendar);
+    layout->addRow(Q(LT_FIELD_LOCATION), form.location);
+    layout->addRow(Q(LT_FIELD_START), pair(form.startDate, form.startTime));
+    layout->addRow(Q(LT_FIELD_END), pair(form.endDate, form.endTime));
     layout->addRow(QString(), form.allDay);
-    layout->addRow(Q(L"繰り返し"), pair(form.repeat, form.interval));
+    layout->addRow(Q(LT_FIELD_REPEAT), pair(form.repeat, form.interval));
     layout->addRow(QString(), days);
-    layout->addRow(Q(L"繰り返しの終了"), pair(form.ending, form.untilDate));
+    layout->addRow(Q(LT_FIELD_REPEAT_END), pair(form.ending, form.untilDate));
     layout->addRow(QString(), form.count);
-    layout->addRow(Q(L"分類"), form.categories);
+    layout->addRow(Q(LT_FIELD_CATEGORIES), form.categories);
     layout->addRow(QString(), newRow);
-    layout->addRow(Q(L"公開方法"), form.busy);
-    layout->addRow(Q(L"秘密度"), form.sensitivity);
-    layout->addRow(Q(L"メモ"), form.notes);
-    layout->addRow(Q(L"通知"), form.alarm);
+    layout->addRow(Q(LT_FIELD_BUSY), form.busy);
+    layout->addRow(Q(LT_FIELD_SENSITIVITY), form.sensitivity);
+    layout->addRow(Q(LT_FIELD_NOTES), form.notes);
+    layout->addRow(Q(LT_FIELD_ALARM), form.alarm);
     for (QWidget *w : std::initializer_list<QWidget *>{form.subject, form.location, form.newCategory})
         w->installEventFilter(guard);
     form.notes->installEventFilter(guard);
@@ -739,12 +765,12 @@ bool ReadEditor(HWND screen, const EditorForm &form, PimEventFields *out)
     out->busyStatus = form.busy->currentIndex();
     out->sensitivity = form.sensitivity->currentIndex();
     if (out->end < out->start) {
-        MessageBox(screen, L"終了日時が開始日時より前になっています。", L"予定", MB_OK | MB_ICONWARNING);
+        MessageBox(screen, LayerText(LT_END_BEFORE_START), LayerText(LT_APPT_CAPTION), MB_OK | MB_ICONWARNING);
         return false;
     }
     if (form.repeat->currentIndex() == RepeatWeekly &&
         std::none_of(std::begin(form.weekdays), std::end(form.weekdays), [](QCheckBox *b) { return b->isChecked(); })) {
-        MessageBox(screen, L"繰り返す曜日を選んでください。", L"予定", MB_OK | MB_ICONWARNING);
+        MessageBox(screen, LayerText(LT_CHOOSE_WEEKDAYS), LayerText(LT_APPT_CAPTION), MB_OK | MB_ICONWARNING);
         return false;
     }
     return true;
@@ -753,9 +779,11 @@ bool ReadEditor(HWND screen, const EditorForm &form, PimEventFields *out)
 // Asks how far a change of one occurrence reaches; false for キャンセル.
 bool AskSeriesScope(HWND screen, SeriesEditScope *scope)
 {
-    const int answer = ChoiceBox(screen, L"繰り返しの予定の変更",
-                                 L"この予定は繰り返しの予定です。どの予定を変更しますか？",
-                                 {{IDYES, L"この予定のみ"}, {IDNO, L"これ以降"}, {IDOK, L"すべて"}, {IDCANCEL, L"キャンセル"}});
+    const int answer = ChoiceBox(screen, LayerText(LT_SERIES_CHANGE_CAPTION), LayerText(LT_SERIES_CHANGE_QUESTION),
+                                 {{IDYES, LayerText(LT_CHANGE_THIS)},
+                                  {IDNO, LayerText(LT_CHANGE_FOLLOWING)},
+                                  {IDOK, LayerText(LT_CHANGE_ALL)},
+                                  {IDCANCEL, LayerText(LT_CANCEL)}});
     if (answer == IDCANCEL)
         return false;
     *scope = answer == IDYES ? SeriesEditScope::ThisOccurrence
@@ -785,14 +813,15 @@ Conflict CheckLostUpdate(HWND screen, PimStore *store, const ApptScreenTarget &t
         return Conflict::None;
     PimAppointment now;
     if (PimStoreGet(store, target.id, &now) != PIM_OK) {
-        MessageBox(screen, L"この予定は他のプログラムで削除されました。", L"予定", MB_OK | MB_ICONWARNING);
+        MessageBox(screen, LayerText(LT_DELETED_ELSEWHERE), LayerText(LT_APPT_CAPTION), MB_OK | MB_ICONWARNING);
         return Conflict::Gone;
     }
     if (SameRecord(now, loaded.appt))
         return Conflict::None;
-    const int answer = ChoiceBox(screen, L"予定の変更の競合",
-                                 L"この予定は編集中に他のプログラムで変更されました。どちらを残しますか？",
-                                 {{IDYES, L"自分の変更"}, {IDNO, L"相手の変更"}, {IDCANCEL, L"キャンセル"}});
+    const int answer = ChoiceBox(screen, LayerText(LT_CONFLICT_CAPTION), LayerText(LT_CONFLICT_QUESTION),
+                                 {{IDYES, LayerText(LT_KEEP_MINE)},
+                                  {IDNO, LayerText(LT_KEEP_THEIRS)},
+                                  {IDCANCEL, LayerText(LT_CANCEL)}});
     return answer == IDYES ? Conflict::KeepMine : answer == IDNO ? Conflict::TakeTheirs : Conflict::Cancel;
 }
 
@@ -847,13 +876,12 @@ static HRESULT EditAppointment(HWND owner, PimStore *store, const ApptScreenTarg
     // A subscription's appointments come from its file, and the next
     // refresh would take back any change.
     if (target.id != 0 && loaded.calendar.readOnly) {
-        const std::wstring text = L"この予定は読み取り専用の予定表「" + Widen(loaded.calendar.name) +
-                                  L"」の予定のため、変更できません。";
-        MessageBox(owner, text.c_str(), L"予定", MB_OK | MB_ICONINFORMATION);
+        const std::wstring text = LayerTextWith(LT_READ_ONLY_CALENDAR_FORMAT, Widen(loaded.calendar.name));
+        MessageBox(owner, text.c_str(), LayerText(LT_APPT_CAPTION), MB_OK | MB_ICONINFORMATION);
         return S_FALSE;
     }
-    HWND screen = PimScreenCreate(owner, target.id == 0 ? L"新しい予定" : L"予定の編集", L"OK", CommandOk,
-                               L"キャンセル", CommandCancel);
+    HWND screen = PimScreenCreate(owner, LayerText(target.id == 0 ? LT_NEW_APPT_CAPTION : LT_EDIT_APPT_CAPTION),
+                                  LayerText(LT_OK), CommandOk, LayerText(LT_CANCEL), CommandCancel);
     if (screen == nullptr)
         return E_FAIL;
     CompositionGuard guard;
@@ -898,11 +926,12 @@ static HRESULT EditAppointment(HWND owner, PimStore *store, const ApptScreenTarg
             result = S_OK;
             break;
         }
-        MessageBox(screen, status == PIM_BUSY        ? L"予定表が使用中のため保存できませんでした。"
-                           : status == PIM_READ_ONLY ? L"予定表は読み取り専用のため保存できませんでした。"
-                           : status == PIM_INVALID   ? L"この繰り返しは、この回以降だけを変更することができません。"
-                                                     : L"予定を保存できませんでした。",
-                   L"エラー", MB_OK);
+        MessageBox(screen,
+                   LayerText(status == PIM_BUSY        ? LT_SAVE_BUSY
+                             : status == PIM_READ_ONLY ? LT_SAVE_READ_ONLY
+                             : status == PIM_INVALID   ? LT_SAVE_NOT_FROM_HERE
+                                                       : LT_SAVE_FAILED),
+                   LayerText(LT_ERROR_CAPTION), MB_OK);
     }
     PimScreenDestroy(screen);
     PimScreenReactivateOwner(owner);

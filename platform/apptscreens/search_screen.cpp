@@ -2,6 +2,7 @@
 
 #include "platform/apptscreens/appt_screens.h"
 #include "platform/apptscreens/screen_window.h"
+#include "platform/base/layer_text.h"
 #include "platform/pim/search_fold.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/look.h"
@@ -17,6 +18,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cwchar>
 
 namespace {
 
@@ -65,7 +67,7 @@ MarkedLine WhatLine(const PimOccurrence &o, const std::string &query)
 {
     std::string line = o.subject;
     if (!o.location.empty())
-        line += "（" + o.location + "）";
+        line += LayerTextUtf8(LT_LOCATION_OPEN) + o.location + LayerTextUtf8(LT_LOCATION_CLOSE);
     MarkedLine marked = MarkMatch(line, query);
     size_t begin, end;
     if (marked.begin >= 0)
@@ -162,9 +164,12 @@ struct SearchForm {
 
 QString CountText(size_t shown, size_t total)
 {
+    WCHAR text[64];
     if (shown == total)
-        return QString::fromStdWString(std::to_wstring(total) + L"件");
-    return QString::fromStdWString(std::to_wstring(total) + L"件中 " + std::to_wstring(shown) + L"件を表示");
+        swprintf(text, 64, LayerText(LT_SEARCH_COUNT_FORMAT), total);
+    else
+        swprintf(text, 64, LayerText(LT_SEARCH_SHOWN_FORMAT), total, shown);
+    return QString::fromWCharArray(text);
 }
 
 // Searches again for the field's text and refills the list, the first row
@@ -179,15 +184,15 @@ void Refresh(SearchForm *form, PimStore *store, PimTime now)
     for (const PimOccurrence &o : form->hits) {
         auto *item = new QListWidgetItem(form->list);
         const MarkedLine what = WhatLine(o, query);
-        item->setData(RoleWhen, QString::fromStdWString(DescribeWhen(o) + (o.recurring ? L"  (繰り返し)" : L"")));
+        item->setData(RoleWhen, QString::fromStdWString(DescribeWhen(o) + (o.recurring ? LayerText(LT_SEARCH_RECURRING) : L"")));
         item->setData(RoleWhat, what.text);
         item->setData(RoleMarkBegin, what.begin);
         item->setData(RoleMarkEnd, what.end);
     }
     if (status != PIM_OK)
-        form->count->setText(QString::fromStdWString(L"検索できませんでした。"));
+        form->count->setText(QString::fromWCharArray(LayerText(LT_SEARCH_FAILED)));
     else if (query.find_first_not_of(' ') == std::string::npos)
-        form->count->setText(QString::fromStdWString(L"件名・場所・メモ・カテゴリーから探します。"));
+        form->count->setText(QString::fromWCharArray(LayerText(LT_SEARCH_HINT)));
     else
         form->count->setText(CountText(form->hits.size(), total));
     if (!form->hits.empty())
@@ -200,10 +205,10 @@ void BuildForm(QScrollArea *scroll, SearchForm *form)
     auto *column = new QVBoxLayout(page);
     auto *top = new QHBoxLayout;
     form->field = new QLineEdit;
-    form->field->setPlaceholderText(QString::fromStdWString(L"検索する文字"));
+    form->field->setPlaceholderText(QString::fromWCharArray(LayerText(LT_SEARCH_FIELD)));
     form->order = new QComboBox;
-    form->order->addItem(QString::fromStdWString(L"新しい順"));
-    form->order->addItem(QString::fromStdWString(L"日付順"));
+    form->order->addItem(QString::fromWCharArray(LayerText(LT_SEARCH_NEWEST_FIRST)));
+    form->order->addItem(QString::fromWCharArray(LayerText(LT_SEARCH_BY_DATE)));
     top->addWidget(form->field, 1);
     top->addWidget(form->order);
     column->addLayout(top);
@@ -222,7 +227,8 @@ bool RunSearchScreen(HWND owner, PimStore *store, PimTime now, PimOccurrence *ch
 {
     if (store == nullptr)
         return false;
-    HWND screen = PimScreenCreate(owner, L"検索", L"移動", CommandJump, L"閉じる", CommandClose);
+    HWND screen = PimScreenCreate(owner, LayerText(LT_SEARCH_CAPTION), LayerText(LT_JUMP), CommandJump,
+                                  LayerText(LT_CLOSE), CommandClose);
     if (screen == nullptr)
         return false;
     SearchForm form;

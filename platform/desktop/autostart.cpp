@@ -1,6 +1,7 @@
 // The desktop's autostart entry for the reminder process (XDG Autostart
 // Specification: a desktop entry in $XDG_CONFIG_HOME/autostart).
 #include "platform/desktop/desktop.h"
+#include "platform/base/layer_text.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -39,8 +40,8 @@ std::string DesktopInstallAutostart(const std::string &command, std::string *err
         quoted.insert(at, "%");
     const std::string text = "[Desktop Entry]\n"
                              "Type=Application\n"
-                             "Name=Mebirako リマインダー\n"
-                             "Comment=予定の通知を表示します\n"
+                             "Name=" + LayerTextUtf8(LT_AUTOSTART_NAME) + "\n"
+                             "Comment=" + LayerTextUtf8(LT_AUTOSTART_COMMENT) + "\n"
                              "Exec=" + quoted + "\n"
                              "Icon=x-office-calendar\n"
                              "NoDisplay=true\n"

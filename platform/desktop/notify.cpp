@@ -3,6 +3,7 @@
 // ActionInvoked for the user's choice, NotificationClosed to forget a
 // notice.
 #include "platform/desktop/desktop.h"
+#include "platform/base/layer_text.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -25,14 +26,14 @@ const int CallTimeoutMs = 3000;
 struct ActionName {
     DesktopNoticeAction action;
     const char *key;
-    const char *label;
+    LayerTextId label;
 };
 const ActionName Actions[] = {
-    {NoticeSnooze5, "snooze-5", "スヌーズ 5分"},
-    {NoticeSnooze10, "snooze-10", "スヌーズ 10分"},
-    {NoticeSnooze15, "snooze-15", "スヌーズ 15分"},
-    {NoticeOpen, "open", "開く"},
-    {NoticeDismiss, "dismiss", "閉じる"},
+    {NoticeSnooze5, "snooze-5", LT_SNOOZE_5},
+    {NoticeSnooze10, "snooze-10", LT_SNOOZE_10},
+    {NoticeSnooze15, "snooze-15", LT_SNOOZE_15},
+    {NoticeOpen, "open", LT_OPEN},
+    {NoticeDismiss, "dismiss", LT_CLOSE},
 };
 
 // Receives the service's signals and hands each to the notice it names.
@@ -135,9 +136,9 @@ uint32_t DesktopNotify(const std::string &title, const std::string &body,
     if (!bus.isConnected())
         return 0;
     NoticeListener *listener = Listener();
-    QStringList actions = {QStringLiteral("default"), QStringLiteral("開く")};
+    QStringList actions = {QStringLiteral("default"), QString::fromWCharArray(LayerText(LT_OPEN))};
     for (const ActionName &a : Actions)
-        actions << QString::fromLatin1(a.key) << QString::fromUtf8(a.label);
+        actions << QString::fromLatin1(a.key) << QString::fromWCharArray(LayerText(a.label));
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
     hints.insert(QStringLiteral("category"), QStringLiteral("x-mebirako.reminder"));

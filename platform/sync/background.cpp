@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/layer_text.h"
 #include "platform/desktop/secrets.h"
 #include "platform/sync/caldav_sync.h"
 
@@ -22,15 +23,15 @@ std::wstring SyncFailureText(SyncFailure failure)
 {
     switch (failure) {
     case SYNC_FAIL_NETWORK:
-        return L"サーバーに接続できませんでした。";
+        return LayerText(LT_SYNC_NETWORK);
     case SYNC_FAIL_TLS:
-        return L"サーバーの証明書を確認できませんでした。";
+        return LayerText(LT_SYNC_TLS);
     case SYNC_FAIL_AUTH:
-        return L"ユーザー名またはパスワードが違います。";
+        return LayerText(LT_SYNC_AUTH);
     case SYNC_FAIL_STORE:
-        return L"予定表に書き込めませんでした。";
+        return LayerText(LT_SYNC_STORE);
     default:
-        return L"サーバーがエラーを返しました。";
+        return LayerText(LT_SYNC_SERVER);
     }
 }
 

@@ -1,5 +1,6 @@
 // Message boxes: a caption, the text and a row of buttons over the work
 // area, run modally on the program's own queue.
+#include "platform/base/layer_text.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/look.h"
 
@@ -32,16 +33,16 @@ public:
                 buttons_.push_back({c.first, c.second, {}});
             break;
         case MB_OKCANCEL:
-            buttons_ = {{IDOK, L"OK", {}}, {IDCANCEL, L"キャンセル", {}}};
+            buttons_ = {{IDOK, LayerText(LT_OK), {}}, {IDCANCEL, LayerText(LT_CANCEL), {}}};
             break;
         case MB_YESNOCANCEL:
-            buttons_ = {{IDYES, L"はい", {}}, {IDNO, L"いいえ", {}}, {IDCANCEL, L"キャンセル", {}}};
+            buttons_ = {{IDYES, LayerText(LT_YES), {}}, {IDNO, LayerText(LT_NO), {}}, {IDCANCEL, LayerText(LT_CANCEL), {}}};
             break;
         case MB_YESNO:
-            buttons_ = {{IDYES, L"はい", {}}, {IDNO, L"いいえ", {}}};
+            buttons_ = {{IDYES, LayerText(LT_YES), {}}, {IDNO, LayerText(LT_NO), {}}};
             break;
         default:
-            buttons_ = {{IDOK, L"OK", {}}};
+            buttons_ = {{IDOK, LayerText(LT_OK), {}}};
         }
         const RECT work = DeviceWorkArea();
         setGeometry(work.left, work.top, work.right - work.left, work.bottom - work.top);
@@ -211,7 +212,7 @@ int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 {
     owner = WindowRecord(owner);
     HWND disabled = DisableOwner(owner);
-    MessageBoxWidget box(text ? text : L"", caption ? caption : L"エラー", type);
+    MessageBoxWidget box(text ? text : L"", caption ? caption : LayerText(LT_ERROR_CAPTION), type);
     const int result = RunBox(box);
     EnableOwner(disabled);
     return result;

@@ -5,6 +5,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "platform/base/layer_text.h"
 #include "platform/gdi/gdi_qt.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/layer_widget.h"
@@ -35,7 +36,7 @@ HDC ChoosePrinterDC(HWND owner, int paper, BOOL landscape)
     printer->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     HWND top = IsLiveWindow(owner) ? TopLevelOf(owner) : nullptr;
     QPrintDialog dialog(printer, top && top->widget ? top->widget->window() : nullptr);
-    dialog.setWindowTitle(QString::fromStdWString(L"印刷"));
+    dialog.setWindowTitle(QString::fromWCharArray(LayerText(LT_PRINT_CAPTION)));
     if (dialog.exec() != QDialog::Accepted) {
         delete printer;
         return nullptr;
