@@ -167,7 +167,7 @@ std::string SetReminderAlarms(const std::string &text, const std::vector<int> &m
                 out.push_back("BEGIN:VALARM");
                 out.push_back("ACTION:DISPLAY");
                 out.push_back("DESCRIPTION:Reminder");
-                out.push_back("TRIGGER;RELATED=START:" + ReminderDuration(-(int64_t)m * 60));
+                out.push_back("TRIGGER;RELATED=START:" + IcalDuration(-(int64_t)m * 60));
                 out.push_back("END:VALARM");
             }
         }
@@ -176,10 +176,10 @@ std::string SetReminderAlarms(const std::string &text, const std::vector<int> &m
     return JoinLines(out);
 }
 
-std::string ReminderDuration(int64_t seconds)
+std::string IcalDuration(int64_t seconds)
 {
     std::string out = seconds < 0 ? "-P" : "P";
-    uint64_t s = seconds < 0 ? (uint64_t)-seconds : (uint64_t)seconds;
+    uint64_t s = seconds < 0 ? 0 - (uint64_t)seconds : (uint64_t)seconds;
     if (s != 0 && s % SecondsPerWeek == 0)
         return out + std::to_string(s / SecondsPerWeek) + "W";
     if (s >= SecondsPerDay) {

@@ -36,6 +36,6 @@ std::string SetAlarmsProperty(const std::string &text, const std::string &name, 
 // This function can't fail.
 std::string SetReminderAlarms(const std::string &text, const std::vector<int> &minutes);
 
-// Seconds as an RFC 5545 duration ("-PT15M", "-P1D", "PT0S").
-// This function can't fail.
-std::string ReminderDuration(int64_t seconds);
+// Seconds as an RFC 5545 duration: whole weeks as weeks ("P2W"), else days
+// and a time ("-PT15M", "-P1D", "P1DT2H", "PT0S"). This function can't fail.
+std::string IcalDuration(int64_t seconds);

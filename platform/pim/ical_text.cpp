@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/base/time_units.h"
+#include "platform/pim/alarm_text.h"
 #include "platform/pim/zones.h"
 
 namespace {
@@ -159,18 +160,7 @@ std::string DurationValue(int64_t seconds, bool allDay)
 {
     if (allDay && seconds % SecondsPerDay == 0)
         return "P" + std::to_string(seconds / SecondsPerDay) + "D";
-    std::string v = "P";
-    if (seconds >= SecondsPerDay)
-        v += std::to_string(seconds / SecondsPerDay) + "D";
-    seconds %= SecondsPerDay;
-    v += "T";
-    if (seconds >= SecondsPerHour)
-        v += std::to_string(seconds / SecondsPerHour) + "H";
-    if (seconds % SecondsPerHour >= SecondsPerMinute)
-        v += std::to_string(seconds % SecondsPerHour / SecondsPerMinute) + "M";
-    if (seconds % SecondsPerMinute || v.back() == 'T')
-        v += std::to_string(seconds % SecondsPerMinute) + "S";
-    return v;
+    return IcalDuration(seconds);
 }
 
 // The form the event's times take after a change: the form of its

@@ -84,7 +84,7 @@ TEST(AlarmValues, Durations)
         EXPECT_EQ(ParseIcalDuration(c.text, &seconds), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(seconds, c.seconds) << c.text;
-            EXPECT_EQ(ReminderDuration(seconds), c.written) << c.text;
+            EXPECT_EQ(IcalDuration(seconds), c.written) << c.text;
         }
     }
 }
