@@ -38,6 +38,21 @@ struct StoreFolder {
     ~StoreFolder() { chmod(dir.c_str(), 0700); }
 };
 
+// Whether the ordinary user the program runs as can reach dir. As root the
+// tests run it as nobody, who must pass through every folder above dir (a
+// TMPDIR of mode 700 stops it).
+bool OrdinaryUserReaches(const std::string &dir)
+{
+    if (geteuid() != 0)
+        return true;
+    for (std::string d = dir; !d.empty() && d != "/"; d = d.substr(0, d.rfind('/'))) {
+        struct stat st;
+        if (stat(d.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return false;
+    }
+    return true;
+}
+
 // A store with one appointment on 10 March 2009.
 void MakeStore(const std::string &file)
 {
@@ -96,6 +111,8 @@ bool Contains(const std::string &text, const std::string &part)
 
 TEST(StoreAccess, MountFailureSaysWhy)
 {
+    if (!OrdinaryUserReaches(StoreFolder().dir))
+        GTEST_SKIP() << "an ordinary user cannot enter the temporary folder";
     const struct {
         const char *name;
         void (*make)(const std::string &file);
@@ -137,6 +154,8 @@ TEST(StoreAccess, MountFailureSaysWhy)
 
 TEST(StoreAccess, StoreInAFolderNotOursOpensToReadAndChangesSayItIsReadOnly)
 {
+    if (!OrdinaryUserReaches(StoreFolder().dir))
+        GTEST_SKIP() << "an ordinary user cannot enter the temporary folder";
     // The 10th is selected at start; its appointment is listed. Each change
     // fails with the reason, and nothing changes.
     const std::string readOnly = "予定表は読み取り専用です。変更は保存できません。";
