@@ -8,6 +8,7 @@
 // the property by X-LIC-ERROR) refuse the file when they hit a property the
 // import uses, and are warnings otherwise.
 #include <libical/ical.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -1670,15 +1671,23 @@ std::vector<RawEvent *> Assemble(ParseContext &ctx, std::vector<RawEvent> &raw,
 // part for the TZID would read another time than the text says.
 bool TimesWellFormed(ParseContext &ctx, const Block &block)
 {
-    static const std::set<std::string> times = {"DTSTART", "DTEND", "RECURRENCE-ID", "EXDATE", "RDATE"};
+    static const char *const times[] = {"DTSTART", "DTEND", "RECURRENCE-ID", "EXDATE", "RDATE"};
     int depth = 0;
     for (size_t k = block.first + 1; k < block.last; k++) {
+        const std::string &text = (*ctx.lines)[k].text;
+        const size_t nameEnd = text.find_first_of(";:");
+        // Names are compared in place: this runs over every line of a file.
+        auto named = [&](const char *name) {
+            return strlen(name) == nameEnd && strncasecmp(text.data(), name, nameEnd) == 0;
+        };
+        if (nameEnd == std::string::npos)
+            continue;
+        depth += named("BEGIN") ? 1 : named("END") ? -1 : 0;
+        if (depth != 0 || std::none_of(std::begin(times), std::end(times), named))
+            continue;
         LineParts parts;
         std::string reason;
-        if (!SplitContentLine((*ctx.lines)[k].text, &parts, &reason))
-            continue;
-        depth += parts.name == "BEGIN" ? 1 : parts.name == "END" ? -1 : 0;
-        if (depth == 0 && times.count(parts.name) && parts.value.find(':') != std::string::npos) {
+        if (SplitContentLine(text, &parts, &reason) && parts.value.find(':') != std::string::npos) {
             Fail(ctx.report, (*ctx.lines)[k].number, "unreadable value in " + parts.name + ": " + parts.value);
             return false;
         }
