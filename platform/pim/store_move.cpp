@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/pim/ical.h"
 #include "platform/pim/ical_text.h"
 #include "platform/base/time_units.h"
 #include "platform/pim/store_internal.h"
@@ -90,6 +91,13 @@ std::string EachRule(const std::string &rrule, F change)
     return out;
 }
 
+// An UNTIL moved past the years every door takes ends the rule no sooner
+// than their last second does (nor later than their first).
+PimTime InsideYears(PimTime until)
+{
+    return std::clamp(until, PimTimeFromCivil(ICAL_MIN_YEAR, 1, 1), PimTimeFromCivil(ICAL_MAX_YEAR, 12, 31, 23, 59, 59));
+}
+
 // One rule of a series moved by shift (days: whole days crossed): UNTIL in
 // its own form, plain weekdays and days of the month along. A UTC UNTIL
 // moves as an occurrence at that instant does, on the series' clock: across
@@ -102,11 +110,12 @@ std::string MovedRule(const std::string &rrule, const SeriesShift &shift, int64_
         return rrule;
     std::string out = rrule;
     if (rule.untilKind == PIM_UNTIL_DATE)
-        out = PimRuleWithPart(out, "UNTIL", Civil(rule.until + days * SecondsPerDay, false));
+        out = PimRuleWithPart(out, "UNTIL", Civil(InsideYears(rule.until + days * SecondsPerDay), false));
     else if (rule.untilKind == PIM_UNTIL_FLOATING)
-        out = PimRuleWithPart(out, "UNTIL", Civil(rule.until + delta, true));
+        out = PimRuleWithPart(out, "UNTIL", Civil(InsideYears(rule.until + delta), true));
     else if (rule.untilKind == PIM_UNTIL_UTC)
-        out = PimRuleWithPart(out, "UNTIL", Civil(PimLocalToUtc(shift(PimUtcToLocal(rule.until))), true) + "Z");
+        out = PimRuleWithPart(out, "UNTIL",
+                              Civil(InsideYears(PimLocalToUtc(shift(PimUtcToLocal(rule.until)))), true) + "Z");
     const int weekdays = (int)(((days % 7) + 7) % 7);
     bool plainDays = !rule.byday.empty();
     for (const PimByDay &d : rule.byday)

@@ -234,6 +234,25 @@ TEST_F(SeriesMove, AUtcUntilMovesWithTheLastOccurrenceAcrossSummerTime)
     EXPECT_EQ(Texts(All()), expected);
 }
 
+TEST_F(SeriesMove, AnUntilInTheLastYearStaysInsideTheYears)
+{
+    for (const char *until : {"UNTIL=99991231T235959Z", "UNTIL=99991231", "UNTIL=99991231T235959"}) {
+        SCOPED_TRACE(until);
+        PimAppointment a;
+        a.subject = "weekly";
+        a.start = PimTimeFromCivil(2024, 3, 4, 10, 0);
+        a.end = a.start + 1800;
+        a.rrule = std::string("FREQ=WEEKLY;") + until;
+        ASSERT_EQ(PimStoreInsert(store, &a), PIM_OK) << PimStoreError(store);
+        ASSERT_EQ(PimStoreMoveSeries(store, a.id, PIM_TIME_MIN, 3 * 86400, nullptr), PIM_OK) << PimStoreError(store);
+        PimAppointment moved;
+        ASSERT_EQ(PimStoreGet(store, a.id, &moved), PIM_OK);
+        EXPECT_NE(moved.rrule.find("UNTIL=9999123"), std::string::npos) << moved.rrule;
+        EXPECT_EQ(Texts(All()).front(), "2024-03-07T10:00+1800 weekly");
+        ASSERT_EQ(PimStoreDelete(store, a.id), PIM_OK);
+    }
+}
+
 TEST_F(SeriesMove, DeletingTheFollowingKeepsExactlyTheEarlierOccurrences)
 {
     const struct {
