@@ -360,6 +360,8 @@ LRESULT MainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         PaintMainWindow(hwnd);
         return 0;
+    case WM_ERASEBKGND:
+        return 1;  // PaintMainWindow fills the whole window first
     case WM_COPYDATA:
         return TakeCopyData(hwnd, (const COPYDATASTRUCT *)lParam);
     case PIM_ITEM_CHANGED_REMOTE:
