@@ -223,9 +223,17 @@ static LRESULT OnKeyDown(HWND hwnd, WPARAM key)
     }
     if (previous == NoSelection)
         return 0;
+    const SYSTEMTIME shown = MonthModel.first;
     MonthModel.selection = (SHORT)CellAfterArrow(previous, key);
     MoveSelection(previous);
-    RepaintNow(hwnd);
+    if (shown.wYear == MonthModel.first.wYear && shown.wMonth == MonthModel.first.wMonth) {
+        // Inside the month only the grid's image (the cursor, the day's
+        // pane) and the day's list change.
+        RepaintNow(MonthImage);
+        RepaintNow(DayList);
+    } else {
+        RepaintNow(hwnd);
+    }
     return 0;
 }
 
