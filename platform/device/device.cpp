@@ -6,6 +6,7 @@
 
 #include "platform/base/device_config.h"
 #include "platform/device/instance_socket.h"
+#include "platform/edb/edb.h"
 #include "platform/gdi/gdi_qt.h"
 #include "platform/pim/poom.h"
 #include "platform/ui/internal.h"
@@ -166,6 +167,7 @@ void OnSecond()
     CheckStoreChanges();
     if (PressedSinceRest && !PressedThisSecond) {
         PoomRest();
+        EdbRest();
         malloc_trim(0);
         PressedSinceRest = false;
     }

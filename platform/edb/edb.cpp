@@ -94,6 +94,12 @@ BOOL CeUnmountDBVol(CEGUID *volume)
     return TRUE;
 }
 
+void EdbRest(void)
+{
+    for (Volume &v : Volumes)
+        PimStoreReleaseMapping(v.store);
+}
+
 HANDLE CeCreateSession(CEGUID *volume)
 {
     Volume *v = FindVolume(volume);

@@ -47,6 +47,10 @@ BOOL CeMountDBVolEx(CEGUID *volume, const WCHAR *name, void *options, DWORD flag
 // on. Returns FALSE for a volume that is not mounted.
 BOOL CeUnmountDBVol(CEGUID *volume);
 
+// The program rests: each mounted volume's store hands back the file pages
+// its readings mapped (PimStoreReleaseMapping). This function can't fail.
+void EdbRest(void);
+
 // A session on a mounted volume, or INVALID_HANDLE_VALUE.
 HANDLE CeCreateSession(CEGUID *volume);
 

@@ -1,11 +1,14 @@
 // The program as a user meets it, through the headless driver.
+#include "platform/base/device_config.h"
 #include "platform/device/device.h"
 #include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/drive_commands.h"
 #include "tests/common/temp_folder.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -101,6 +104,32 @@ TEST(Driver, ClockSetsTheDeviceClock)
     // The next run starts from MEBIRAKO_NOW again.
     r = Drive("clock\n");
     EXPECT_EQ(r.output.substr(0, 23), "clock=2009-03-31T14:30:") << r.output;
+}
+
+// Whether this process maps the device's store file now.
+std::string StoreMapped(const std::string &)
+{
+    const std::string store = std::string(" ") + DeviceStorePath() + "\n";
+    FILE *maps = fopen("/proc/self/maps", "r");
+    char line[4096];
+    bool mapped = false;
+    while (maps && fgets(line, sizeof line, maps)) {
+        const size_t n = strlen(line);
+        mapped = mapped || (n >= store.size() && store == line + n - store.size());
+    }
+    if (maps)
+        fclose(maps);
+    return mapped ? "mapped\n" : "not mapped\n";
+}
+
+TEST(Device, AtRestTheProgramHoldsNoMappingOfTheStore)
+{
+    // A second or two after the last press the store's pages go back to the
+    // system; the steps after it read the store again.
+    DriveRegisterCommand("mapped", StoreMapped);
+    const DriveRun r = Drive("tap 440 72\nmapped\nwait 3500\nmapped\ntap 40 72\ntap 40 72\n");
+    EXPECT_EQ(r.code, 0) << r.errors;
+    EXPECT_EQ(r.output.substr(0, 18), "mapped\nnot mapped\n") << r.output;
 }
 
 TEST(Device, TurningTheScreenLaysTheMonthViewOutAgain)
