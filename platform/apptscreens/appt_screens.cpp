@@ -85,7 +85,7 @@ std::wstring DateText(PimTime t)
     PimTimeToCivil(t, &y, &m, &d);
     const long days = DaysFromCivil(y, m, d);
     WCHAR text[32];
-    swprintf(text, 32, L"%04d/%02u/%02u(%ls)", y, m, d, WeekdayName(((days + 4) % 7 + 7) % 7));
+    swprintf(text, 32, LayerText(LT_DATE_FORMAT), y, m, d, WeekdayName(((days + 4) % 7 + 7) % 7));
     return text;
 }
 
@@ -94,7 +94,7 @@ std::wstring TimeText(PimTime t)
     unsigned h, mi;
     PimTimeToCivil(t, nullptr, nullptr, nullptr, &h, &mi);
     WCHAR text[8];
-    swprintf(text, 8, L"%02u:%02u", h, mi);
+    swprintf(text, 8, LayerText(LT_TIME_FORMAT), h, mi);
     return text;
 }
 
@@ -627,9 +627,9 @@ void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, Pi
     form.endDate = DateField(DateOf(shownEnd));
     form.endTime = new QTimeEdit(TimeOf(f.end));
     for (QDateEdit *e : {form.startDate, form.endDate})
-        e->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+        e->setDisplayFormat(Q(LT_DATE_FIELD_FORMAT));
     for (QTimeEdit *e : {form.startTime, form.endTime})
-        e->setDisplayFormat(QStringLiteral("HH:mm"));
+        e->setDisplayFormat(Q(LT_TIME_FIELD_FORMAT));
     form.allDay = new QCheckBox(Q(LT_ALL_DAY));
     form.allDay->setChecked(f.allDay);
     BuildAlarmChoice(form, loaded);
@@ -638,7 +638,7 @@ void BuildEditor(QScrollArea *scroll, EditorForm &form, const Loaded &loaded, Pi
     form.interval->setRange(1, 99);
     form.ending = Combo({LT_END_NEVER, LT_END_ON_DATE, LT_END_AFTER_COUNT});
     form.untilDate = DateField(DateOf(f.start).addMonths(1));
-    form.untilDate->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    form.untilDate->setDisplayFormat(Q(LT_DATE_FIELD_FORMAT));
     form.count = new QSpinBox;
     form.count->setRange(1, 999);
     form.count->setValue(10);

@@ -26,6 +26,10 @@ enum LayerTextId {
     LT_NEW_APPT_CAPTION,
     LT_EDIT_APPT_CAPTION,
     // Words of times and rules.
+    LT_DATE_FORMAT,        // year, month, day, weekday
+    LT_TIME_FORMAT,        // hour, minute
+    LT_DATE_FIELD_FORMAT,  // Qt's, of a date field
+    LT_TIME_FIELD_FORMAT,  // Qt's, of a time field
     LT_WEEKDAY_SUNDAY,  // .. LT_WEEKDAY_SUNDAY + 6, Saturday
     LT_WEEKDAY_LAST = LT_WEEKDAY_SUNDAY + 6,
     LT_WEEKDAY_SUFFIX,
