@@ -78,6 +78,7 @@
 #define IDS_ACCOUNT_REMOVE_FAILED 369
 #define IDS_ACCOUNT_PASSWORD_KEPT 370
 #define IDS_DEFAULT_CALENDAR_FAILED 371
+#define IDS_ACCOUNT_NAME_THE_CA 372
 
 // A settings file that could not be read: the box's caption and what it
 // says after the files' paths.

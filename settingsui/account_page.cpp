@@ -147,7 +147,10 @@ static void AddEnded(const SyncAddOutcome &outcome)
     EnableWindow(GetDlgItem(OpenPage, IDC_ACCOUNT_ADD), TRUE);
     SetDlgItemText(OpenPage, IDC_ACCOUNT_STATUS, L"");
     if (!outcome.ok) {
-        const std::wstring text = ProgramString(IDS_ACCOUNT_ADD_FAILED) + (L"\n" + outcome.message);
+        std::wstring text = ProgramString(IDS_ACCOUNT_ADD_FAILED) + (L"\n" + outcome.message);
+        // The page has no field for a certificate file; the tool has.
+        if (outcome.failure == SYNC_FAIL_TLS)
+            text += std::wstring(L"\n\n") + ProgramString(IDS_ACCOUNT_NAME_THE_CA);
         Warn(OpenPage, text.c_str());
         return;
     }

@@ -131,8 +131,10 @@ static SyncAddOutcome AddInWorker(const std::string &storePath, const PimAccount
     }
     PimStoreClose(store);
     password->assign(password->size(), '\0');
-    if (!outcome.ok)
+    if (!outcome.ok) {
+        outcome.failure = added.failure;
         outcome.message = SyncFailureText(added.failure) + (added.error.empty() ? L"" : L"\n" + Wide(added.error));
+    }
     return outcome;
 }
 

@@ -41,6 +41,7 @@ struct SyncAddOutcome {
     bool ok = false;
     std::string name;      // the account's
     int calendars = 0;     // found and recorded
+    SyncFailure failure = SYNC_FAIL_NONE;
     std::wstring message;  // why it failed, in Japanese
 };
 

@@ -250,7 +250,7 @@ std::string TapControl(const std::string &dump, int id, bool firstRow = false)
 // yes removes it with its appointments and password; a URL, user and
 // password typed and 追加 bring it back, its calendars found on the server,
 // and the sync that follows brings its appointments. The password shows as
-// marks only.
+// marks only. A server with an unknown certificate is refused.
 TEST_F(ProgramSync, TheAccountPageListsRemovesAndAddsAnAccount)
 {
     PhonePut("a1", "サーバーの予定");
@@ -281,6 +281,16 @@ TEST_F(ProgramSync, TheAccountPageListsRemovesAndAddsAnAccount)
     PimStoreClose(s);
     std::string password, error;
     EXPECT_FALSE(SecretLoad("work", &password, &error));
+
+    // A server whose certificate is not trusted is not added, and the box
+    // says how to name its CA.
+    DavServer untrusted;
+    ASSERT_TRUE(StartDavServer(RADICALE, &untrusted, &error, true)) << error;
+    out = Drive(open + TapControl(page, IDC_ACCOUNT_URL) + "type " + untrusted.baseUrl + "/\n" +
+                TapControl(page, IDC_ACCOUNT_ADD) + "wait 3000\ndump\nanswer 1\nanswer 2\n");
+    StopDavServer(&untrusted);
+    EXPECT_TRUE(Contains(out, "サーバーの証明書を確認できませんでした。")) << out;
+    EXPECT_TRUE(Contains(out, "mebirako-pim account add の --ca で指定すると")) << out;
 
     const std::string url = server.baseUrl + "/";
     out = Drive(open + TapControl(page, IDC_ACCOUNT_URL) + "type " + url + "\n" + TapControl(page, IDC_ACCOUNT_USER) +
