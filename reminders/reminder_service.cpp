@@ -22,6 +22,7 @@ struct Service {
     ReminderHooks hooks;
     AlarmPlan plan;  // planning in this process: the store's alarms
     bool planned = false;
+    int64_t version = 0;  // the data version of hooks.openStore the plan was read at
     AlarmWindow window;  // the alarms around now
     bool windowed = false;
     bool owning = false;
@@ -48,10 +49,18 @@ void Show(const std::vector<DueAlarm> &alarms)
 }
 
 // Reads the alarms of the store at path (or of open, the same store kept
-// open) into plan; an unreadable store plans none.
-bool ReadPlan(const std::string &path, PimStore *open, AlarmPlan *plan, std::string *error)
+// open, noting its data version in *version) into plan; an unreadable
+// store plans none.
+bool ReadPlan(const std::string &path, PimStore *open, AlarmPlan *plan, std::string *error, int64_t *version = nullptr)
 {
     std::vector<AlarmEvent> events;
+    if (open) {
+        // What this connection wrote before is in what is read now.
+        std::vector<int64_t> written;
+        PimStoreTakeWritten(open, &written);
+        if (version && PimStoreDataVersion(open, version) != PIM_OK)
+            *version = -1;
+    }
     PimStore *store = open ? open : PimStoreOpen(path.c_str(), nullptr, error);
     const bool ok = store != nullptr && ReadAlarmEvents(store, &events) == PIM_OK;
     if (store != nullptr && !ok)
@@ -75,7 +84,7 @@ bool Cover(int64_t lo, int64_t hi)
         ok = S.hooks.planElsewhere(S.path, lo, until, &S.window, &error);
     } else {
         if (!S.planned)
-            ok = ReadPlan(S.path, S.hooks.openStore, &S.plan, &error);
+            ok = ReadPlan(S.path, S.hooks.openStore, &S.plan, &error, &S.version);
         S.planned = ok;
         S.window = AlarmWindowOfPlan(S.plan, lo, until);
     }
@@ -118,6 +127,25 @@ void Forget()
 {
     S.planned = false;
     S.windowed = false;
+}
+
+// After a write to the store. When the plan was read through the store
+// this process keeps open and no other connection has written since, only
+// the appointments this one wrote are read again: an edit in the program
+// costs a few rows, not every alarm of the store. Else everything is.
+void Refresh()
+{
+    S.windowed = false;
+    PimStore *open = S.hooks.openStore;
+    if (!S.planned || open == nullptr || S.hooks.planElsewhere)
+        return Forget();
+    std::vector<int64_t> ids;
+    std::vector<AlarmEvent> fresh;
+    int64_t version = 0;
+    if (!PimStoreTakeWritten(open, &ids) || PimStoreDataVersion(open, &version) != PIM_OK || version != S.version ||
+        ReadAlarmEventsOf(open, ids, &fresh) != PIM_OK)
+        return Forget();
+    S.plan.Update(ids, std::move(fresh));
 }
 
 void Arm();
@@ -179,7 +207,7 @@ void Replan()
 {
     if (!S.owning)
         return;
-    Forget();
+    Refresh();
     Arm();
 }
 

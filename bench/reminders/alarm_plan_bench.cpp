@@ -1,7 +1,8 @@
 // Planning reminders over a store of 10,000 single appointments and 200
 // series (the project's iCalendar generator, every event with an alarm 15
 // minutes before it): the next alarm from a plan in memory, what a day's
-// alarms are, and reading the plan again after the store changed.
+// alarms are, and reading the plan again after the store changed, all of
+// it or only what this process wrote.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -116,5 +117,33 @@ void AlarmPlanRead(benchmark::State &state)
     PimStoreClose(store);
 }
 BENCHMARK(AlarmPlanRead)->Unit(benchmark::kMillisecond);
+
+// What an edit through the connection the plan was read on costs: the
+// appointment it wrote read again and the plan brought up to date.
+void AlarmPlanUpdate(benchmark::State &state)
+{
+    AlarmPlan plan;
+    if (!MakePlan(&plan, state))
+        return;
+    PimStore *store = PimStoreOpen(AlarmStorePath().c_str(), nullptr, nullptr);
+    PimAppointment edited;
+    if (store == nullptr || PimStoreGet(store, plan.events()[plan.events().size() / 2].id, &edited) != PIM_OK) {
+        state.SkipWithError("cannot read an appointment");
+        PimStoreClose(store);
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        PimStoreUpdate(store, &edited);
+        state.ResumeTiming();
+        std::vector<int64_t> ids;
+        std::vector<AlarmEvent> fresh;
+        if (!PimStoreTakeWritten(store, &ids) || ReadAlarmEventsOf(store, ids, &fresh) != PIM_OK)
+            state.SkipWithError("the write cannot be named");
+        plan.Update(ids, std::move(fresh));
+    }
+    PimStoreClose(store);
+}
+BENCHMARK(AlarmPlanUpdate)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -27,6 +27,17 @@ void AlarmPlan::AddFixed(size_t event, const std::vector<AlarmRule> &rules, PimT
     }
 }
 
+void AlarmPlan::Update(const std::vector<int64_t> &ids, std::vector<AlarmEvent> fresh)
+{
+    std::vector<AlarmEvent> events = std::move(events_);
+    events.erase(std::remove_if(events.begin(), events.end(),
+                                [&ids](const AlarmEvent &e) { return std::binary_search(ids.begin(), ids.end(), e.id); }),
+                 events.end());
+    for (AlarmEvent &e : fresh)
+        events.push_back(std::move(e));
+    Build(std::move(events));
+}
+
 void AlarmPlan::Build(std::vector<AlarmEvent> events)
 {
     events_ = std::move(events);

@@ -60,6 +60,11 @@ public:
     // Replaces the plan's appointments. This function can't fail.
     void Build(std::vector<AlarmEvent> events);
 
+    // Replaces the appointments of ids (sorted) with fresh, those of them
+    // that still have alarms: the plan then stands as Build of the store
+    // read anew would. This function can't fail.
+    void Update(const std::vector<int64_t> &ids, std::vector<AlarmEvent> fresh);
+
     // The alarms that fire at lo <= at < hi (UTC), in time order (then the
     // occurrence's start, then the appointment's id); acknowledged ones
     // left out. *out is replaced. This function can't fail.

@@ -131,6 +131,23 @@ PimStatus ReadAlarmEvents(PimStore *store, std::vector<AlarmEvent> *out)
     return PIM_OK;
 }
 
+PimStatus ReadAlarmEventsOf(PimStore *store, const std::vector<int64_t> &ids, std::vector<AlarmEvent> *out)
+{
+    out->clear();
+    for (int64_t id : ids) {
+        PimAppointment a;
+        const PimStatus st = PimStoreGet(store, id, &a);
+        if (st == PIM_NOT_FOUND)
+            continue;
+        if (st != PIM_OK)
+            return st;
+        AlarmEvent e;
+        if (AlarmEventOf(a, &e))
+            out->push_back(std::move(e));
+    }
+    return PIM_OK;
+}
+
 PimStatus AcknowledgeAlarm(PimStore *store, const DueAlarm &alarm, int64_t now)
 {
     PimTransaction t(store);

@@ -16,6 +16,10 @@
 // occurrences), as the plan reads them. *out is replaced.
 PimStatus ReadAlarmEvents(PimStore *store, std::vector<AlarmEvent> *out);
 
+// The appointments of ids (sorted) that have alarms, as the plan reads
+// them, into *out (replaced); ids no longer in the store are left out.
+PimStatus ReadAlarmEventsOf(PimStore *store, const std::vector<int64_t> &ids, std::vector<AlarmEvent> *out);
+
 // The alarm event of one appointment's record and text; false when it has
 // no alarms. This function can't fail.
 bool AlarmEventOf(const PimAppointment &appointment, AlarmEvent *out);

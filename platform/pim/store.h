@@ -197,6 +197,14 @@ bool PimStoreReadOnly(PimStore *store);
 // connection's own changes leave it. Cheap: no table is read.
 PimStatus PimStoreDataVersion(PimStore *store, int64_t *version);
 
+// The ids of the appointments this connection added, changed or removed
+// since the last call (or the opening), each once, in *ids; the list is
+// then empty again. Returns false when the writes included what such a
+// list cannot name (a changed occurrence, a zone, very many rows): the
+// caller reads everything it depends on again. Writes rolled back may be
+// among them. This function can't fail.
+bool PimStoreTakeWritten(PimStore *store, std::vector<int64_t> *ids);
+
 // The platform's error code (ERROR_*) of a failure status, for
 // GetLastError; ERROR_SUCCESS for PIM_OK. This function can't fail.
 unsigned long PimStatusErrorCode(PimStatus status);

@@ -154,7 +154,15 @@ struct PimStore {
     // The statements that begin and end transaction levels, by text: an
     // import opens two levels an event.
     std::unordered_map<std::string, sqlite3_stmt *> levelStmts;
+    // The appointments this connection wrote since PimStoreTakeWritten last
+    // asked, and whether it wrote what that list cannot name.
+    std::vector<int64_t> written;
+    bool writtenUnnamed = false;
 };
+
+// Starts noting the writes of this connection for PimStoreTakeWritten
+// (store_written.cpp). This function can't fail.
+void NoteWrites(PimStore *s);
 
 // --- Errors and statements ----------------------------------------------------
 

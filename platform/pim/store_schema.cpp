@@ -440,6 +440,7 @@ PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
     store->path = file;
     store->readOnly = readOnly;
     store->searchHeldBack = searchHeldBack;
+    NoteWrites(store);
     // The zones files defined, and local times for this machine's zone.
     const PimStatus ready = PimStorePrepareTimes(store);
     if (ready != PIM_OK) {

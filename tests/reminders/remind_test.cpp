@@ -1,6 +1,7 @@
 // Reminders the way a user meets them: the tool's alarm list, and the real
 // program (through the driver) and mebirako-remind showing alarms on a mock
 // notification service of a session bus of the test's own.
+#include "platform/alarms/alarm_store.h"
 #include "platform/apptscreens/alarm_choice.h"
 #include "platform/device/device.h"
 #include "platform/pim/alarm_text.h"
@@ -252,6 +253,61 @@ TEST(AlarmList, AddTakesAlarmsInMinutes)
             << bad;
         EXPECT_NE(err.find("--alarm takes minutes"), std::string::npos) << err;
     }
+}
+
+// After writes through one connection, the plan brought up to date from
+// the appointments they name is the plan of the store read anew; a write
+// the list cannot name (a changed occurrence) says so.
+TEST(AlarmList, APlanUpdatedFromItsConnectionsWritesIsThePlanReadAnew)
+{
+    StoreWith calendar(Fixture);
+    PimStore *s = OpenTestStore(calendar.store);
+    std::vector<AlarmEvent> events;
+    ASSERT_EQ(ReadAlarmEvents(s, &events), PIM_OK);
+    AlarmPlan plan;
+    plan.Build(std::move(events));
+    std::vector<int64_t> ids;
+    EXPECT_TRUE(PimStoreTakeWritten(s, &ids));
+    EXPECT_TRUE(ids.empty());
+    // One added, one's alarm moved, one removed, one acknowledged.
+    const std::string added = "BEGIN:VEVENT\r\nUID:new\r\nDTSTART:20090402T120000\r\nDTEND:20090402T130000\r\n"
+                              "SUMMARY:昼食\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT20M\r\nEND:VALARM\r\n"
+                              "END:VEVENT\r\n";
+    const std::string moved = "BEGIN:VEVENT\r\nUID:toend\r\nDTSTART:20090403T090000\r\nDTEND:20090403T120000\r\n"
+                              "SUMMARY:試験\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT1H\r\nEND:VALARM\r\n"
+                              "END:VEVENT\r\n";
+    for (const std::string &event : {added, moved})
+        ASSERT_EQ(PimStorePutObject(s, ::Calendar(event), nullptr, nullptr), PIM_OK) << PimStoreError(s);
+    PimAppointment gone;
+    ASSERT_EQ(PimStoreGetByUid(s, "absolute", &gone), PIM_OK);
+    ASSERT_EQ(PimStoreDelete(s, gone.id), PIM_OK);
+    const int64_t lo = AlarmInstantOf(PimTimeFromCivil(2009, 3, 30)), hi = AlarmInstantOf(PimTimeFromCivil(2009, 4, 6));
+    const AlarmWindow due = AlarmWindowOfPlan(plan, lo, hi);
+    auto single = std::find_if(due.alarms.begin(), due.alarms.end(), [](const DueAlarm &a) { return a.uid == "single"; });
+    ASSERT_NE(single, due.alarms.end());
+    ASSERT_EQ(AcknowledgeAlarm(s, *single, single->at + 60), PIM_OK);
+    ASSERT_TRUE(PimStoreTakeWritten(s, &ids));
+    EXPECT_EQ(ids.size(), 4u);
+    std::vector<AlarmEvent> fresh;
+    ASSERT_EQ(ReadAlarmEventsOf(s, ids, &fresh), PIM_OK);
+    plan.Update(ids, std::move(fresh));
+    AlarmPlan anew;
+    ASSERT_EQ(ReadAlarmEvents(s, &events), PIM_OK);
+    anew.Build(std::move(events));
+    const std::string updated = AlarmWindowText(AlarmWindowOfPlan(plan, lo, hi));
+    EXPECT_EQ(updated, AlarmWindowText(AlarmWindowOfPlan(anew, lo, hi)));
+    EXPECT_NE(updated.find("昼食"), std::string::npos) << updated;
+    EXPECT_EQ(updated.find("発表"), std::string::npos) << updated;
+    // A changed occurrence of the series.
+    PimAppointment series;
+    ASSERT_EQ(PimStoreGetByUid(s, "series", &series), PIM_OK);
+    PimOverride change = series.overrides.at(0);
+    change.subject = "朝会(再変更)";
+    ASSERT_EQ(PimStoreSaveOverride(s, series.id, change), PIM_OK) << PimStoreError(s);
+    EXPECT_FALSE(PimStoreTakeWritten(s, &ids));
+    EXPECT_TRUE(PimStoreTakeWritten(s, &ids));
+    EXPECT_TRUE(ids.empty());
+    PimStoreClose(s);
 }
 
 TEST(ProgramReminders, NotificationWhenTheClockPassesTheAlarm)
@@ -625,6 +681,22 @@ TEST(Editor, ChoicesReadAndWrittenAsOneAlarm)
     }
     // 前日 9:00 is an all-day appointment's; a timed one reads it as その他.
     EXPECT_EQ(AlarmChoiceOfText(ApplyAlarmChoice(event, ALARM_CHOICE_DAY_BEFORE), false), -1);
+}
+
+// An appointment edited in the program reminds as it now reads.
+TEST(Editor, AnEditedAppointmentRemindsAsEdited)
+{
+    App();
+    StoreWith calendar(Meetings);
+    NotifyMock mock;
+    ASSERT_TRUE(mock.Ready());
+    // 31 March's first appointment (会議, its alarm at 14:15) edited a few
+    // seconds before its alarm, the clock running on (a jump of it would
+    // read every alarm again).
+    const std::string out = Drive(mock, "2009-03-31T14:14:56",
+                                  "key Enter\ncommand 32804\ntext 定例\nkey F1\nwait 4500\nnotices\n");
+    EXPECT_EQ(Count(out, "notice "), 1u) << out;
+    EXPECT_NE(out.find("定例 | 2009年3月31日(火) 14:30〜15:30"), std::string::npos) << out;
 }
 
 TEST(Editor, TheSummaryShowsTheOccurrencesAlarm)
