@@ -222,6 +222,20 @@ void ClockJumped()
     Arm();
 }
 
+// The answer written through store, open.
+bool AnswerAlarmThrough(PimStore *store, const DueAlarm &alarm, DesktopNoticeAction action, int64_t now,
+                        std::string *error)
+{
+    if (action == NoticeOpen)
+        return true;
+    const int minutes = action == NoticeSnooze5 ? 5 : action == NoticeSnooze10 ? 10 : 15;
+    const PimStatus st = action == NoticeDismiss ? AcknowledgeAlarm(store, alarm, now)
+                                                 : SnoozeAlarm(store, alarm, now + minutes * 60, now);
+    if (st != PIM_OK)
+        *error = PimStoreError(store);
+    return st == PIM_OK;
+}
+
 }  // namespace
 
 int64_t ReminderNow(void)
@@ -300,7 +314,10 @@ void ReminderAnswer(const std::vector<DueAlarm> &alarms, DesktopNoticeAction act
     const int64_t now = ReminderNow();
     for (const DueAlarm &a : alarms) {
         std::string error;
+        // Through the store kept open, the plan reads again only what the
+        // answer wrote.
         const bool ok = S.hooks.answerElsewhere ? S.hooks.answerElsewhere(S.path, a, action, now, &error)
+                        : S.hooks.openStore     ? AnswerAlarmThrough(S.hooks.openStore, a, action, now, &error)
                                                 : AnswerAlarmInStore(S.path, a, action, now, &error);
         if (!ok)
             fprintf(stderr, "mebirako: cannot keep the answer to \"%s\": %s\n", a.subject.c_str(), error.c_str());
@@ -325,11 +342,7 @@ bool AnswerAlarmInStore(const std::string &path, const DueAlarm &alarm, DesktopN
     PimStore *store = PimStoreOpen(path.c_str(), nullptr, error);
     if (store == nullptr)
         return false;
-    const int minutes = action == NoticeSnooze5 ? 5 : action == NoticeSnooze10 ? 10 : 15;
-    const PimStatus st = action == NoticeDismiss ? AcknowledgeAlarm(store, alarm, now)
-                                                 : SnoozeAlarm(store, alarm, now + minutes * 60, now);
-    if (st != PIM_OK)
-        *error = PimStoreError(store);
+    const bool ok = AnswerAlarmThrough(store, alarm, action, now, error);
     PimStoreClose(store);
-    return st == PIM_OK;
+    return ok;
 }
