@@ -19,12 +19,19 @@ static const double ExtraLongitudes[TermCount - (int)SolarTermCount] = {297, 27,
 // Named 節気 indices used below.
 enum { Shunbun = 0, Rikka = 3, Geshi = 6, Risshu = 9, Shubun = 12, Rittou = 15, Touji = 18, Risshun = 21 };
 
-// The instants (JD, Universal Time) and JST days of one year's terms.
+// The instants (JD, Universal Time) and JST days of one year's terms; only
+// the terms in `computed` hold values.
 struct YearTerms {
     int year;
+    unsigned computed; // bit (1 << term)
     double instant[TermCount];
     long day[TermCount];
 };
+
+// Sets of terms: every one, the 中気 alone (the even terms) and 冬至 alone.
+static const unsigned AllTerms = (1u << TermCount) - 1;
+static const unsigned ZhongqiTerms = 0x555555;
+static const unsigned ToujiTerm = 1u << Touji;
 
 // JST day number of an instant in Universal Time.
 static long JstDay(double jd)
@@ -51,15 +58,19 @@ static double LongitudeOfTerm(int term)
     return term < SolarTermCount ? 15.0 * term : ExtraLongitudes[term - SolarTermCount];
 }
 
-// Computes the terms of year: each longitude is crossed once a year, so a
-// guess from the mean year converges on the crossing within the year.
-static void ComputeYearTerms(int year, YearTerms *out)
+// Computes the terms of `wanted` that t does not hold yet: each longitude
+// is crossed once a year, so a guess from the mean year converges on the
+// crossing within the year. The terms are computed one by one because the
+// sun's series are the almanac's main cost and most callers need a few.
+static void ComputeYearTerms(YearTerms *t, unsigned wanted)
 {
+    const int year = t->year;
     const double tropicalYear = 365.2422;
     const double equinox = 2451623.81 + tropicalYear * (year - 2000);
     const long firstDay = DaysFromCivil(year, 1, 1), nextYear = DaysFromCivil(year + 1, 1, 1);
-    out->year = year;
     for (int term = 0; term < TermCount; term++) {
+        if (!(wanted & ~t->computed & (1u << term)))
+            continue;
         const double longitude = LongitudeOfTerm(term);
         // Longitudes from 280 degrees on fall in January to March, before
         // the year's March equinox.
@@ -72,8 +83,9 @@ static void ComputeYearTerms(int year, YearTerms *out)
             jd = UniversalFromTerrestrial(JdeOfSunLongitude(longitude, equinox + offset + tropicalYear));
         else if (JstDay(jd) >= nextYear)
             jd = UniversalFromTerrestrial(JdeOfSunLongitude(longitude, equinox + offset - tropicalYear));
-        out->instant[term] = jd;
-        out->day[term] = JstDay(jd);
+        t->instant[term] = jd;
+        t->day[term] = JstDay(jd);
+        t->computed |= 1u << term;
     }
 }
 
@@ -82,15 +94,21 @@ enum { TermCacheSize = 6 };
 static YearTerms TermCache[TermCacheSize];
 static int TermCacheNext;
 
-static const YearTerms *TermsOfYear(int year)
+// The terms of year, holding at least those of `wanted`.
+static const YearTerms *TermsOfYear(int year, unsigned wanted)
 {
-    for (const YearTerms &t : TermCache) {
-        if (t.year == year)
-            return &t;
+    YearTerms *slot = nullptr;
+    for (YearTerms &t : TermCache) {
+        if (t.computed != 0 && t.year == year)
+            slot = &t;
     }
-    YearTerms *slot = &TermCache[TermCacheNext];
-    TermCacheNext = (TermCacheNext + 1) % TermCacheSize;
-    ComputeYearTerms(year, slot);
+    if (!slot) {
+        slot = &TermCache[TermCacheNext];
+        TermCacheNext = (TermCacheNext + 1) % TermCacheSize;
+        slot->year = year;
+        slot->computed = 0;
+    }
+    ComputeYearTerms(slot, wanted);
     return slot;
 }
 
@@ -120,10 +138,10 @@ enum { WindowZhongqi = 12 * WindowYears + 1 };
 static int ZhongqiDays(int year, long days[], int terms[])
 {
     int count = 0;
-    days[count] = TermsOfYear(year - 2)->day[Touji];
+    days[count] = TermsOfYear(year - 2, ToujiTerm)->day[Touji];
     terms[count++] = Touji;
     for (int y = year - 1; y <= year + 1; y++) {
-        const YearTerms *t = TermsOfYear(y);
+        const YearTerms *t = TermsOfYear(y, ZhongqiTerms);
         // In a year's order: 大寒, 雨水, then 春分 .. 冬至.
         static const int order[12] = {20, 22, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18};
         for (int term : order) {
@@ -403,7 +421,7 @@ static void BuildYear(int year, YearAlmanac *y)
     static LunarWindow window;
     BuildLunarWindow(year, &window);
     AddLunarDates(y, &window);
-    const YearTerms *terms = TermsOfYear(year);
+    const YearTerms *terms = TermsOfYear(year, AllTerms);
     AddYearTerms(y, terms);
     AddYearZassetsu(y, terms);
 }
