@@ -12,6 +12,7 @@
 #include "resources/resources.h"
 #include "settings/settings.h"
 #include "weekview/week_window.h"
+#include "yearview/year_window.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -31,20 +32,23 @@ static const WCHAR AlarmOption[] = L"--alarm ";
 static const int OpenRetryMs = 500;
 
 // 開く: the occurrence's day in the view the user is in (the week view
-// when it is open, else the month view), then its summary over that view,
-// and the views read again once it closes, for its 編集 may have changed
-// them. While a modal window (an editor, a summary, a message) is open over
-// the views, it waits until that has closed: the jump rebuilds the
+// when it is shown, else the month view; the year view gives way to the
+// month view, as its 月表示 does), then its summary over that view, and
+// the views read again once it closes, for its 編集 may have changed them.
+// While a modal window (an editor, a summary, a message) is open over the
+// views, it waits until that has closed: the jump rebuilds the
 // appointments such a window may be showing.
 static void OpenWhenFree(const DueAlarm &alarm)
 {
     if (Owner == nullptr || !IsWindow(Owner))
         return;
+    if (YearWindow != nullptr && GetActiveWindow() == YearWindow && IsWindowEnabled(YearWindow))
+        SendMessage(YearWindow, WM_CLOSE, 0, 0);
     if (!ViewsTakeInput()) {
         DesktopLater([alarm] { OpenWhenFree(alarm); }, OpenRetryMs);
         return;
     }
-    const bool inWeek = WeekViewWindow != nullptr;
+    const bool inWeek = WeekViewWindow != nullptr && IsWindowVisible(WeekViewWindow);
     const HWND view = inWeek ? WeekViewWindow : Owner;
     SetForegroundWindow(view);
     SYSTEMTIME day;

@@ -448,26 +448,42 @@ TEST(ProgramReminders, OpenShowsTheDayAndTheAppointment)
     EXPECT_NE(out.find("month=2009-04 day=3\n"), std::string::npos) << out;
 }
 
-// 開く while the week view is shown: the summary over it, then the week view
-// again, on the appointment's week (ten days on) and taking the keys.
-TEST(ProgramReminders, OpenFromTheWeekViewShowsTheAppointmentsWeek)
+// 開く on an alarm ten days ahead while the view of command is shown: the
+// summary, then shown (the view the user is on) on the appointment's day,
+// its list holding the appointment.
+static void OpenFromView(const char *command, const char *shown)
 {
-    App();
     StoreWith calendar("BEGIN:VEVENT\r\nUID:review\r\nDTSTART:20090413T143000\r\nDTEND:20090413T153000\r\n"
                        "SUMMARY:審査\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-P10D\r\nEND:VALARM\r\nEND:VEVENT\r\n");
     NotifyMock mock;
     ASSERT_TRUE(mock.Ready());
-    const std::string out = Drive(mock, "2009-04-03T14:30",
-                                  "command 32785\nwait 300\nchoose 1 open\nwait 300\ndump\nanswer 1\ndump\nmonth\n");
+    const std::string out =
+        Drive(mock, "2009-04-03T14:30",
+              std::string("command ") + command + "\nwait 300\nchoose 1 open\nwait 300\ndump\nanswer 1\ndump\nmonth\n");
     const size_t summary = out.find("modal screen title=\"予定\"");
     ASSERT_NE(summary, std::string::npos) << out;
     EXPECT_NE(out.find("label \"2009/04/13(月) 14:30 ～ 15:30\""), std::string::npos) << out;
     const std::string after = out.substr(summary);
-    EXPECT_NE(after.find("window class=\"週一覧\" title=\"Mebirako\" rect=0,52,480,588 visible focus active"),
+    EXPECT_NE(after.find(std::string("window class=\"") + shown + "\" title=\"Mebirako\" rect=0,52,480,588 visible focus active"),
               std::string::npos)
         << after;
     EXPECT_NE(after.find("row 0: \"14:30 - 15:30 審査\""), std::string::npos) << after;
     EXPECT_NE(after.find("month=2009-04 day=13\n"), std::string::npos) << after;
+}
+
+// From the week view: the summary over it, then the week view again, on
+// the appointment's week and taking the keys.
+TEST(ProgramReminders, OpenFromTheWeekViewShowsTheAppointmentsWeek)
+{
+    App();
+    OpenFromView("32785", "週一覧");
+}
+
+// From the year view: it gives way to the month view, as its 月表示 does.
+TEST(ProgramReminders, OpenFromTheYearViewShowsTheAppointmentsMonth)
+{
+    App();
+    OpenFromView("32841", "MEBIRAKO");
 }
 
 // 開く while a summary is open over the month view waits for it to close:
