@@ -1406,7 +1406,11 @@ std::string SeriesTextOf(const RawEvent &change, const PimAppointment &series, c
 {
     PimAppointment single = change.appt;
     single.tzid.clear();
-    std::string text = WithoutProperty(change.appt.ical, "RECURRENCE-ID");
+    // Its recurrence is the series' alone: a rule or dates the change
+    // carries were never read (a change is not a series).
+    std::string text = change.appt.ical;
+    for (const char *name : {"RECURRENCE-ID", "RRULE", "EXRULE", "RDATE", "EXDATE"})
+        text = WithoutProperty(text, name);
     IcalTimeForm was, form;
     const bool own = StartFormOf(text, &was);
     if (!series.allDay && StartFormOf(seriesText, &form) &&
