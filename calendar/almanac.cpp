@@ -4,17 +4,12 @@
 #include <cstring>
 
 #include "calendar/astronomy.h"
+#include "calendar/solar_terms.h"
 #include "platform/base/kernel.h"
 #include "platform/base/time_units.h"
 
-// Day numbers are the platform's days since 1970-01-01 (DaysFromCivil),
-// counted in Japan Standard Time, nine hours east of Greenwich.
-static const double JstOffset = 9.0 / 24.0;
-
-// Longitudes of the sun the almanac needs: the 24 節気 at 15-degree steps
-// (index = longitude / 15), then the four 土用 starts, 入梅 and 半夏生.
-enum { DoyoWinter = 24, DoyoSpring, DoyoSummer, DoyoAutumn, NyubaiTerm, HangeshoTerm, TermCount };
-static const double ExtraLongitudes[TermCount - (int)SolarTermCount] = {297, 27, 117, 207, 80, 100};
+// The term instants of the years around the present, made at build time.
+#include "calendar/solar_terms_table.inc"
 
 // Named 節気 indices used below.
 enum { Shunbun = 0, Rikka = 3, Geshi = 6, Risshu = 9, Shubun = 12, Rittou = 15, Touji = 18, Risshun = 21 };
@@ -33,12 +28,6 @@ static const unsigned AllTerms = (1u << TermCount) - 1;
 static const unsigned ZhongqiTerms = 0x555555;
 static const unsigned ToujiTerm = 1u << Touji;
 
-// JST day number of an instant in Universal Time.
-static long JstDay(double jd)
-{
-    return (long)std::floor(jd + JstOffset - JulianDayOf1970);
-}
-
 // -1 when the instant's day could be the day before (the instant lies within
 // its uncertainty after midnight), 1 when it could be the day after, else 0.
 static int NearMidnight(double jd)
@@ -53,36 +42,15 @@ static int NearMidnight(double jd)
     return 0;
 }
 
-static double LongitudeOfTerm(int term)
-{
-    return term < SolarTermCount ? 15.0 * term : ExtraLongitudes[term - SolarTermCount];
-}
-
-// Computes the terms of `wanted` that t does not hold yet: each longitude
-// is crossed once a year, so a guess from the mean year converges on the
-// crossing within the year. The terms are computed one by one because the
-// sun's series are the almanac's main cost and most callers need a few.
+// Computes the terms of `wanted` that t does not hold yet, one by one: the
+// sun's series are the almanac's main cost, and most callers need a few.
 static void ComputeYearTerms(YearTerms *t, unsigned wanted)
 {
-    const int year = t->year;
-    const double tropicalYear = 365.2422;
-    const double equinox = 2451623.81 + tropicalYear * (year - 2000);
-    const long firstDay = DaysFromCivil(year, 1, 1), nextYear = DaysFromCivil(year + 1, 1, 1);
+    const bool tabled = t->year >= TableFirstYear && t->year <= TableLastYear;
     for (int term = 0; term < TermCount; term++) {
         if (!(wanted & ~t->computed & (1u << term)))
             continue;
-        const double longitude = LongitudeOfTerm(term);
-        // Longitudes from 280 degrees on fall in January to March, before
-        // the year's March equinox.
-        const double offset = (longitude < 280.0 ? longitude : longitude - 360.0) / 360.0 * tropicalYear;
-        double jd = UniversalFromTerrestrial(JdeOfSunLongitude(longitude, equinox + offset));
-        // Over the millennia the calendar drifts from the seasons, and the
-        // crossing near a guess in early January may fall in the December
-        // before: the year's own crossing is then a year later.
-        if (JstDay(jd) < firstDay)
-            jd = UniversalFromTerrestrial(JdeOfSunLongitude(longitude, equinox + offset + tropicalYear));
-        else if (JstDay(jd) >= nextYear)
-            jd = UniversalFromTerrestrial(JdeOfSunLongitude(longitude, equinox + offset - tropicalYear));
+        const double jd = tabled ? TermTable[t->year - TableFirstYear][term] : ComputeTermInstant(t->year, term);
         t->instant[term] = jd;
         t->day[term] = JstDay(jd);
         t->computed |= 1u << term;
