@@ -7,6 +7,7 @@
 #include <set>
 
 #include "platform/net/dav.h"
+#include "platform/pim/ical.h"
 #include "platform/sync/discover.h"
 #include "platform/sync/event_text.h"
 
@@ -57,6 +58,23 @@ bool AppointmentInCalendar(CalendarRun *run, const std::string &uid, int64_t *id
     return !*elsewhere;
 }
 
+// Stores an object of the server's. The store's put reads the object once
+// to check that it holds one UID's events and again to import it; a first
+// sync stores thousands, so when the text shows that plainly the object is
+// imported at once. Unusual objects, failures and objects that stored
+// nothing go through the put, which gives them its own answer.
+PimStatus PutServerObject(CalendarRun *run, const DavObject &object, const std::string &uid,
+                          std::vector<std::string> *warnings)
+{
+    IcalReport report;
+    if (!EveryEventHasUid(object.data, uid) ||
+        !IcalImport(run->store, object.data.data(), object.data.size(), &report, true) ||
+        report.added + report.updated + report.removed == 0)
+        return PimStorePutObject(run->store, object.data, nullptr, warnings);
+    *warnings = report.warnings;
+    return PIM_OK;
+}
+
 // Writes the server's version of an object into the calendar and records
 // it as in step with the server. Returns false on a store failure.
 bool ApplyServerObject(CalendarRun *run, const DavObject &object, const std::string &uid)
@@ -65,8 +83,7 @@ bool ApplyServerObject(CalendarRun *run, const DavObject &object, const std::str
     int64_t id = 0;
     bool existed = AppointmentInCalendar(run, uid, &id, &elsewhere);
     std::vector<std::string> warnings;
-    std::string stored;
-    if (PimStorePutObject(run->store, object.data, &stored, &warnings) != PIM_OK)
+    if (PutServerObject(run, object, uid, &warnings) != PIM_OK)
         return StoreFail(run, ("cannot store " + object.url).c_str());
     for (const std::string &w : warnings)
         run->result->warnings.push_back(object.url + ": " + w);

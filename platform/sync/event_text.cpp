@@ -4,9 +4,13 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
+
+#include <strings.h>
 
 // The parsed object, or null. The caller frees it.
 static icalcomponent *Parse(const std::string &ics)
@@ -71,6 +75,57 @@ bool ObjectUid(const std::string &ics, std::string *uid)
         *uid = value;
     icalcomponent_free(root);
     return ok;
+}
+
+// Whether line [at, end) is NAME followed by ':' (names are case-insensitive).
+static bool LineNamed(const std::string &ics, size_t at, size_t end, const char *name)
+{
+    const size_t n = strlen(name);
+    return end - at > n && ics[at + n] == ':' && strncasecmp(ics.c_str() + at, name, n) == 0;
+}
+
+bool EveryEventHasUid(const std::string &ics, const std::string &uid)
+{
+    if (uid.empty() || uid.find('\\') != std::string::npos)
+        return false;
+    std::vector<std::string> open;  // the components around the line
+    int events = 0, uidsOfEvent = 0;
+    for (size_t at = 0; at < ics.size();) {
+        size_t end = ics.find('\n', at);
+        const size_t next = end == std::string::npos ? ics.size() : end + 1;
+        end = end == std::string::npos ? ics.size() : end;
+        if (end > at && ics[end - 1] == '\r')
+            end--;
+        const bool folded = next < ics.size() && (ics[next] == ' ' || ics[next] == '\t');
+        const bool begin = LineNamed(ics, at, end, "BEGIN"), finish = LineNamed(ics, at, end, "END");
+        const bool uidLine = end - at > 3 && strncasecmp(ics.c_str() + at, "UID", 3) == 0 &&
+                             (ics[at + 3] == ':' || ics[at + 3] == ';');
+        if ((begin || finish || uidLine) && folded)
+            return false;
+        std::string name;
+        if (begin || finish) {
+            name = ics.substr(at + (begin ? 6 : 4), end - at - (begin ? 6 : 4));
+            for (char &c : name)
+                c = (char)toupper((unsigned char)c);
+        }
+        if (begin) {
+            if (name == "VEVENT" && std::find(open.begin(), open.end(), name) != open.end())
+                return false;
+            if (name == "VEVENT")
+                events++, uidsOfEvent = 0;
+            open.push_back(name);
+        } else if (finish) {
+            if (open.empty() || open.back() != name || (name == "VEVENT" && uidsOfEvent != 1))
+                return false;
+            open.pop_back();
+        } else if (uidLine && !open.empty() && open.back() == "VEVENT") {
+            if (ics.compare(at, 4, "UID:") != 0 || ics.compare(at + 4, end - at - 4, uid) != 0)
+                return false;
+            uidsOfEvent++;
+        }
+        at = next;
+    }
+    return events > 0 && open.empty();
 }
 
 std::string ConflictCopy(const std::string &ics, const std::string &newUid, const std::string &prefix)

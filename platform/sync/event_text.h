@@ -10,6 +10,11 @@
 // iCalendar or holds no event with a UID.
 bool ObjectUid(const std::string &ics, std::string *uid);
 
+// True when the text plainly holds events of this UID alone: every VEVENT
+// has one unfolded "UID:" line of that value, read straight from the text.
+// False also when the text is unusual enough to need a parser to tell.
+bool EveryEventHasUid(const std::string &ics, const std::string &uid);
+
 // The object as a copy of its own: every VEVENT takes newUid, and its
 // SUMMARY the prefix (once). Returns "" when the text cannot be read.
 std::string ConflictCopy(const std::string &ics, const std::string &newUid, const std::string &prefix);

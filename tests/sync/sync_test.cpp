@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,33 @@ TEST_F(SyncTest, FirstSyncOfAThousandEventsThenASecondThatTransfersNothing)
     ASSERT_EQ(second.error, "");
     EXPECT_EQ(second.downloaded + second.uploaded + second.deleted + second.conflicts, 0);
     EXPECT_EQ(second.requests, 1);  // one PROPFIND of the calendar's token
+}
+
+// Objects as other clients write them: a folded UID, a UID with a
+// parameter, an alarm with a UID of its own. An object of two UIDs is
+// refused whole, never stored as two appointments.
+TEST_F(SyncTest, ServerObjectsAreStoredByTheirOneUid)
+{
+    const std::string alarm = "BEGIN:VALARM\r\nUID:alarm-own-uid\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\n"
+                              "TRIGGER:-PT10M\r\nEND:VALARM\r\n";
+    std::string folded = Vevent("folded-uid-x", "折り返し", 2);
+    folded.replace(folded.find("folded-uid-x"), 12, "folded-uid-\r\n x");
+    std::string param = Vevent("param-uid", "引数付き", 3);
+    param.replace(param.find("UID:"), 4, "UID;X-ORIGIN=phone:");
+    ASSERT_TRUE(SeedCalendar(server, {{"folded.ics", Wrap(folded)},
+                                      {"param.ics", Wrap(param)},
+                                      {"alarm.ics", Wrap(Vevent("alarm-uid", "通知付き", 4, alarm))}}));
+    SyncResult first = Sync();
+    ASSERT_EQ(first.error, "");
+    EXPECT_EQ(first.downloaded, 3);
+    std::set<std::string> uids;
+    for (const PimAppointment &a : Local())
+        uids.insert(a.uid);
+    EXPECT_EQ(uids, (std::set<std::string>{"folded-uid-x", "param-uid", "alarm-uid"}));
+
+    ASSERT_TRUE(SeedCalendar(server, {{"two.ics", Wrap(Vevent("one-of-two", "一つ目", 5) + Vevent("two-of-two", "二つ目", 6))}}));
+    Sync();
+    EXPECT_EQ(Local().size(), 3u);
 }
 
 TEST_F(SyncTest, LocalAddMoveDeleteAndOneOccurrenceReachTheServer)
