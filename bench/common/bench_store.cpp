@@ -8,11 +8,14 @@
 #include "platform/base/time_units.h"
 #include "platform/pim/poom.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,14 +78,35 @@ bool FillStore(const std::string &path, size_t singles, size_t series)
     return ok;
 }
 
+// A run stopped by a signal (a timeout, Ctrl+C) never reaches its atexit
+// removal, so each folder carries its run's pid and the next run removes the
+// folders of this user's runs that have ended.
+void RemoveEndedRunsFolders(const std::string &tmp)
+{
+    const std::string prefix = "mebirako-bench-";
+    std::error_code ignored;
+    for (const auto &entry : std::filesystem::directory_iterator(tmp, ignored)) {
+        const std::string name = entry.path().filename().string();
+        struct stat st;
+        if (name.compare(0, prefix.size(), prefix) != 0 || lstat(entry.path().c_str(), &st) != 0 ||
+            !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+            continue;
+        const long pid = strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && kill((pid_t)pid, 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(entry.path(), ignored);
+    }
+}
+
 }  // namespace
 
 std::string BenchDirectory(void)
 {
     static std::string dir;
     if (dir.empty()) {
-        const char *tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/mebirako-bench-XXXXXX";
+        const char *env = getenv("TMPDIR");
+        const std::string tmp = env && *env ? env : "/tmp";
+        RemoveEndedRunsFolders(tmp);
+        std::string pattern = tmp + "/mebirako-bench-" + std::to_string(getpid()) + "-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr)
             return dir;
         dir = pattern;

@@ -20,7 +20,8 @@ enum { BenchFirstYear = 2020, BenchYears = 10 };
 std::string BenchStore(size_t singles);
 
 // The benchmark's private directory under $TMPDIR (/tmp when unset), removed
-// with everything in it at exit ("" when none can be made).
+// with everything in it at exit ("" when none can be made); the directories
+// of this user's earlier runs that a signal ended are removed on first use.
 std::string BenchDirectory(void);
 
 // The path of a program built beside the benchmark (mebirako-pim, ...).
