@@ -10,6 +10,7 @@
 #include "settingsui/pages.h"
 #include "settingsui/working_copy.h"
 #include "views/surfaces.h"
+#include "views/view_window.h"
 
 // The instance the open sheet loads its menu from, and that menu: the menu
 // bar does not own it, so the sheet frees it when it has closed.
@@ -20,13 +21,7 @@ int SettingsSheetCallback(HWND sheet, UINT message, LPARAM)
 {
     if (message == PSCB_INITIALIZED) {
         SheetMenu = LoadMenu(SheetInstance, MAKEINTRESOURCE(IDM_SHEET_MENU));
-        SHMENUBARINFO info = {};
-        info.cbSize = sizeof info;
-        info.hwndParent = sheet;
-        info.dwFlags = SHCMBF_HMENU;
-        info.nToolBarId = (uintptr_t)SheetMenu;
-        info.hInstRes = SheetInstance;
-        SHCreateMenuBar(&info);
+        CreateMenuBarOf(sheet, SheetMenu, SheetInstance);
         return 0;
     }
     if (message == PSCB_GETVERSION)

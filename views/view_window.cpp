@@ -6,15 +6,20 @@
 #include "views/program.h"
 #include "views/surfaces.h"
 
-HWND CreateViewMenuBar(HWND window, HMENU menu)
+HWND CreateMenuBarOf(HWND window, HMENU menu, HINSTANCE instance)
 {
     SHMENUBARINFO info = {};
     info.cbSize = sizeof info;
     info.hwndParent = window;
     info.dwFlags = SHCMBF_HMENU;
     info.nToolBarId = (uintptr_t)menu;
-    info.hInstRes = AppInstance;
+    info.hInstRes = instance;
     return SHCreateMenuBar(&info) ? info.hwndMB : nullptr;
+}
+
+HWND CreateViewMenuBar(HWND window, HMENU menu)
+{
+    return CreateMenuBarOf(window, menu, AppInstance);
 }
 
 void DestroyViewMenuBar(HWND *menuBar, HMENU *menu)

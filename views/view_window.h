@@ -5,8 +5,11 @@
 
 #include "platform/ui/ui.h"
 
-// Builds window's soft-key bar of menu. Returns the bar, or NULL when the
-// platform refuses it.
+// Builds window's soft-key bar of menu, whose submenus load from instance.
+// Returns the bar, or NULL when the platform refuses it.
+HWND CreateMenuBarOf(HWND window, HMENU menu, HINSTANCE instance);
+
+// The same for a view, whose menus come from the program's instance.
 HWND CreateViewMenuBar(HWND window, HMENU menu);
 
 // Destroys a view's soft-key bar and then its menu; both handles become
