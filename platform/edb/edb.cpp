@@ -73,7 +73,7 @@ BOOL CeMountDBVolEx(CEGUID *volume, const WCHAR *name, void *, DWORD)
         return FALSE;
     PimStatus status;
     std::string error;
-    PimStore *store = PimStoreOpen(nullptr, &status, &error);
+    PimStore *store = PimStoreOpenShared(&status, &error);
     if (!store) {
         fprintf(stderr, "mebirako: %s\n", error.c_str());
         SetLastError(PimStatusErrorCode(status));
@@ -89,7 +89,7 @@ BOOL CeUnmountDBVol(CEGUID *volume)
     Volume *v = FindVolume(volume);
     if (!v)
         return FALSE;
-    PimStoreClose(v->store);
+    PimStoreCloseShared(v->store);
     Volumes.erase(Volumes.begin() + (v - Volumes.data()));
     return TRUE;
 }

@@ -868,7 +868,7 @@ public:
     {
         ForgetWatch();
         if (store && store != given)
-            PimStoreClose(store);
+            PimStoreCloseShared(store);
     }
 
     HRESULT QueryInterface(REFIID iid, void **out) override
@@ -907,7 +907,7 @@ public:
             }
             PimStatus status;
             std::string error;
-            store = PimStoreOpen(nullptr, &status, &error);
+            store = PimStoreOpenShared(&status, &error);
             if (!store)
                 SetLastError(PimStatusErrorCode(status));
             else
@@ -920,7 +920,7 @@ public:
     {
         ForgetWatch();
         if (store && store != given)
-            PimStoreClose(store);
+            PimStoreCloseShared(store);
         store = nullptr;
         return S_OK;
     }

@@ -189,6 +189,13 @@ struct PimStore;
 // may be null). The caller closes the store with PimStoreClose.
 PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error);
 
+// PimStoreOpen(nullptr, ...) for the program's parts that keep the device's
+// store open at once on one thread: while one of them holds it, the others
+// get the same connection. Each closes it with PimStoreCloseShared, which
+// closes the connection when its last user lets go (null is allowed).
+PimStore *PimStoreOpenShared(PimStatus *status, std::string *error);
+void PimStoreCloseShared(PimStore *store);
+
 // Whether the store was opened to read only. This function can't fail.
 bool PimStoreReadOnly(PimStore *store);
 
