@@ -1,10 +1,9 @@
 // WebDAV and CalDAV requests and their multistatus answers, on libxml2.
 #include "platform/net/dav.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <cstring>
+
+#include "platform/xml/libxml.h"
 
 static const char NsDav[] = "DAV:";
 static const char NsCaldav[] = "urn:ietf:params:xml:ns:caldav";
@@ -14,6 +13,12 @@ static const char NsApple[] = "http://apple.com/ns/ical/";
 static const char XmlHead[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 
 // --- Parsing ------------------------------------------------------------------
+
+// The library, open since the answer that leads here was parsed.
+static const LibXml &Xml(void)
+{
+    return *LibXmlFunctions();
+}
 
 // True when node is the element ns:name.
 static bool Is(const xmlNode *node, const char *ns, const char *name)
@@ -36,9 +41,9 @@ static std::string Text(const xmlNode *node)
 {
     if (!node)
         return "";
-    xmlChar *content = xmlNodeGetContent(node);
+    xmlChar *content = Xml().nodeGetContent(node);
     std::string s = content ? (const char *)content : "";
-    xmlFree(content);
+    (*Xml().free)(content);
     size_t b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos)
         return "";
@@ -96,10 +101,10 @@ static void ReadProps(const xmlNode *prop, DavResponse *r)
         } else if (Is(p, NsCaldav, "supported-calendar-component-set")) {
             r->eventsKnown = true;
             for (const xmlNode *c = p->children; c; c = c->next) {
-                xmlChar *name = Is(c, NsCaldav, "comp") ? xmlGetProp(c, (const xmlChar *)"name") : nullptr;
+                xmlChar *name = Is(c, NsCaldav, "comp") ? Xml().getProp(c, (const xmlChar *)"name") : nullptr;
                 if (name && strcmp((const char *)name, "VEVENT") == 0)
                     r->events = true;
-                xmlFree(name);
+                (*Xml().free)(name);
             }
         }
     }
@@ -131,16 +136,21 @@ bool DavParseMultistatus(const char *data, size_t size, DavMultistatus *out, std
     // XML_PARSE_NONET: no external entity or DTD is fetched; no NOENT, so
     // entities are never expanded into the text. HUGE lets one event's
     // text pass 10 MB.
-    xmlDoc *doc = xmlReadMemory(data, (int)size, "multistatus.xml", nullptr,
+    const LibXml *xml = LibXmlFunctions();
+    if (xml == nullptr) {
+        *error = "libxml2 cannot be loaded";
+        return false;
+    }
+    xmlDoc *doc = xml->readMemory(data, (int)size, "multistatus.xml", nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
     if (!doc) {
-        const xmlError *e = xmlGetLastError();
+        const xmlError *e = xml->getLastError();
         *error = "the server's answer is not XML";
         if (e && e->message)
             *error += std::string(": ") + e->message, error->erase(error->find_last_not_of('\n') + 1);
         return false;
     }
-    const xmlNode *root = xmlDocGetRootElement(doc);
+    const xmlNode *root = xml->docGetRootElement(doc);
     bool ok = Is(root, NsDav, "multistatus");
     if (!ok) {
         *error = "the server's answer is not a WebDAV multistatus";
@@ -152,7 +162,7 @@ bool DavParseMultistatus(const char *data, size_t size, DavMultistatus *out, std
                 out->syncToken = Text(n);
         }
     }
-    xmlFreeDoc(doc);
+    xml->freeDoc(doc);
     return ok;
 }
 

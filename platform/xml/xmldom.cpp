@@ -5,10 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <libxml/encoding.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/xmlerror.h>
+
+#include "platform/xml/libxml.h"
 
 // A parsed tree, shared by the document and every node and attribute map
 // taken from it; freed when the last of them lets go.
@@ -50,26 +48,35 @@ static void DropStructuredReport(void *, xmlErrorPtr)
 {
 }
 
-// Sets up libxml2 once for the process: reports dropped, Shift_JIS names
-// bound to 932.
-static void InitXml(void)
+// Opens and sets up libxml2 once for the process: reports dropped,
+// Shift_JIS names bound to 932. False when it cannot be opened.
+static bool InitXml(void)
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    xmlInitParser();
-    xmlSetGenericErrorFunc(nullptr, DropGenericReport);
-    xmlSetStructuredErrorFunc(nullptr, DropStructuredReport);
-    for (const char *name : ShiftJisNames)
-        xmlAddEncodingAlias("CP932", name);
+    static const bool ready = [] {
+        const LibXml *xml = LibXmlFunctions();
+        if (xml == nullptr)
+            return false;
+        xml->initParser();
+        xml->setGenericErrorFunc(nullptr, DropGenericReport);
+        xml->setStructuredErrorFunc(nullptr, DropStructuredReport);
+        for (const char *name : ShiftJisNames)
+            xml->addEncodingAlias("CP932", name);
+        return true;
+    }();
+    return ready;
+}
+
+// The library, open since the document that leads here was made.
+static const LibXml &Xml(void)
+{
+    return *LibXmlFunctions();
 }
 
 static void ReleaseTree(XmlTree *tree)
 {
     if (tree == nullptr || --tree->refs > 0)
         return;
-    xmlFreeDoc(tree->doc);
+    Xml().freeDoc(tree->doc);
     free(tree);
 }
 
@@ -83,7 +90,8 @@ HRESULT XmlCreateDocument(HXMLDOC *doc)
 {
     if (doc == nullptr)
         return E_INVALIDARG;
-    InitXml();
+    if (!InitXml())
+        return (*doc = nullptr), E_FAIL;
     *doc = (XmlDocument *)calloc(1, sizeof(XmlDocument));
     return *doc != nullptr ? S_OK : E_OUTOFMEMORY;
 }
@@ -96,7 +104,7 @@ static HRESULT SetParsedTree(HXMLDOC doc, xmlDocPtr parsed, VARIANT_BOOL *loaded
     if (parsed != nullptr) {
         doc->tree = (XmlTree *)malloc(sizeof(XmlTree));
         if (doc->tree == nullptr) {
-            xmlFreeDoc(parsed);
+            Xml().freeDoc(parsed);
         } else {
             doc->tree->doc = parsed;
             doc->tree->refs = 1;
@@ -113,15 +121,15 @@ HRESULT XmlLoadBytes(HXMLDOC doc, const void *bytes, size_t count, VARIANT_BOOL 
     *loaded = VARIANT_FALSE;
     xmlDocPtr parsed = nullptr;
     if (count <= (size_t)INT32_MAX) {
-        xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+        xmlParserCtxtPtr ctxt = Xml().newParserCtxt();
         if (ctxt != nullptr) {
-            parsed = xmlCtxtReadMemory(ctxt, (const char *)bytes, (int)count, nullptr, nullptr,
+            parsed = Xml().ctxtReadMemory(ctxt, (const char *)bytes, (int)count, nullptr, nullptr,
                                        ParseOptions);
             if (parsed != nullptr && !ctxt->wellFormed) {
-                xmlFreeDoc(parsed);
+                Xml().freeDoc(parsed);
                 parsed = nullptr;
             }
-            xmlFreeParserCtxt(ctxt);
+            Xml().freeParserCtxt(ctxt);
         }
     }
     return SetParsedTree(doc, parsed, loaded);
@@ -220,7 +228,7 @@ HRESULT XmlSelectRoot(HXMLDOC doc, const WCHAR *name, HXMLNODE *root)
         return E_INVALIDARG;
     if (doc->tree == nullptr)
         return S_FALSE;
-    xmlNodePtr element = xmlDocGetRootElement(doc->tree->doc);
+    xmlNodePtr element = Xml().docGetRootElement(doc->tree->doc);
     if (element == nullptr)
         return S_FALSE;
     char *utf8 = Utf8FromWide(name);
@@ -332,9 +340,9 @@ HRESULT XmlNamedAttributeText(HXMLATTRS attrs, const WCHAR *name, WCHAR **text)
     if (found == nullptr)
         return S_FALSE;
     // In-line form: entity references are replaced by their text.
-    xmlChar *value = xmlNodeListGetString(attrs->tree->doc, found->children, 1);
+    xmlChar *value = Xml().nodeListGetString(attrs->tree->doc, found->children, 1);
     *text = WideCopy(value != nullptr ? value : (const xmlChar *)"");
-    xmlFree(value);
+    (*Xml().free)(value);
     return *text != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 

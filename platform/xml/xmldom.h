@@ -18,7 +18,8 @@ typedef struct XmlDocument *HXMLDOC;
 typedef struct XmlNode *HXMLNODE;
 typedef struct XmlAttributes *HXMLATTRS;
 
-// Creates an empty document. Returns S_OK, or E_OUTOFMEMORY with *doc NULL.
+// Creates an empty document. Returns S_OK, or with *doc NULL E_OUTOFMEMORY,
+// or E_FAIL when libxml2 cannot be opened.
 HRESULT XmlCreateDocument(HXMLDOC *doc);
 
 // Parses the file at path into doc, replacing what it held. *loaded is
