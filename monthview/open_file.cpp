@@ -50,6 +50,16 @@ static void TellFailure(HWND window, UINT what, LPCWSTR path, LPCWSTR reason)
     MessageBox(window, text, ProgramString(IDS_IMPORT_CAPTION), MB_OK | MB_ICONERROR);
 }
 
+// What the store refused to take, after the rest was imported.
+static void TellRefusals(HWND window, LPCWSTR path, const CalendarImportOutcome &outcome)
+{
+    WCHAR text[1200];
+    const int n = swprintf(text, 1200, L"%ls\n\n", FileNameOf(path));
+    swprintf(text + n, 1200 - (size_t)n, ProgramString(IDS_IMPORT_REFUSED), outcome.imported, outcome.refused,
+             outcome.firstRefusal);
+    MessageBox(window, text, ProgramString(IDS_IMPORT_CAPTION), MB_OK | MB_ICONWARNING);
+}
+
 void OpenCalendarFile(HWND window, LPCWSTR path)
 {
     if (path == nullptr || path[0] == 0)
@@ -68,11 +78,13 @@ void OpenCalendarFile(HWND window, LPCWSTR path)
     ComposeQuestion(path, summary, question, 1200);
     if (MessageBox(window, question, ProgramString(IDS_IMPORT_CAPTION), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    int imported = 0;
-    if (!ImportCalendarFile(path, &imported, error, 512)) {
+    CalendarImportOutcome outcome;
+    if (!ImportCalendarFile(path, &outcome, error, 512)) {
         TellFailure(window, IDS_IMPORT_FAILED, path, error);
         return;
     }
+    if (outcome.refused > 0)
+        TellRefusals(window, path, outcome);
     if (summary.appointments > 0)
         JumpToDate(window, &summary.first, 0);
     else

@@ -43,6 +43,7 @@
 #define IDS_IMPORT_QUESTION 238
 #define IDS_IMPORT_FIRST_DAY 239
 #define IDS_IMPORT_LAST_DAY 240
+#define IDS_IMPORT_REFUSED 241
 
 // The settings sheet: its caption and page titles, the behaviour page's
 // choices (each list in consecutive numbers from its first), the colours'

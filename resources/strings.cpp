@@ -64,6 +64,7 @@ const ResString ProgramStrings[] = {
     {IDS_IMPORT_QUESTION, L"\nMebirako に取り込みますか？"},
     {IDS_IMPORT_FIRST_DAY, L"%d年%d月%d日"},
     {IDS_IMPORT_LAST_DAY, L"〜%d年%d月%d日"},
+    {IDS_IMPORT_REFUSED, L"予定 %d 件を取り込みました。\n予定表に入れられない予定 %d 件は取り込んでいません（%ls）。"},
     {IDS_SETTINGS_CAPTION, L"設定"},
     {IDS_SETTINGS_NOT_SAVED, L"設定ファイルに書き込めませんでした。変更は次に起動するまで保たれません。"},
     {IDS_PAGE_BEHAVIOUR, L"動作"},

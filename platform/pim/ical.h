@@ -4,8 +4,9 @@
 // (PimAppointment), each with its VEVENT text kept whole, and writes them
 // in one transaction as they are read, so that its memory does not grow
 // with the file. An event that cannot be read (a mis-folded line, a
-// bad value, a broken nesting) is left out with a warning naming the line
-// of the fault; the rest is imported. The file is refused as a whole, the
+// bad value, a broken nesting) or that the store refuses is left out with a
+// warning naming the line of the fault (of its BEGIN:VEVENT for the
+// store's refusal); the rest is imported. The file is refused as a whole, the
 // store left as it was, only when it is not iCalendar at all or ends inside
 // a component (cut off). Appointments are matched by UID, so importing the
 // same file twice updates instead of duplicating.
@@ -48,6 +49,8 @@ struct IcalReport {
     int updated = 0;  // appointments replaced by UID
     int removed = 0;  // appointments the file cancels (STATUS:CANCELLED)
     int skipped = 0;  // events left out because they could not be read
+    int refused = 0;  // of them, those the store refused (read, but not taken)
+    size_t firstRefusal = 0;  // the index in warnings of the first refusal
 };
 
 // A file read into the store's records.

@@ -57,6 +57,25 @@ bool StoreFailure(PimStore *store, IcalReport *report, int line, const std::stri
     return false;
 }
 
+// Whether the store refused an event for what it holds (a value it does
+// not take), as opposed to failing as a store (I/O, a lock, a damaged
+// file), which ends the import.
+bool RefusedForItsValues(PimStatus status)
+{
+    return status == PIM_INVALID || status == PIM_EXISTS;
+}
+
+// An event the store refused: left out with a warning naming its line, the
+// rest of the file still imported.
+void SkipRefusedEvent(PimStore *store, IcalReport *report, int line, const std::string &uid)
+{
+    if (report->refused++ == 0)
+        report->firstRefusal = report->warnings.size();
+    report->skipped++;
+    report->warnings.push_back(std::to_string(line) + ": the store refused the event of UID \"" + uid +
+                               "\" (" + PimStoreError(store) + "): the event was skipped");
+}
+
 // About what an event takes in a calendar file, for the number of events a
 // file brings.
 const size_t BytesPerEvent = 256;
@@ -91,7 +110,12 @@ bool ImportText(PimStore *store, const char *data, size_t size, IcalReport *repo
         if (stored == 64 && PimStoreHoldBackIndexes(store, size / BytesPerEvent) != PIM_OK)
             return StoreFailure(store, report, line, "cannot prepare the calendar's indexes for the import");
         bool inserted = false;
-        if (PimStoreUpsertByUid(store, &a, &inserted) != PIM_OK)
+        const PimStatus status = PimStoreUpsertByUid(store, &a, &inserted);
+        if (RefusedForItsValues(status)) {
+            SkipRefusedEvent(store, report, line, a.uid);
+            return true;
+        }
+        if (status != PIM_OK)
             return StoreFailure(store, report, line, "cannot store the event of UID \"" + a.uid + "\"");
         if (inserted)
             report->added++;

@@ -65,9 +65,9 @@ BOOL SummarizeCalendarFile(LPCWSTR path, CalendarFileSummary *out, WCHAR *error,
     return TRUE;
 }
 
-BOOL ImportCalendarFile(LPCWSTR path, int *imported, WCHAR *error, size_t capacity)
+BOOL ImportCalendarFile(LPCWSTR path, CalendarImportOutcome *out, WCHAR *error, size_t capacity)
 {
-    *imported = 0;
+    *out = {};
     PimStatus status = PIM_OK;
     std::string why;
     PimStore *store = PimStoreOpen(nullptr, &status, &why);
@@ -78,6 +78,10 @@ BOOL ImportCalendarFile(LPCWSTR path, int *imported, WCHAR *error, size_t capaci
     PimStoreClose(store);
     if (!ok)
         return Fail(Reason(report), error, capacity);
-    *imported = report.added + report.updated;
+    out->imported = report.added + report.updated;
+    out->refused = report.refused;
+    if (report.refused > 0 && report.firstRefusal < report.warnings.size())
+        Fail("line " + report.warnings[report.firstRefusal], out->firstRefusal,
+             sizeof out->firstRefusal / sizeof(WCHAR));
     return TRUE;
 }

@@ -21,7 +21,14 @@ struct CalendarFileSummary {
 // FALSE with the reason (with its line, where there is one) in error.
 BOOL SummarizeCalendarFile(LPCWSTR path, CalendarFileSummary *out, WCHAR *error, size_t capacity);
 
-// Imports the file at path into the device's store in one transaction, all
-// or nothing. Returns FALSE with the reason in error; *imported counts the
-// appointments added and updated.
-BOOL ImportCalendarFile(LPCWSTR path, int *imported, WCHAR *error, size_t capacity);
+struct CalendarImportOutcome {
+    int imported;              // appointments added and updated
+    int refused;               // events the store refused (left out, the rest imported)
+    WCHAR firstRefusal[200];   // the first refusal, with its line
+};
+
+// Imports the file at path into the device's store in one transaction: all
+// of it but the events the store refuses, or nothing. Returns FALSE with the
+// reason in error when nothing was imported for a fault of the file or the
+// store.
+BOOL ImportCalendarFile(LPCWSTR path, CalendarImportOutcome *out, WCHAR *error, size_t capacity);

@@ -75,6 +75,7 @@ PimStatus SqlFail(PimStore *s, int rc, const char *doing)
     const PimStatus status = primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? PIM_BUSY
                              : primary == SQLITE_READONLY                     ? PIM_READ_ONLY
                              : primary == SQLITE_CORRUPT                      ? PIM_DAMAGED
+                             : primary == SQLITE_CONSTRAINT                   ? PIM_INVALID
                                                                               : PIM_ERROR;
     std::string message = std::string(doing) + ": " + sqlite3_errmsg(s->db);
     if (status == PIM_BUSY)

@@ -44,7 +44,7 @@ enum PimStatus {
     PIM_OK = 0,
     PIM_NOT_FOUND,   // no appointment, occurrence or category of that key
     PIM_EXISTS,      // the category (or UID on insert) exists already
-    PIM_INVALID,     // bad argument: malformed rule, end before start, ...
+    PIM_INVALID,     // bad argument: malformed rule, end before start, a value the store's tables refuse
     PIM_BUSY,        // another process held the store past the timeout
     PIM_NOT_A_STORE, // the file is not a calendar store (left untouched)
     PIM_ERROR,       // I/O, corruption, out of memory; see PimStoreError

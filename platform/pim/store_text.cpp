@@ -333,6 +333,8 @@ PimStatus PimStorePutObject(PimStore *s, const std::string &ics, std::string *ui
     IcalReport imported;
     if (!IcalImport(s, ics.data(), ics.size(), &imported, true))
         return Fail(s, PIM_ERROR, imported.error);
+    if (imported.added + imported.updated + imported.removed == 0 && imported.skipped > 0)
+        return Fail(s, PIM_INVALID, imported.warnings.empty() ? "the event was refused" : imported.warnings.back());
     if (uid)
         *uid = *uids.begin();
     if (warnings)

@@ -3,6 +3,7 @@
 // reader.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -124,6 +125,65 @@ TEST(PimTool, ImportSaysWhichLineItSkippedAndExitsByWhatItImported)
         EXPECT_NE(err.find(file + c.message), std::string::npos) << err;
         ASSERT_EQ(RunTool(store, {"list", "2008-03"}, &out), 0);
         EXPECT_EQ(out.find("good") != std::string::npos, c.status == 0) << out;
+    }
+}
+
+// The store's tables refuse any event of subject "refused", as they refuse
+// a value outside what they take.
+void RefuseSubject(const std::string &store)
+{
+    ASSERT_EQ(RunTool(store, {"list", "2008-03"}), 0);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+    const char *sql =
+        "CREATE TRIGGER refuse_insert BEFORE INSERT ON appointment WHEN NEW.subject = 'refused' "
+        "BEGIN SELECT RAISE(ABORT, 'value refused'); END;"
+        "CREATE TRIGGER refuse_update BEFORE UPDATE ON appointment WHEN NEW.subject = 'refused' "
+        "BEGIN SELECT RAISE(ABORT, 'value refused'); END;";
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST(PimTool, ImportSkipsAnEventTheStoreRefusesAndKeepsTheRest)
+{
+    struct Case {
+        const char *name;
+        std::string before;  // imported first, "" for none
+        std::string text;
+        int status;
+        const char *message;  // on stderr, after the file's name
+        std::vector<const char *> listed, absent;
+    };
+    auto event = [](const char *uid, const char *subject) {
+        return std::string("BEGIN:VEVENT\nUID:") + uid + "\nDTSTART:20080304T140000\nSUMMARY:" + subject +
+               "\nEND:VEVENT\n";
+    };
+    const Case cases[] = {
+        {"one refused between good ones", "", Calendar(event("a", "first") + event("r", "refused") + event("b", "last")),
+         0, ":9: the store refused the event of UID \"r\"", {"first", "last"}, {"refused"}},
+        {"a refused update keeps the stored event", Calendar(event("r", "kept")),
+         Calendar(event("r", "refused") + event("b", "last")), 0, ":4: the store refused", {"kept", "last"},
+         {"refused"}},
+        {"every event refused", "", Calendar(event("r", "refused")), 1, ": no event could be read", {}, {"refused"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string store = dir.File("pim.vol"), file = dir.File("in.ics");
+        std::string out, err;
+        if (!c.before.empty()) {
+            WriteFile(file, c.before);
+            ASSERT_EQ(RunTool(store, {"import", file}), 0);
+        }
+        RefuseSubject(store);
+        WriteFile(file, c.text);
+        EXPECT_EQ(RunTool(store, {"import", file}, &out, &err), c.status) << err;
+        EXPECT_NE(err.find(file + c.message), std::string::npos) << err;
+        ASSERT_EQ(RunTool(store, {"list", "2008-03"}, &out), 0);
+        for (const char *subject : c.listed)
+            EXPECT_NE(out.find(subject), std::string::npos) << subject << "\n" << out;
+        for (const char *subject : c.absent)
+            EXPECT_EQ(out.find(subject), std::string::npos) << subject << "\n" << out;
     }
 }
 

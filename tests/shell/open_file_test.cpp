@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <memory>
 #include <string>
 
@@ -127,6 +128,34 @@ TEST_F(OpenFileTest, AFileThatCannotBeImportedIsToldAndChangesNothing)
         EXPECT_TRUE(Contains(out, "month=2009-03 day=31\n")) << out;
         EXPECT_EQ(Stored(), "");
     }
+}
+
+TEST_F(OpenFileTest, AnEventTheStoreRefusesIsToldAfterTheRestIsImported)
+{
+    // The store's tables refuse the event of subject "refused", as they
+    // refuse a value outside what they take.
+    PimStore *store = PimStoreOpen(DeviceStorePath(), nullptr, nullptr);
+    ASSERT_NE(store, nullptr);
+    PimStoreClose(store);
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(DeviceStorePath(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON appointment WHEN NEW.subject = 'refused' "
+                           "BEGIN SELECT RAISE(ABORT, 'value refused'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::string file = Write(
+        "mixed.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"
+                     "BEGIN:VEVENT\r\nUID:r1\r\nDTSTART:20240311T100000\r\nSUMMARY:refused\r\nEND:VEVENT\r\n"
+                     "BEGIN:VEVENT\r\nUID:g1\r\nDTSTART:20240312T100000\r\nSUMMARY:会議\r\nEND:VEVENT\r\n"
+                     "END:VCALENDAR\r\n");
+    const std::string out = Drive("answer 6\ndump\nanswer 1\nmonth\n", file);
+    EXPECT_TRUE(Contains(out, "text=\"mixed.ics\n\n予定 1 件を取り込みました。\n予定表に入れられない予定 1 件は取り込んでいません"
+                              "（line 3: the store refused the event of UID \"r1\""))
+        << out;
+    EXPECT_TRUE(Contains(out, "month=2024-03 day=11\n")) << out;
+    EXPECT_EQ(Stored(), "会議;");
 }
 
 TEST_F(OpenFileTest, TheDataOfASecondStartNamesOneTerminatedPath)
