@@ -1,5 +1,6 @@
 #include "sync/sync_runner.h"
 
+#include <cwchar>
 #include <string>
 
 #include "appointments/session.h"
@@ -53,14 +54,39 @@ static void RefreshViewsWhenFree(void)
     RefreshWeek();
 }
 
+// The objects a sync skipped, the first few of them by name.
+static std::wstring SkippedReport(const SyncOutcome &outcome)
+{
+    enum { NamedSkips = 5 };
+    WCHAR line[200];
+    swprintf(line, 200, ProgramString(IDS_SYNC_SKIPPED), outcome.skipped);
+    std::wstring report = line;
+    size_t at = 0;
+    for (int named = 0; named < NamedSkips && at < outcome.skips.size(); named++) {
+        const size_t end = outcome.skips.find(L'\n', at);
+        report += L"\n" + outcome.skips.substr(at, end - at);
+        at = end == std::wstring::npos ? end : end + 1;
+    }
+    if (outcome.skipped > NamedSkips) {
+        swprintf(line, 200, ProgramString(IDS_SYNC_SKIPPED_MORE), outcome.skipped - NamedSkips);
+        report += std::wstring(L"\n") + line;
+    }
+    return report;
+}
+
+// What the task bar keeps after a sync, and a tap on it shows.
 static void SyncEnded(const SyncOutcome &outcome)
 {
+    const std::wstring skipped = outcome.skipped > 0 ? L"\n\n" + SkippedReport(outcome) : L"";
     if (!outcome.ok) {
-        LastReport = ProgramString(IDS_SYNC_FAILED) + (L"\n" + outcome.message);
+        LastReport = ProgramString(IDS_SYNC_FAILED) + (L"\n" + outcome.message) + skipped;
         DeviceSetTaskBarStatus(ProgramString(IDS_SYNC_FAILED_STATUS), ShowLastReport);
     } else if (outcome.conflicts > 0) {
-        LastReport = ProgramString(IDS_SYNC_CONFLICTS);
+        LastReport = ProgramString(IDS_SYNC_CONFLICTS) + skipped;
         DeviceSetTaskBarStatus(ProgramString(IDS_SYNC_CONFLICTS_STATUS), ShowLastReport);
+    } else if (outcome.skipped > 0) {
+        LastReport = SkippedReport(outcome);
+        DeviceSetTaskBarStatus(ProgramString(IDS_SYNC_SKIPPED_STATUS), ShowLastReport);
     } else {
         DeviceSetTaskBarStatus(L"", nullptr);
     }

@@ -326,7 +326,9 @@ PimStatus PimStorePutObject(PimStore *s, const std::string &ics, std::string *ui
     for (const PimAppointment &a : cal.appointments)
         uids.insert(a.uid);
     if (uids.empty())
-        return Fail(s, PIM_INVALID, "the calendar object holds no event that can be read");
+        return Fail(s, PIM_INVALID,
+                    "the calendar object holds no event that can be read" +
+                        (report.warnings.empty() ? std::string() : " (line " + report.warnings.front() + ")"));
     if (uids.size() > 1)
         return Fail(s, PIM_INVALID, "the calendar object holds events of more than one UID");
     // The import reads the object again: its report alone, or each warning twice.

@@ -40,6 +40,15 @@ static std::wstring Wide(const std::string &utf8)
     return QString::fromStdString(utf8).toStdWString();
 }
 
+// "URL: reason" with the URL cut to the object's own name, which is what
+// tells the user's objects apart on a small screen.
+static std::string ObjectNameOf(const std::string &skip)
+{
+    const size_t colon = skip.find(": ");
+    const size_t slash = skip.rfind('/', colon);
+    return slash == std::string::npos || colon == std::string::npos ? skip : skip.substr(slash + 1);
+}
+
 // Syncs each account; runs in the worker.
 static SyncOutcome SyncAll(const std::string &storePath)
 {
@@ -69,6 +78,9 @@ static SyncOutcome SyncAll(const std::string &storePath)
         outcome.uploaded += result.uploaded;
         outcome.deleted += result.deleted;
         outcome.conflicts += result.conflicts;
+        outcome.skipped += (int)result.skipped.size();
+        for (const std::string &skip : result.skipped)
+            outcome.skips += Wide(account.name) + L": " + Wide(ObjectNameOf(skip)) + L"\n";
         if (!ok) {
             outcome.ok = false;
             if (!outcome.message.empty())

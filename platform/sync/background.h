@@ -10,7 +10,9 @@
 struct SyncOutcome {
     bool ok = true;
     int downloaded = 0, uploaded = 0, deleted = 0, conflicts = 0;
+    int skipped = 0;       // server objects left out (see SyncResult::skipped)
     std::wstring message;  // why it failed, in Japanese, one line an account
+    std::wstring skips;    // each skipped object with the reason, one a line
 };
 
 typedef void (*SyncDoneProc)(const SyncOutcome &outcome);

@@ -23,7 +23,17 @@ struct CalendarRun {
     std::vector<PimSyncItem> items;
     std::map<std::string, size_t> byHref;
     std::set<int64_t> settled;  // appointments this run already brought to the server's state
+    std::set<std::string> refused;  // objects of the server this run skipped
 };
+
+// A server object this side cannot take: skipped with a warning, nothing
+// changed for it here or there.
+void SkipServerObject(CalendarRun *run, const std::string &url, const std::string &why)
+{
+    if (!run->refused.insert(url).second)
+        return;
+    run->result->skipped.push_back(url + ": " + why);
+}
 
 bool NetFail(CalendarRun *run, const DavError &e)
 {
@@ -76,14 +86,21 @@ PimStatus PutServerObject(CalendarRun *run, const DavObject &object, const std::
 }
 
 // Writes the server's version of an object into the calendar and records
-// it as in step with the server. Returns false on a store failure.
+// it as in step with the server. Returns false on a store failure; an
+// object the store refuses is skipped (see SkipServerObject).
 bool ApplyServerObject(CalendarRun *run, const DavObject &object, const std::string &uid)
 {
     bool elsewhere = false;
     int64_t id = 0;
     bool existed = AppointmentInCalendar(run, uid, &id, &elsewhere);
     std::vector<std::string> warnings;
-    if (PutServerObject(run, object, uid, &warnings) != PIM_OK)
+    const PimStatus put = PutServerObject(run, object, uid, &warnings);
+    if (put == PIM_INVALID) {
+        SkipServerObject(run, object.url, std::string("not an event the store can take (") +
+                                              PimStoreError(run->store) + ")");
+        return true;
+    }
+    if (put != PIM_OK)
         return StoreFail(run, ("cannot store " + object.url).c_str());
     for (const std::string &w : warnings)
         run->result->warnings.push_back(object.url + ": " + w);
@@ -118,6 +135,8 @@ bool KeepBoth(CalendarRun *run, const DavObject &server, const std::string &uid)
     std::string copy = ConflictCopy(local, uid + "-" + RandomHex().substr(0, 12), SYNC_CONFLICT_PREFIX);
     if (!ApplyServerObject(run, server, uid))
         return false;
+    if (run->refused.count(server.url))
+        return t.Commit() == PIM_OK || StoreFail(run, "cannot write");  // the local version stays as it is
     std::string copyUid;
     if (copy.empty() || PimStorePutObject(run->store, copy, &copyUid, nullptr) != PIM_OK)
         return StoreFail(run, "cannot keep the local version of a conflict");
@@ -223,7 +242,7 @@ bool ApplyDownloads(CalendarRun *run, const std::vector<DavObject> &objects, con
     for (const DavObject &o : objects) {
         std::string uid;
         if (!ObjectUid(o.data, &uid)) {
-            run->result->warnings.push_back(o.url + ": not an event the store can read; left on the server");
+            SkipServerObject(run, o.url, "not an event the store can read");
             continue;
         }
         const PimSyncItem *item = ItemAt(run, o.url);
@@ -231,14 +250,14 @@ bool ApplyDownloads(CalendarRun *run, const std::vector<DavObject> &objects, con
         bool elsewhere = false;
         bool here = AppointmentInCalendar(run, uid, &id, &elsewhere);
         if (elsewhere) {
-            run->result->warnings.push_back(o.url + ": its UID belongs to an appointment of another calendar");
+            SkipServerObject(run, o.url, "its UID belongs to an appointment of another calendar");
             continue;
         }
         // Changed here too (or new here under the same UID): keep both.
         bool localChange = here && (!item || item->dirty) && !run->settled.count(id);
         if (localChange ? !KeepBoth(run, o, uid) : !ApplyServerObject(run, o, uid))
             return false;
-        if (!localChange)
+        if (!localChange && !run->refused.count(o.url))
             run->result->downloaded++;
     }
     for (const std::string &href : removed) {
@@ -302,9 +321,14 @@ bool UploadDeletions(CalendarRun *run)
             if (DavGet(run->http, ts.href, &server, &e) != DAV_OK)
                 return NetFail(run, e);
             server.url = ts.href;
-            if (!ObjectUid(server.data, &uid) || !ApplyServerObject(run, server, uid))
-                return run->failure != SYNC_FAIL_NONE || StoreFail(run, "cannot read the server's event");
-            run->result->downloaded++;
+            if (!ObjectUid(server.data, &uid)) {
+                SkipServerObject(run, ts.href, "not an event the store can read");
+                continue;
+            }
+            if (!ApplyServerObject(run, server, uid))
+                return false;
+            if (!run->refused.count(ts.href))
+                run->result->downloaded++;
             continue;
         }
         if (rc != DAV_OK && rc != DAV_NOT_FOUND)
@@ -322,6 +346,8 @@ bool UploadDeletions(CalendarRun *run)
 // appointment is uploaded as new.
 bool UploadChanged(CalendarRun *run, const PimSyncItem &item)
 {
+    if (run->refused.count(item.href))
+        return true;  // the server's version could not be read: never written over
     bool lost = false;
     if (!UploadObject(run, item.appointmentId, item.uid, item.href, item.etag, &lost) || !lost)
         return run->failure == SYNC_FAIL_NONE;
@@ -332,7 +358,14 @@ bool UploadChanged(CalendarRun *run, const PimSyncItem &item)
     if (rc == DAV_NOT_FOUND)
         return PimStoreDropSyncItem(run->store, item.appointmentId) == PIM_OK ||
                StoreFail(run, "cannot update the sync's record");
-    return rc == DAV_OK ? KeepBoth(run, server, item.uid) : NetFail(run, e);
+    if (rc != DAV_OK)
+        return NetFail(run, e);
+    std::string uid;
+    if (!ObjectUid(server.data, &uid)) {
+        SkipServerObject(run, item.href, "not an event the store can read");
+        return true;
+    }
+    return KeepBoth(run, server, item.uid);
 }
 
 // Uploads a new appointment under a name made of its UID, or a random
@@ -499,7 +532,7 @@ bool RefreshSubscription(CalendarRun *run)
             continue;
         std::string uid;
         if (PimStorePutObject(run->store, object.second, &uid, nullptr) != PIM_OK) {
-            run->result->warnings.push_back(object.first + ": " + PimStoreError(run->store));
+            SkipServerObject(run, object.first, PimStoreError(run->store));
             continue;
         }
         int64_t calendar = 0;

@@ -16,6 +16,11 @@
 // new event. A deletion on one side and a change on the other keeps the
 // changed one. Nothing is deleted on either side that was not deleted on
 // the other.
+//
+// A server object that cannot be read or that the store refuses is
+// skipped and named (SyncResult::skipped): the rest of the calendar
+// syncs, the local copy of that object (if any) stays as it is, and it is
+// not written back over the server's.
 #pragma once
 
 #include <string>
@@ -35,6 +40,9 @@ struct SyncResult {
     long requests = 0;   // HTTP requests sent
     std::string error;   // "" when every calendar synced
     std::vector<std::string> warnings;
+    // Server objects this side cannot take (left as they are on both
+    // sides), each "URL: reason".
+    std::vector<std::string> skipped;
 };
 
 // Syncs every calendar of the account. Returns true when all completed;

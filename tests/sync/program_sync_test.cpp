@@ -176,6 +176,23 @@ TEST_F(ProgramSync, AFailureShowsInTheTaskBarAndATapSaysWhy)
     EXPECT_TRUE(Contains(out, "サーバーに接続できませんでした。")) << out;
 }
 
+// A server object the store cannot take: the rest comes down, and the task
+// bar says so; a tap names the object and why.
+TEST_F(ProgramSync, ASkippedServerObjectShowsInTheTaskBarAndATapNamesIt)
+{
+    PhonePut("good", "読める予定");
+    ASSERT_TRUE(SeedCalendar(server, {{"old.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\n"
+                                                  "BEGIN:VEVENT\r\nUID:old\r\nDTSTAMP:20260101T000000Z\r\n"
+                                                  "DTSTART:15000105T010000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"}}));
+    const char *shot = getenv("MEBIRAKO_SHOT");
+    std::string out = Drive(WaitForSync + "goto 2026 12 24\ndump\ntap 400 10\ndump\n" +
+                            (shot ? "shot " + std::string(shot) + "\n" : "") + "answer 1\n");
+    EXPECT_TRUE(Contains(out, "status \"同期: 読めない予定あり\"")) << out;
+    EXPECT_TRUE(Contains(out, "サーバーの予定のうち 1 件は読めないため")) << out;
+    EXPECT_TRUE(Contains(out, "work: old.ics: not an event the store can take")) << out;
+    EXPECT_TRUE(Contains(out, "読める予定")) << out;
+}
+
 // The summary names an appointment's calendar; the editor moves it to
 // another one (and the next sync uploads it there) and refuses to change
 // an appointment of a read-only subscription.

@@ -238,6 +238,66 @@ TEST_F(SyncTest, ServerObjectsAreStoredByTheirOneUid)
     EXPECT_EQ(Local().size(), 3u);
 }
 
+// Objects this side cannot take, put into the server's collection by
+// hand: each is skipped with a warning naming it while the rest syncs; a
+// local copy it would replace stays as it is, changed here or not, and is
+// never written back over the server's.
+TEST_F(SyncTest, AServerObjectThatCannotBeTakenIsSkippedAndTheRestSyncs)
+{
+    PhonePut("kept.ics", Vevent("kept", "ここにある", 3));
+    PhonePut("edited.ics", Vevent("edited", "ここで変える", 4));
+    ASSERT_EQ(Sync().error, "");
+    const struct {
+        const char *name, *text;
+    } bad[] = {
+        // Times before the store's first year, which the server takes.
+        {"kept.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\nBEGIN:VEVENT\r\nUID:kept\r\nDTSTAMP:20260101T000000Z\r\n"
+                     "DTSTART:15000105T010000Z\r\nSUMMARY:old\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"},
+        {"edited.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\nBEGIN:VEVENT\r\nUID:edited\r\nDTSTAMP:20260101T000000Z\r\n"
+                       "DTSTART:15000106T010000Z\r\nSUMMARY:old\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"},
+        {"new.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//x//EN\r\nBEGIN:VEVENT\r\nUID:new\r\nDTSTAMP:20260101T000000Z\r\n"
+                    "DTSTART:20260105T010000Z\r\nRDATE:15000105T010000Z\r\nSUMMARY:new\r\nEND:VEVENT\r\n"
+                    "END:VCALENDAR\r\n"},
+    };
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto &b : bad)
+        files.emplace_back(b.name, b.text);
+    ASSERT_TRUE(SeedCalendar(server, files));
+    std::vector<std::string> served;
+    for (const auto &b : bad)
+        served.push_back(ServerText(server.calendarUrl + b.name));
+    PhonePut("good.ics", Vevent("good", "読める", 7));
+    std::vector<PimAppointment> local = Local();
+    PimAppointment edited = *LocalBySubject(local, "ここで変える");
+    edited.subject = "ここで変えた";
+    ASSERT_EQ(PimStoreUpdate(store, &edited), PIM_OK);
+
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        SyncResult r = Sync();
+        EXPECT_EQ(r.error, "");
+        if (round == 0) {
+            EXPECT_EQ(r.downloaded, 1);
+            EXPECT_EQ(r.skipped.size(), 3u);
+            std::string warnings;
+            for (const std::string &w : r.skipped)
+                warnings += w + "\n";
+            for (const auto &b : bad)
+                EXPECT_NE(warnings.find(server.calendarUrl.substr(server.baseUrl.size()) + b.name + ": "),
+                          std::string::npos)
+                    << warnings;
+        }
+        EXPECT_EQ(r.uploaded + r.conflicts, 0);
+        local = Local();
+        std::set<std::string> subjects;
+        for (const PimAppointment &a : local)
+            subjects.insert(a.subject);
+        EXPECT_EQ(subjects, (std::set<std::string>{"ここにある", "ここで変えた", "読める"}));
+        for (size_t i = 0; i < served.size(); i++)
+            EXPECT_EQ(ServerText(server.calendarUrl + bad[i].name), served[i]) << bad[i].name;
+    }
+}
+
 TEST_F(SyncTest, LocalAddMoveDeleteAndOneOccurrenceReachTheServer)
 {
     int64_t single = AddLocal("歯医者", 6);

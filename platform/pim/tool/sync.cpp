@@ -20,8 +20,14 @@ int SyncOneAccount(PimStore *store, const PimAccount &account)
     password.assign(password.size(), '\0');
     for (const std::string &w : result.warnings)
         fprintf(stderr, "mebirako-pim: %s: warning: %s\n", account.name.c_str(), w.c_str());
-    printf("%s: %d downloaded, %d uploaded, %d deleted, %d conflicts\n", account.name.c_str(), result.downloaded,
+    for (const std::string &skip : result.skipped)
+        fprintf(stderr, "mebirako-pim: %s: warning: %s; skipped, left as it is here and on the server\n",
+                account.name.c_str(), skip.c_str());
+    printf("%s: %d downloaded, %d uploaded, %d deleted, %d conflicts", account.name.c_str(), result.downloaded,
            result.uploaded, result.deleted, result.conflicts);
+    if (!result.skipped.empty())
+        printf(", %d skipped (see the warnings)", (int)result.skipped.size());
+    printf("\n");
     return ok ? 0 : ToolFailed(account.name + ": " + result.error);
 }
 
