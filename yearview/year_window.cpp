@@ -13,6 +13,7 @@
 #include "views/program.h"
 #include "views/surfaces.h"
 #include "views/view_window.h"
+#include "weekview/week_window.h"
 #include "yearview/year_drawing.h"
 
 #include <cwchar>
@@ -25,6 +26,7 @@ static HMENU YearMenu;
 static SHACTIVATEINFO YearActivateInfo;
 static YearMarks Marks;
 static SYSTEMTIME Selected;  // year, month and day of the selection
+static HWND OpenedFrom;      // the view the year view was opened from, hidden meanwhile
 
 // The title line above the months, in logical pixels.
 enum { YearTitleHeight = 20 };
@@ -94,13 +96,40 @@ static void StepYear(HWND hwnd, int step)
     Select(hwnd, DaysFromCivil(target.wYear, target.wMonth, target.wDay));
 }
 
-// The month view on the selected day; the year view closes.
+// The view the year view was opened from, while it still is (the month
+// view otherwise).
+static HWND ViewOpenedFrom(void)
+{
+    return OpenedFrom != nullptr && IsWindow(OpenedFrom) ? OpenedFrom : MainWindow;
+}
+
+// The month view on the selected day (the week view it was opened from
+// gives way to it); the year view closes.
 static void OpenSelectedMonth(HWND hwnd)
 {
     const SYSTEMTIME day = Selected;
+    if (ViewOpenedFrom() != MainWindow)
+        SendMessage(ViewOpenedFrom(), WM_COMMAND, IDM_MONTH_VIEW, 0);
+    OpenedFrom = MainWindow;
     ShowWindow(MainWindow, SW_SHOW);
     JumpToDate(MainWindow, &day, 0);
     InvalidateRect(MainWindow, nullptr, TRUE);
+    SendMessage(hwnd, WM_CLOSE, 0, 0);
+}
+
+// Escape: back to the view the year view was opened from, on the selected
+// day.
+static void LeaveToView(HWND hwnd)
+{
+    const HWND view = ViewOpenedFrom();
+    if (view == MainWindow) {
+        OpenSelectedMonth(hwnd);
+        return;
+    }
+    const SYSTEMTIME day = Selected;
+    ShowWindow(view, SW_SHOW);
+    JumpToDate(view, &day, 1);
+    RefreshWeek();
     SendMessage(hwnd, WM_CLOSE, 0, 0);
 }
 
@@ -129,7 +158,7 @@ static LRESULT OnKeyDown(HWND hwnd, WPARAM key)
         OpenSelectedMonth(hwnd);
         return 0;
     case VK_ESCAPE:
-        OpenSelectedMonth(hwnd);
+        LeaveToView(hwnd);
         return 0;
     }
     return 0;
@@ -168,8 +197,10 @@ static LRESULT OnClose(HWND hwnd)
 {
     DestroyViewMenuBar(&YearMenuBar, &YearMenu);
     DestroyWindow(hwnd);
-    ShowWindow(MainWindow, SW_SHOW);
-    SetFocus(MainWindow);
+    const HWND view = ViewOpenedFrom();
+    OpenedFrom = nullptr;
+    ShowWindow(view, SW_SHOW);
+    SetFocus(view);
     return 0;
 }
 
@@ -237,6 +268,7 @@ void ShowYearView(HWND from)
     FitAboveMenuBar(window, YearMenuBar);
     ShowWindow(window, SW_SHOW);
     SetFocus(window);
+    OpenedFrom = from;
     if (from)
         ShowWindow(from, SW_HIDE);
 }
@@ -248,13 +280,9 @@ void YearViewSelection(int *year, int *month, int *day)
     *day = YearWindow ? Selected.wDay : 0;
 }
 
-// 年表示 from a view: the week view gives way to the month view first.
+// 年表示 from a view, which comes back when the year view is left.
 static void OpenYearView(HWND window)
 {
-    if (window != MainWindow) {
-        SendMessage(window, WM_COMMAND, IDM_MONTH_VIEW, 0);
-        window = MainWindow;
-    }
     ShowYearView(window);
 }
 

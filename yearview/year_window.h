@@ -14,10 +14,12 @@ extern HWND YearWindow;
 // folder above, null until then (the item then does nothing).
 extern void (*YearPrintHook)(HWND window, const SYSTEMTIME *day);
 
-// Opens the year view on the month view's selected day (today when none)
-// and hides from, the view it was opened from; the month view comes back
-// when the year view closes. Nothing happens when the window cannot be
-// made. This function can't fail.
+// Opens the year view on the views' selected day (today when none) and
+// hides from, the view it was opened from, which comes back when the year
+// view is left (Escape, or the window closed; the week view on the selected
+// day's week), while Enter and 月表示 open the selected month in the month
+// view. Nothing happens when the window cannot be made. This function can't
+// fail.
 void ShowYearView(HWND from);
 
 // Makes the year view the views' 年表示 (IDM_YEAR_VIEW). This function

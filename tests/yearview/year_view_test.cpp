@@ -67,6 +67,28 @@ TEST(YearView, EnterAndTheSoftKeyOpenTheSelectedMonth)
     }
 }
 
+// Opened from the week view: Escape goes back to the week view, on the
+// selected day's week; Enter and 月表示 open the month view, the week view
+// gone.
+TEST(YearView, LeavingItReturnsToTheWeekViewItWasOpenedFrom)
+{
+    const std::string fromWeek = "goto 2026 12 22\ncommand " + std::to_string(IDM_WEEK_VIEW) + "\ncommand " +
+                                 std::to_string(IDM_YEAR_VIEW) + "\nkey Right\nkey Down\n";
+    const std::string week = "window class=\"週一覧\" title=\"Mebirako\" rect=0,52,480,588 visible focus active";
+    std::string out = Drive(fromWeek + "key Escape\ndump\nmonth\nyear\n");
+    EXPECT_NE(out.find(week), std::string::npos) << out;
+    EXPECT_NE(out.find("2026-12-30 "), std::string::npos) << out;
+    EXPECT_NE(out.find("year 0000-00-00"), std::string::npos) << out;
+    for (const char *open : {"key Return\n", "command 32842\n"}) {
+        out = Drive(fromWeek + open + "dump\nmonth\n");
+        EXPECT_EQ(out.find("週一覧"), std::string::npos) << open << out;
+        EXPECT_NE(out.find("window class=\"MEBIRAKO\" title=\"Mebirako\" rect=0,52,480,588 visible focus active"),
+                  std::string::npos)
+            << open << out;
+        EXPECT_NE(out.find("2026-12-30 "), std::string::npos) << open << out;
+    }
+}
+
 // A tap on a day's cell selects it, in every orientation and density: the
 // point tapped is the middle of the cell the layout gives the window.
 TEST(YearView, TapsSelectTheDayUnderThemAtEveryDensity)
