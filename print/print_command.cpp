@@ -1,12 +1,13 @@
 // mebirako-pim print YYYY-MM [--week YYYY-MM-DD] [--year] [--paper P]
 // [--portrait] -o FILE.pdf: the month (the week of a day, or the year) as a
-// PDF page, drawn as the program prints it.
+// PDF page, drawn as the program prints it. The helper mebirako-pim-print,
+// which mebirako-pim runs with the command's arguments.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "calendar/dates.h"
-#include "platform/pim/tool/tool_common.h"
+#include "platform/pim/tool/tool_util.h"
 #include "print/print_pages.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
@@ -38,7 +39,7 @@ static bool ParsePaper(const char *text, int *paper)
     return false;
 }
 
-int CommandPrint(int argc, char **argv)
+static int CommandPrint(int argc, char **argv)
 {
     PrintRequest request;
     const char *output = nullptr;
@@ -61,20 +62,25 @@ int CommandPrint(int argc, char **argv)
         } else if (!haveMonth && ParseDay(argv[i], false, &request.day)) {
             haveMonth = true;
         } else {
-            return Error(EXIT_USAGE, "print takes YYYY-MM [--week YYYY-MM-DD] [--year] [--paper a4|a3|b4|letter] "
+            return ToolUsage("print takes YYYY-MM [--week YYYY-MM-DD] [--year] [--paper a4|a3|b4|letter] "
                                      "[--portrait] -o FILE.pdf");
         }
     }
     if ((!haveMonth && request.kind != PrintWeek) || output == nullptr)
-        return Error(EXIT_USAGE, "print needs a month (or --week DAY) and -o FILE.pdf");
-    PimStore *store = OpenStore();
+        return ToolUsage("print needs a month (or --week DAY) and -o FILE.pdf");
+    PimStore *store = ToolOpenStore();
     if (!store)
-        return EXIT_FAILED;
+        return 1;  // ToolOpenStore said why
     ResetSettingsToDefaults();
     ReadSettingsFile();
     HDC dc = GdiCreatePdfDC(output, request.paper, request.landscape);
     const BOOL ok = dc && PrintDocument(dc, store, request);
     DeleteDC(dc);
     PimStoreClose(store);
-    return ok ? 0 : Error(EXIT_FAILED, std::string("cannot write ") + output);
+    return ok ? 0 : ToolFailed(std::string("cannot write ") + output);
+}
+
+int main(int argc, char **argv)
+{
+    return CommandPrint(argc - 1, argv + 1);
 }
