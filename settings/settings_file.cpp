@@ -296,17 +296,18 @@ static bool ReadSettingsDocument(HXMLDOC doc)
 void ReadSettingsFile(void)
 {
     ResetSettingsToDefaults();
+    // Without a file the XML parser is not even opened.
+    WCHAR path[SETTINGS_PATH_CAPACITY];
+    if (!SettingsReadPath(path, SETTINGS_PATH_CAPACITY, SettingsFileName) || !PathIsPresent(path))
+        return;
     HXMLDOC doc = nullptr;
     if (XmlCreateDocument(&doc) != S_OK)
         return;
-    WCHAR path[SETTINGS_PATH_CAPACITY];
+    // A file that is there but cannot be read, or is not the settings, is
+    // kept aside at the next save.
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    if (SettingsReadPath(path, SETTINGS_PATH_CAPACITY, SettingsFileName) && PathIsPresent(path)) {
-        // A file that is there but cannot be read, or is not the settings,
-        // is kept aside at the next save.
-        if (XmlLoadFile(doc, path, &loaded) != S_OK || loaded != VARIANT_TRUE || !ReadSettingsDocument(doc))
-            NoteBrokenSettingsFile(path);
-    }
+    if (XmlLoadFile(doc, path, &loaded) != S_OK || loaded != VARIANT_TRUE || !ReadSettingsDocument(doc))
+        NoteBrokenSettingsFile(path);
     XmlReleaseDocument(doc);
 }
 
