@@ -6,8 +6,12 @@
 #include <cwchar>
 
 #include "categories/list_links.h"
+#include "platform/pim/poom.h"
 
 ApptItem *MonthAppointments;
+
+// The collection the month's items were read from; null while none.
+static IPOutlookItemCollection *MonthSource;
 
 // --- The month's blocks --------------------------------------------------------
 
@@ -104,6 +108,60 @@ WCHAR *CopyMonthString(const WCHAR *text, size_t length)
     return copy;
 }
 
+void SetMonthSource(IPOutlookItemCollection *source)
+{
+    if (source != nullptr)
+        source->AddRef();
+    if (MonthSource != nullptr)
+        MonthSource->Release();
+    MonthSource = source;
+}
+
+// A copy of a string property of appt in the month's blocks; null when it
+// cannot be read or copied.
+static WCHAR *CopyText(IAppointment *appt, HRESULT (IAppointment::*get)(BSTR *))
+{
+    BSTR text = nullptr;
+    if (FAILED((appt->*get)(&text)))
+        return nullptr;
+    WCHAR *copy = CopyMonthString(text != nullptr ? text : L"", SysStringLen(text));
+    SysFreeString(text);
+    return copy;
+}
+
+// Reads the item's texts from the month's source, once.
+static void ReadTexts(const ApptItem *item)
+{
+    ApptTexts *texts = &item->texts;
+    if (texts->read || texts->subject != nullptr)
+        return;
+    texts->read = 1;
+    IDispatch *dispatch = nullptr;
+    if (MonthSource == nullptr || item->index <= 0 || FAILED(MonthSource->Item(item->index, &dispatch)) ||
+        dispatch == nullptr)
+        return;
+    IAppointment *appt = nullptr;
+    const HRESULT hr = dispatch->QueryInterface(IID_IAppointment, (void **)&appt);
+    dispatch->Release();
+    if (FAILED(hr) || appt == nullptr)
+        return;
+    texts->subject = CopyText(appt, &IAppointment::get_Subject);
+    texts->location = CopyText(appt, &IAppointment::get_Location);
+    appt->Release();
+}
+
+const WCHAR *ApptSubject(const ApptItem *item)
+{
+    ReadTexts(item);
+    return item->texts.subject != nullptr ? item->texts.subject : L"";
+}
+
+const WCHAR *ApptLocation(const ApptItem *item)
+{
+    ReadTexts(item);
+    return item->texts.location != nullptr ? item->texts.location : L"";
+}
+
 ApptItem *AppendApptItem(void)
 {
     ApptItem *item = (ApptItem *)MonthAlloc(sizeof *item);
@@ -127,6 +185,7 @@ DayApptLink *AppendDayApptLink(int cell, ApptItem *item)
 
 void FreeMonthAppointments(void)
 {
+    SetMonthSource(nullptr);
     MonthAppointments = nullptr;
     ReleaseMonthBlocks();
 }

@@ -6,14 +6,25 @@
 #include "calendar/month_model.h"
 #include "platform/base/wintypes.h"
 
+struct IPOutlookItemCollection;
+
+// The texts of an item that only a row showing it needs: read from the
+// month's source when first asked for (ApptSubject, ApptLocation), since a
+// month draws the texts of a few of its items only.
+struct ApptTexts {
+    WCHAR *subject;       // in the month's blocks; null until read
+    WCHAR *location;      // in the month's blocks; null until read
+    BYTE read;            // 1 once the source was asked
+};
+
 // One occurrence of an appointment, as read from the calendar.
 struct ApptItem {
     SYSTEMTIME start;     // local start
     SYSTEMTIME end;       // local end; all-day: 00:00 after the last day
-    WCHAR *subject;       // in the month's blocks, never null once read
+    int index;            // its item in the month's source (1-based); 0: none
+    mutable ApptTexts texts;
     COLORREF colour;      // chosen by the colour mode BaseColKbn
-    WCHAR *categories;    // in the month's blocks; names separated by a comma and a space
-    WCHAR *location;      // in the month's blocks
+    const WCHAR *categories;  // in the month's blocks; names separated by a comma and a space
     LONG oid;             // the calendar item's identifier
     BYTE allDay;          // 1 for an all-day appointment
     BYTE recurring;       // 1 for an occurrence of a series
@@ -41,6 +52,18 @@ extern ApptItem *MonthAppointments;
 // blocks (freed with the month's items). Null when memory runs out.
 WCHAR *CopyMonthString(const WCHAR *text, size_t length);
 
+// Makes source the collection the month's items are read from (their
+// `index`), holding a reference on it until FreeMonthAppointments, so
+// that their texts can be read when a row shows them. This function can't
+// fail.
+void SetMonthSource(IPOutlookItemCollection *source);
+
+// The item's subject and location, read from the month's source on the
+// first call for the item; "" when it has none or they cannot be read
+// (memory running out). Never null. This function can't fail.
+const WCHAR *ApptSubject(const ApptItem *item);
+const WCHAR *ApptLocation(const ApptItem *item);
+
 // Appends a zeroed item to MonthAppointments. Returns it, or null when
 // memory runs out (the list is unchanged).
 ApptItem *AppendApptItem(void);
@@ -50,8 +73,8 @@ ApptItem *AppendApptItem(void);
 // null when memory runs out (the cell is unchanged).
 DayApptLink *AppendDayApptLink(int cell, ApptItem *item);
 
-// Frees every item with its strings and every link, and empties
-// MonthAppointments. The cells' lists must be emptied first
+// Frees every item with its strings and every link, lets the month's
+// source go, and empties MonthAppointments. The cells' lists must be emptied first
 // (ClearMonthCells). This function can't fail.
 void FreeMonthAppointments(void);
 

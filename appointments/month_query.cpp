@@ -64,6 +64,64 @@ static long LastDayOf(const ApptItem *item)
     return day;
 }
 
+// --- The month's category texts ----------------------------------------------
+
+// What a category text gives an item: its colour and the date colour of its
+// days.
+struct CategoryLooks {
+    const WCHAR *text;  // in the month's blocks
+    COLORREF colour;    // CategoryColour
+    BYTE hasDateColour;
+    COLORREF dateColour;
+};
+
+// While a query reads the month: its distinct category texts, each copied
+// once with its looks, since most items of a month share a few of them.
+// Texts beyond the first KeptCategoryTexts are copied item by item.
+enum { KeptCategoryTexts = 16 };
+static CategoryLooks MonthCategories[KeptCategoryTexts];
+static int MonthCategoryCount;
+
+static CategoryLooks LooksOf(const WCHAR *text)
+{
+    CategoryLooks looks = {text, CategoryColour(text), CategoryHasDateColour(text), 0};
+    if (looks.hasDateColour)
+        looks.dateColour = CategoryDateColour(text);
+    return looks;
+}
+
+// The kept looks of a category text kept for the month (by its address);
+// null for any other.
+static const CategoryLooks *KeptLooks(const WCHAR *text)
+{
+    for (int i = 0; i < MonthCategoryCount; i++) {
+        if (MonthCategories[i].text == text)
+            return &MonthCategories[i];
+    }
+    return nullptr;
+}
+
+// The month's copy of a category text: the kept one of an equal text, else
+// a new copy, kept while there is room. Null when memory runs out.
+static const WCHAR *MonthCategoryText(const WCHAR *text, size_t length)
+{
+    for (int i = 0; i < MonthCategoryCount; i++) {
+        if (wcscmp(MonthCategories[i].text, text) == 0)
+            return MonthCategories[i].text;
+    }
+    const WCHAR *copy = CopyMonthString(text, length);
+    if (copy != nullptr && MonthCategoryCount < KeptCategoryTexts)
+        MonthCategories[MonthCategoryCount++] = LooksOf(copy);
+    return copy;
+}
+
+// The looks of an item's categories.
+static CategoryLooks ItemLooks(const ApptItem *item)
+{
+    const CategoryLooks *kept = KeptLooks(item->categories);
+    return kept != nullptr ? *kept : LooksOf(item->categories);
+}
+
 int LinkApptToCells(ApptItem *item)
 {
     long monthFirst, monthLast;
@@ -75,10 +133,13 @@ int LinkApptToCells(ApptItem *item)
     if (from > to)
         return 0;
 
-    const BYTE hasDateColour = CategoryHasDateColour(item->categories);
-    const COLORREF dateColour = hasDateColour ? CategoryDateColour(item->categories) : 0;
-    const int firstCell = CellOfDay((int)(from - monthFirst + 1));
-    const int lastCell = CellOfDay((int)(to - monthFirst + 1));
+    const CategoryLooks looks = ItemLooks(item);
+    const BYTE hasDateColour = looks.hasDateColour;
+    const COLORREF dateColour = looks.dateColour;
+    // The month's days lie in consecutive cells from day 1's.
+    const int dayOne = CellOfDay(1);
+    const int firstCell = dayOne + (int)(from - monthFirst);
+    const int lastCell = dayOne + (int)(to - monthFirst);
     for (int cell = firstCell; cell <= lastCell; cell++) {
         DayApptLink *link = AppendDayApptLink(cell, item);
         if (link == nullptr)
@@ -100,25 +161,16 @@ int LinkApptToCells(ApptItem *item)
 // with their fraction.
 #define RESTRICTION_UNITS 200
 
-// A copy of a platform string (null reads as empty) in the month's blocks;
-// the platform string is freed either way. Returns null when memory runs
-// out.
-static WCHAR *TakeString(BSTR text)
-{
-    WCHAR *copy = CopyMonthString(text != nullptr ? text : L"", SysStringLen(text));
-    SysFreeString(text);
-    return copy;
-}
-
-// Reads a string property into *field. Returns 0, 15 when the read fails,
-// 3 when the copy cannot be made.
-static int ReadString(IAppointment *appt, HRESULT (IAppointment::*get)(BSTR *), WCHAR **field)
+// Reads the categories into the item (the month's copy of the text).
+// Returns 0, 15 when the read fails, 3 when the copy cannot be made.
+static int ReadCategories(IAppointment *appt, ApptItem *item)
 {
     BSTR text = nullptr;
-    if (FAILED((appt->*get)(&text)))
+    if (FAILED(appt->get_Categories(&text)))
         return IDS_APPT_FETCH_FAILED;
-    *field = TakeString(text);
-    return *field != nullptr ? 0 : 3;
+    item->categories = MonthCategoryText(text != nullptr ? text : L"", SysStringLen(text));
+    SysFreeString(text);
+    return item->categories != nullptr ? 0 : 3;
 }
 
 // Reads a time property through the application's conversion. Returns 0
@@ -162,19 +214,17 @@ static COLORREF ItemColour(const ApptItem *item)
     case COLOUR_BY_BUSY: return BusyStatusColour(item->busyStatus);
     case COLOUR_BY_SENSITIVITY: return SensitivityColour(item->sensitivity);
     case COLOUR_BY_CALENDAR: return CalendarColourOf(item->oid);
-    default: return CategoryColour(item->categories);
+    default: return ItemLooks(item).colour;
     }
 }
 
 // Copies the remaining properties of appt into item, whose start and end
-// are read. Returns 0, 15 when a property cannot be read, 3 when memory
-// runs out.
+// are read; its texts are read when shown (ApptSubject). Returns 0, 15 when
+// a property cannot be read, 3 when memory runs out.
 static int ReadProperties(IAppointment *appt, ApptItem *item)
 {
-    int error;
-    if ((error = ReadString(appt, &IAppointment::get_Subject, &item->subject)) != 0 ||
-        (error = ReadString(appt, &IAppointment::get_Categories, &item->categories)) != 0 ||
-        (error = ReadString(appt, &IAppointment::get_Location, &item->location)) != 0)
+    const int error = ReadCategories(appt, item);
+    if (error != 0)
         return error;
     VARIANT_BOOL allDay, recurring;
     long oid, sensitivity, busy;
@@ -208,6 +258,7 @@ static int ReadOccurrence(IPOutlookApp2 *app, IPOutlookItemCollection *month, in
         return IDS_APPT_FETCH_FAILED;
 
     ApptItem read = {};
+    read.index = index;
     int error = ReadTime(app, appt, &IAppointment::get_Start, &read.start);
     if (error == 0)
         error = ReadTime(app, appt, &IAppointment::get_End, &read.end);
@@ -284,10 +335,13 @@ static int QueryMonthFrom(IPOutlookApp2 *app, IPOutlookItemCollection *calendar,
     CalendarStore = AppSettings.BaseColKbn == COLOUR_BY_CALENDAR ? PoomStoreOf(app) : nullptr;
     if (CalendarStore != nullptr && PimStoreListCalendars(CalendarStore, &calendars) == PIM_OK)
         LoadCalendarRules(calendars);
+    SetMonthSource(month);
+    MonthCategoryCount = 0;
     int count = 0;
     int error = FAILED(month->get_Count(&count)) ? 16 : 0;
     for (int i = 1; error == 0 && i <= count; i++)
         error = ReadOccurrence(app, month, i);
+    MonthCategoryCount = 0;
     VARIANT_BOOL cut = VARIANT_FALSE;
     SayWhetherCut(SUCCEEDED(month->get_Cut(&cut)) && cut == VARIANT_TRUE);
     month->Release();

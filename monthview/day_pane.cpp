@@ -267,9 +267,10 @@ static void DrawRowTimes(HDC dc, const RECT *row, const DayApptLink *link)
 static void RowText(const ApptItem *a, WCHAR *text)
 {
     text[0] = 0;
-    wcsncat(text, a->subject ? a->subject : L"", RowTextLength);
-    if (a->location && a->location[0]) {
-        const WCHAR *parts[] = {ProgramString(IDS_LOCATION_OPEN), a->location, ProgramString(IDS_LOCATION_CLOSE)};
+    wcsncat(text, ApptSubject(a), RowTextLength);
+    const WCHAR *location = ApptLocation(a);
+    if (location[0]) {
+        const WCHAR *parts[] = {ProgramString(IDS_LOCATION_OPEN), location, ProgramString(IDS_LOCATION_CLOSE)};
         for (const WCHAR *part : parts)
             wcsncat(text, part, RowTextLength - wcslen(text));
     }

@@ -277,10 +277,11 @@ static void AppendCut(WCHAR *buffer, const WCHAR *text)
 static void ComposeSubject(WCHAR subject[SubjectLimit + 1], const ApptItem *a)
 {
     subject[0] = 0;
-    AppendCut(subject, a->subject);
-    if (a->location && a->location[0]) {
+    AppendCut(subject, ApptSubject(a));
+    const WCHAR *location = ApptLocation(a);
+    if (location[0]) {
         AppendCut(subject, ProgramString(IDS_LOCATION_OPEN));
-        AppendCut(subject, a->location);
+        AppendCut(subject, location);
         AppendCut(subject, ProgramString(IDS_LOCATION_CLOSE));
     }
 }

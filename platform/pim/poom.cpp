@@ -787,15 +787,11 @@ public:
         if (index < 1 || index > (int)items.size())
             return E_INVALIDARG;
         const PimOccurrence &o = items[(size_t)index - 1];
-        // A month's reading asks for every item in turn and reads its texts,
-        // which lie apart from the records: those of the next are fetched
-        // into the cache meanwhile.
-        if ((size_t)index < items.size()) {
-            const PimOccurrence &next = items[(size_t)index];
-            __builtin_prefetch(next.subject.data());
-            __builtin_prefetch(next.location.data());
-            __builtin_prefetch(next.categories.data());
-        }
+        // A month's reading asks for every item in turn and reads its
+        // categories, which lie apart from the records: those of the next
+        // are fetched into the cache meanwhile.
+        if ((size_t)index < items.size())
+            __builtin_prefetch(items[(size_t)index].categories.data());
         Appointment *a;
         if (o.recurring && !includeRecurrences) {
             // A series as one item: the whole record.

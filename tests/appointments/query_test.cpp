@@ -116,8 +116,15 @@ TEST_F(QueryTest, CopiesTheProperties)
     Build(2008, 3);
     ASSERT_EQ(ItemCount(), 2u);
     const ApptItem *a = MonthAppointments;
-    EXPECT_STREQ(a->subject, L"打合せ");
-    EXPECT_STREQ(a->location, L"会議室");
+    // The texts come from the month as it was read, though the store has
+    // changed before a row asks for them.
+    PimAppointment changed;
+    ASSERT_EQ(PimStoreGet(store, id, &changed), PIM_OK);
+    changed.subject = "変更後";
+    changed.location = "";
+    ASSERT_EQ(PimStoreUpdate(store, &changed), PIM_OK);
+    EXPECT_STREQ(ApptSubject(a), L"打合せ");
+    EXPECT_STREQ(ApptLocation(a), L"会議室");
     EXPECT_STREQ(a->categories, L"個人, 季節");
     EXPECT_EQ(a->start.wDay, 10);
     EXPECT_EQ(a->start.wHour, 14);
@@ -130,9 +137,8 @@ TEST_F(QueryTest, CopiesTheProperties)
     EXPECT_EQ(a->busyStatus, 3);
     EXPECT_EQ(a->sensitivity, 2);
     EXPECT_NE(a->oid, 0);
-    (void)id;
     const ApptItem *b = a->next;
-    EXPECT_STREQ(b->subject, L"休み");
+    EXPECT_STREQ(ApptSubject(b), L"休み");
     EXPECT_EQ(b->allDay, 1);
     EXPECT_EQ(MonthAppointments->prev, b);
 }
