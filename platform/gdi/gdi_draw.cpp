@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/gdi/gdi_internal.h"
@@ -67,15 +68,20 @@ void GdiFillColour(HDC dc, QRect r, COLORREF colour)
     if (image == nullptr || r.isEmpty())
         return;
     const QRgb rgb = GdiRgb(colour) | 0xFF000000u;
-    for (int y = r.top(); y <= r.bottom(); y++) {
-        if (Is32(*image)) {
-            QRgb *row = reinterpret_cast<QRgb *>(image->scanLine(y));
-            std::fill(row + r.left(), row + r.right() + 1, rgb);
-        } else {
+    if (!Is32(*image)) {
+        for (int y = r.top(); y <= r.bottom(); y++)
             for (int x = r.left(); x <= r.right(); x++)
                 GdiSetPx(*image, x, y, rgb);
-        }
+        return;
     }
+    // The first row is filled pixel by pixel, the others are copies of it
+    // (a copy of whole rows costs a fraction of the filling).
+    const qsizetype stride = image->bytesPerLine();
+    uchar *first = image->bits() + r.top() * stride + r.left() * (qsizetype)sizeof(QRgb);
+    std::fill_n(reinterpret_cast<QRgb *>(first), r.width(), rgb);
+    const size_t bytes = (size_t)r.width() * sizeof(QRgb);
+    for (int y = 1; y < r.height(); y++)
+        memcpy(first + y * stride, first, bytes);
 }
 
 void GdiFillDevice(HDC dc, QRect r, HBRUSH brush)
