@@ -23,10 +23,11 @@ static long DayNumber(const SYSTEMTIME *t)
     return DaysFromCivil(t->wYear, t->wMonth, t->wDay);
 }
 
-// Seconds since 1970-01-01 00:00 of a local date and time, for ordering.
-static long long SecondsOf(const SYSTEMTIME *t)
+// Seconds since 1970-01-01 00:00 of a local date and time on day number
+// day (its DayNumber), for ordering.
+static long long SecondsOf(const SYSTEMTIME *t, long day)
 {
-    return (long long)DayNumber(t) * SecondsPerDay + t->wHour * 3600 + t->wMinute * 60 + t->wSecond;
+    return (long long)day * SecondsPerDay + t->wHour * 3600 + t->wMinute * 60 + t->wSecond;
 }
 
 static bool IsMidnight(const SYSTEMTIME *t)
@@ -34,12 +35,21 @@ static bool IsMidnight(const SYSTEMTIME *t)
     return t->wHour == 0 && t->wMinute == 0 && t->wSecond == 0;
 }
 
-// Day numbers of the displayed month's first and last days.
+// Day numbers of the displayed month's first and last days, worked out
+// once a month: a query asks for them for every item.
 static void DisplayedDays(long *firstDay, long *lastDay)
 {
-    const SYSTEMTIME *first = &MonthModel.first;
-    *firstDay = DaysFromCivil(first->wYear, first->wMonth, 1);
-    *lastDay = *firstDay + DaysInMonth(first) - 1;
+    static WORD year, month;
+    static long first, last;
+    const SYSTEMTIME *shown = &MonthModel.first;
+    if (shown->wYear != year || shown->wMonth != month) {
+        first = DaysFromCivil(shown->wYear, shown->wMonth, 1);
+        last = first + DaysInMonth(shown) - 1;
+        year = shown->wYear;
+        month = shown->wMonth;
+    }
+    *firstDay = first;
+    *lastDay = last;
 }
 
 bool OccurrenceOutsideMonth(const SYSTEMTIME *start, const SYSTEMTIME *end)
@@ -48,17 +58,18 @@ bool OccurrenceOutsideMonth(const SYSTEMTIME *start, const SYSTEMTIME *end)
     DisplayedDays(&firstDay, &lastDay);
     const long long monthStart = (long long)firstDay * SecondsPerDay;
     const long long nextMonthStart = (long long)(lastDay + 1) * SecondsPerDay;
-    const long long s = SecondsOf(start), e = SecondsOf(end);
+    const long long s = SecondsOf(start, DayNumber(start));
     if (s >= nextMonthStart)
         return true;
-    return s < monthStart && e <= monthStart;
+    return s < monthStart && SecondsOf(end, DayNumber(end)) <= monthStart;
 }
 
-// The day number of the item's last day (see LinkApptToCells).
-static long LastDayOf(const ApptItem *item)
+// The day number of the item's last day (see LinkApptToCells); startDay is
+// its start's.
+static long LastDayOf(const ApptItem *item, long startDay)
 {
     const long day = DayNumber(&item->end);
-    const bool later = SecondsOf(&item->end) > SecondsOf(&item->start);
+    const bool later = SecondsOf(&item->end, day) > SecondsOf(&item->start, startDay);
     if (later && (item->allDay || IsMidnight(&item->end)))
         return day - 1;
     return day;
@@ -70,6 +81,7 @@ static long LastDayOf(const ApptItem *item)
 // days.
 struct CategoryLooks {
     const WCHAR *text;  // in the month's blocks
+    size_t length;      // of text (kept looks only)
     COLORREF colour;    // CategoryColour
     BYTE hasDateColour;
     COLORREF dateColour;
@@ -82,9 +94,9 @@ enum { KeptCategoryTexts = 16 };
 static CategoryLooks MonthCategories[KeptCategoryTexts];
 static int MonthCategoryCount;
 
-static CategoryLooks LooksOf(const WCHAR *text)
+static CategoryLooks LooksOf(const WCHAR *text, size_t length)
 {
-    CategoryLooks looks = {text, CategoryColour(text), CategoryHasDateColour(text), 0};
+    CategoryLooks looks = {text, length, CategoryColour(text), CategoryHasDateColour(text), 0};
     if (looks.hasDateColour)
         looks.dateColour = CategoryDateColour(text);
     return looks;
@@ -106,12 +118,13 @@ static const CategoryLooks *KeptLooks(const WCHAR *text)
 static const WCHAR *MonthCategoryText(const WCHAR *text, size_t length)
 {
     for (int i = 0; i < MonthCategoryCount; i++) {
-        if (wcscmp(MonthCategories[i].text, text) == 0)
-            return MonthCategories[i].text;
+        const CategoryLooks &kept = MonthCategories[i];
+        if (kept.length == length && wmemcmp(kept.text, text, length) == 0)
+            return kept.text;
     }
     const WCHAR *copy = CopyMonthString(text, length);
     if (copy != nullptr && MonthCategoryCount < KeptCategoryTexts)
-        MonthCategories[MonthCategoryCount++] = LooksOf(copy);
+        MonthCategories[MonthCategoryCount++] = LooksOf(copy, length);
     return copy;
 }
 
@@ -119,7 +132,7 @@ static const WCHAR *MonthCategoryText(const WCHAR *text, size_t length)
 static CategoryLooks ItemLooks(const ApptItem *item)
 {
     const CategoryLooks *kept = KeptLooks(item->categories);
-    return kept != nullptr ? *kept : LooksOf(item->categories);
+    return kept != nullptr ? *kept : LooksOf(item->categories, 0);
 }
 
 int LinkApptToCells(ApptItem *item)
@@ -127,7 +140,7 @@ int LinkApptToCells(ApptItem *item)
     long monthFirst, monthLast;
     DisplayedDays(&monthFirst, &monthLast);
     const long startDay = DayNumber(&item->start);
-    const long endDay = LastDayOf(item);
+    const long endDay = LastDayOf(item, startDay);
     const long from = startDay > monthFirst ? startDay : monthFirst;
     const long to = endDay < monthLast ? endDay : monthLast;
     if (from > to)

@@ -66,9 +66,15 @@ static bool ValidDate(const SYSTEMTIME *t)
 
 static void FillFromDaysAndSeconds(long days, long seconds, WORD ms, SYSTEMTIME *out)
 {
-    int y;
-    unsigned m, d;
-    CivilFromDays(days, &y, &m, &d);
+    // Conversions come in runs on one day (a month's appointments, read in
+    // start order), so the last day's date is kept.
+    static thread_local long lastDays = LONG_MIN;
+    static thread_local int y;
+    static thread_local unsigned m, d;
+    if (days != lastDays) {
+        CivilFromDays(days, &y, &m, &d);
+        lastDays = days;
+    }
     out->wYear = (WORD)y;
     out->wMonth = (WORD)m;
     out->wDay = (WORD)d;
