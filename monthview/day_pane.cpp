@@ -34,9 +34,15 @@ static void DrawFitted(HDC dc, const WCHAR *text, const RECT *box)
     for (int points = AppSettings.FSDayInfS; points >= SmallestNotePoints; points--) {
         HFONT font = CreatePointFont(dc, AppSettings.BaseFontName, 400, points);
         HGDIOBJ oldFont = SelectObject(dc, font);
+        // The height is the font's, whatever the text: a size too tall for
+        // the box is passed over without laying the text out.
         SIZE size = {0, 0};
-        GetTextExtentPoint32(dc, text, length, &size);
-        const bool fits = size.cx <= box->right - box->left && size.cy <= box->bottom - box->top;
+        GetTextExtentPoint32(dc, text, 0, &size);
+        bool fits = size.cy <= box->bottom - box->top;
+        if (fits) {
+            GetTextExtentPoint32(dc, text, length, &size);
+            fits = size.cx <= box->right - box->left && size.cy <= box->bottom - box->top;
+        }
         if (fits || points == SmallestNotePoints) {
             RECT r = *box;
             DrawText(dc, text, length, &r, DT_LEFT | DT_TOP | DT_SINGLELINE);
