@@ -306,13 +306,18 @@ static int AddImages(HIMAGELIST list, HBITMAP bitmap, Masked transparent)
             image.mask = QImage(list->width, list->height, QImage::Format_Grayscale8);
             image.mask.fill(0);
         }
-        for (int y = 0; y < list->height && y < bitmap->height; y++)
+        for (int y = 0; y < list->height && y < bitmap->height; y++) {
+            // Whole rows: the images are the program's own, and each pixel
+            // through setPixel costs a check and a lookup.
+            QRgb *row = reinterpret_cast<QRgb *>(image.pixels.scanLine(y));
+            uchar *maskRow = masked ? image.mask.scanLine(y) : nullptr;
             for (int x = 0; x < list->width; x++) {
                 const int sx = i * list->width + x;
-                image.pixels.setPixel(x, y, GdiGetPx(src, sx, y));
+                row[x] = GdiGetPx(src, sx, y);
                 if (masked)
-                    image.mask.scanLine(y)[x] = transparent(sx, y) ? 0 : 255;
+                    maskRow[x] = transparent(sx, y) ? 0 : 255;
             }
+        }
         list->images.push_back(image);
     }
     return first;
