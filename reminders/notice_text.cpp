@@ -86,3 +86,9 @@ void AlarmNoticeText(const std::vector<DueAlarm> &alarms, std::string *title, st
         *body += text;
     }
 }
+
+void ProblemNoticeText(unsigned id, const std::string &detail, std::string *title, std::string *body)
+{
+    *title = Text(IDS_NOTICE_PROBLEM);
+    *body = Text(id) + (detail.empty() ? "" : "\n" + detail);
+}

@@ -18,3 +18,9 @@ std::string AlarmWhen(const DueAlarm &alarm);
 // ALARM_NOTICE_LINES, then "ほか N件"). This function can't fail.
 #define ALARM_NOTICE_LINES 8
 void AlarmNoticeText(const std::vector<DueAlarm> &alarms, std::string *title, std::string *body);
+
+// Title and body of the notice of a problem that keeps reminders from
+// being shown: the string of id (IDS_NOTICE_NO_STORE, IDS_NOTICE_UNREADABLE)
+// and, on a line of its own, detail (the reason as the store gives it).
+// This function can't fail.
+void ProblemNoticeText(unsigned id, const std::string &detail, std::string *title, std::string *body);

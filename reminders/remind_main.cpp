@@ -3,7 +3,9 @@
 // this process never both show one (whoever owns the alarms does).
 #include "platform/base/kernel.h"
 #include "platform/desktop/desktop.h"
+#include "reminders/notice_text.h"
 #include "reminders/reminder_service.h"
+#include "resources/resources.h"
 
 #include <cerrno>
 #include <climits>
@@ -57,6 +59,23 @@ static void OpenProgram(const DueAlarm &alarm)
         started.push_back(pid);
 }
 
+// A problem that keeps the alarms from being shown: on the standard error
+// and, since this process runs from the session's autostart with no
+// terminal, as a desktop notice.
+static void TellProblem(unsigned id, const std::string &detail)
+{
+    fprintf(stderr, "mebirako-remind: %s\n", detail.c_str());
+    std::string title, body;
+    ProblemNoticeText(id, detail, &title, &body);
+    if (DesktopNotificationsAvailable() && DesktopNotifyProblem(title, body) == 0)
+        fprintf(stderr, "mebirako-remind: the notification service refused the notice \"%s\"\n", title.c_str());
+}
+
+static void TellUnreadable(const std::string &error)
+{
+    TellProblem(IDS_NOTICE_UNREADABLE, "cannot read the alarms: " + error);
+}
+
 // Runs this program again with args, its output into *out. Returns false
 // when it cannot be started or does not end with 0 (it says why on the
 // standard error it shares).
@@ -101,8 +120,14 @@ static bool RunSelf(const std::vector<std::string> &args, std::string *out)
 static bool PlanInChild(const std::string &store, int64_t lo, int64_t hi, AlarmWindow *out, std::string *error)
 {
     std::string text;
-    if (!RunSelf({"--plan", store, std::to_string(lo), std::to_string(hi)}, &text) ||
-        !ReadAlarmWindowText(text, out)) {
+    if (!RunSelf({"--plan", store, std::to_string(lo), std::to_string(hi)}, &text)) {
+        // A failed run writes its reason where the window would be.
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        *error = text.empty() ? "the planning run of mebirako-remind failed" : text;
+        return false;
+    }
+    if (!ReadAlarmWindowText(text, out)) {
         *error = "the planning run of mebirako-remind failed";
         return false;
     }
@@ -146,7 +171,8 @@ static int PlanMain(char **args)
     AlarmWindow window;
     std::string error;
     if (!PlanAlarmsOfStore(args[0], lo, hi, &window, &error)) {
-        fprintf(stderr, "mebirako-remind: cannot read the alarms: %s\n", error.c_str());
+        // For the waiting process, which says it (once) to the user.
+        printf("%s\n", error.c_str());
         return 1;
     }
     const std::string text = AlarmWindowText(window);
@@ -195,10 +221,11 @@ static bool Start()
     hooks.open = OpenProgram;
     hooks.planElsewhere = PlanInChild;
     hooks.answerElsewhere = AnswerInChild;
+    hooks.unreadable = TellUnreadable;
     std::string error;
     if (StartReminders(hooks, &error))
         return true;
-    fprintf(stderr, "mebirako-remind: cannot open the calendar store: %s\n", error.c_str());
+    TellProblem(IDS_NOTICE_NO_STORE, "cannot open the calendar store: " + error);
     return false;
 }
 

@@ -27,6 +27,7 @@ struct Service {
     bool windowed = false;
     bool owning = false;
     int64_t delivered = 0;  // alarms up to this instant were shown
+    bool unreadableTold = false;  // the alarms could not be read, and that was said
 };
 Service S;
 
@@ -71,6 +72,19 @@ bool ReadPlan(const std::string &path, PimStore *open, AlarmPlan *plan, std::str
     return ok;
 }
 
+// The alarms cannot be read: said once while that lasts, not at each of
+// the retries.
+void TellUnreadable(const std::string &error)
+{
+    if (S.unreadableTold)
+        return;
+    S.unreadableTold = true;
+    if (S.hooks.unreadable)
+        S.hooks.unreadable(error);
+    else
+        fprintf(stderr, "mebirako: cannot read the alarms: %s\n", error.c_str());
+}
+
 // Makes the window [lo, hi) and a day beyond it, unless the one held has it.
 // Returns false when the alarms cannot be read (none is held then).
 bool Cover(int64_t lo, int64_t hi)
@@ -89,8 +103,10 @@ bool Cover(int64_t lo, int64_t hi)
         S.window = AlarmWindowOfPlan(S.plan, lo, until);
     }
     S.windowed = ok;
-    if (!ok)
-        fprintf(stderr, "mebirako: cannot read the alarms: %s\n", error.c_str());
+    if (ok)
+        S.unreadableTold = false;
+    else
+        TellUnreadable(error);
     return ok;
 }
 

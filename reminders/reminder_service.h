@@ -29,6 +29,10 @@ struct ReminderHooks {
                           std::string *error) = nullptr;
     bool (*answerElsewhere)(const std::string &store, const DueAlarm &alarm, DesktopNoticeAction action, int64_t now,
                             std::string *error) = nullptr;
+    // Tells the user that the alarms cannot be read (why in error): called
+    // once, and again only after they could be read meanwhile (null: it is
+    // said on stderr, as often).
+    void (*unreadable)(const std::string &error) = nullptr;
     // The device's store as this process keeps it open on this thread (the
     // program's own), open until StopReminders: the plan is read through it
     // instead of opening the file again. Null: opened for each reading.

@@ -122,6 +122,9 @@
 #define IDS_NOTICE_MISSED 425
 #define IDS_NOTICE_MORE 426
 #define IDS_NOTICE_CAPTION 427
+#define IDS_NOTICE_PROBLEM 428
+#define IDS_NOTICE_NO_STORE 429
+#define IDS_NOTICE_UNREADABLE 431
 
 // The week numbers counted from Sunday: a format for swprintf.
 #define IDS_SUNDAY_WEEK_NUMBER 430

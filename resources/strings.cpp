@@ -157,6 +157,9 @@ const ResString ProgramStrings[] = {
     {IDS_NOTICE_MISSED, L"見逃した通知 (%zu件)"},
     {IDS_NOTICE_MORE, L"\nほか %zu件"},
     {IDS_NOTICE_CAPTION, L"通知"},
+    {IDS_NOTICE_PROBLEM, L"Mebirako: 予定の通知を出せません"},
+    {IDS_NOTICE_NO_STORE, L"予定表を開けないため、予定の通知を出せません。"},
+    {IDS_NOTICE_UNREADABLE, L"予定表の通知を読めないため、通知を出せません。読めるようになると再開します。"},
     {IDS_SUNDAY_WEEK_NUMBER, L"第%d週"},
 };
 

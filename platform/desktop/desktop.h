@@ -75,6 +75,11 @@ bool DesktopWaitForNotifications(std::function<void()> ready);
 uint32_t DesktopNotify(const std::string &title, const std::string &body,
                        std::function<void(DesktopNoticeAction)> acted);
 
+// Shows a notice of a problem the user must know of (no actions; it stays
+// until the user closes it). Returns the service's id, 0 when it could not
+// be shown.
+uint32_t DesktopNotifyProblem(const std::string &title, const std::string &body);
+
 // --- The alarm owner ------------------------------------------------------
 
 // One process of the user's session shows alarms at a time: it holds a

@@ -90,6 +90,25 @@ QString EscapedBody(const std::string &body)
     return QString::fromStdString(body).toHtmlEscaped();
 }
 
+// Sends a notice that stays until the user closes it (expire timeout 0).
+// Returns the service's id, 0 when it was not shown.
+uint32_t SendNotice(const std::string &title, const std::string &body, const QStringList &actions,
+                    const QString &category, uchar urgency)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return 0;
+    QVariantMap hints;
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(urgency));
+    hints.insert(QStringLiteral("category"), category);
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("mebirako"));
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, "Notify");
+    call << QStringLiteral("Mebirako") << 0u << QStringLiteral("x-office-calendar") << QString::fromStdString(title)
+         << EscapedBody(body) << actions << hints << 0;
+    QDBusReply<uint> reply = bus.call(call, QDBus::Block, CallTimeoutMs);
+    return reply.isValid() ? reply.value() : 0;
+}
+
 }  // namespace
 
 bool DesktopNotificationsAvailable(void)
@@ -132,26 +151,21 @@ bool DesktopWaitForNotifications(std::function<void()> ready)
 uint32_t DesktopNotify(const std::string &title, const std::string &body,
                        std::function<void(DesktopNoticeAction)> acted)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return 0;
     NoticeListener *listener = Listener();
     QStringList actions = {QStringLiteral("default"), QString::fromWCharArray(LayerText(LT_OPEN))};
     for (const ActionName &a : Actions)
         actions << QString::fromLatin1(a.key) << QString::fromWCharArray(LayerText(a.label));
-    QVariantMap hints;
-    hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(1));
-    hints.insert(QStringLiteral("category"), QStringLiteral("x-mebirako.reminder"));
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("mebirako"));
-    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, "Notify");
-    // A reminder stays until the user answers it (expire timeout 0).
-    call << QStringLiteral("Mebirako") << 0u << QStringLiteral("x-office-calendar") << QString::fromStdString(title)
-         << EscapedBody(body) << actions << hints << 0;
-    QDBusReply<uint> reply = bus.call(call, QDBus::Block, CallTimeoutMs);
-    if (!reply.isValid() || reply.value() == 0)
-        return 0;
-    listener->shown[reply.value()] = std::move(acted);
-    return reply.value();
+    // A reminder stays until the user answers it.
+    const uint32_t id = SendNotice(title, body, actions, QStringLiteral("x-mebirako.reminder"), 1);
+    if (id != 0)
+        listener->shown[id] = std::move(acted);
+    return id;
+}
+
+uint32_t DesktopNotifyProblem(const std::string &title, const std::string &body)
+{
+    // Critical: the service keeps it until the user has seen it.
+    return SendNotice(title, body, QStringList(), QStringLiteral("x-mebirako.problem"), 2);
 }
 
 #include "notify.moc"

@@ -560,6 +560,78 @@ TEST(Remind, AnAlarmAddedWhileItWaitsIsShown)
     EXPECT_EQ(shown[0].body, "2009年3月31日(火) 14:30〜15:00");
 }
 
+// The notices mebirako-remind gives of a problem, "title | body" each.
+std::vector<std::string> ProblemNotices(const NotifyMock &mock)
+{
+    std::vector<std::string> problems;
+    for (const MockNotice &n : mock.Notices())
+        if (n.actions.empty())
+            problems.push_back(n.title + " | " + n.body);
+    return problems;
+}
+
+// Started from the session's autostart, it has no terminal: a store it
+// cannot open is told in a notice (and on stderr), and it ends.
+TEST(Remind, AStoreItCannotOpenIsToldInANotice)
+{
+    App();
+    TempDir dir;
+    const std::string store = dir.File("pim.vol");
+    WriteFile(store, "this is not a calendar store, but a file of another program\n");
+    setenv("MEBIRAKO_STORE", store.c_str(), 1);
+    NotifyMock mock;
+    ASSERT_TRUE(mock.Ready());
+    RemindProcess remind("2009-03-31T14:14:58");
+    int status = -1;
+    for (int i = 0; i < 500 && waitpid(remind.pid, &status, WNOHANG) == 0; i++)
+        QThread::msleep(20);
+    remind.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::vector<std::string> told = ProblemNotices(mock);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Mebirako: 予定の通知を出せません | 予定表を開けないため、予定の通知を出せません。\n"
+                            "cannot open the calendar store: ",
+                            0),
+              0u)
+        << told[0];
+    EXPECT_NE(told[0].find("not a calendar store"), std::string::npos) << told[0];
+}
+
+// Alarms that cannot be read while it waits are told once while that
+// lasts, not at each new try; once read again, a new fault is told again.
+TEST(Remind, AlarmsThatCannotBeReadAreToldOnceWhileThatLasts)
+{
+    App();
+    StoreWith calendar(Meetings);
+    NotifyMock mock;
+    ASSERT_TRUE(mock.Ready());
+    RemindProcess remind("2009-03-31T10:00:00");
+    const std::string mark = std::string(getenv("XDG_RUNTIME_DIR")) + "/mebirako-alarms.mark";
+    for (int i = 0; i < 250 && !std::filesystem::exists(mark); i++)
+        QThread::msleep(20);
+    ASSERT_TRUE(std::filesystem::exists(mark));
+    const std::string good = ReadFile(calendar.store);
+    auto toldAfter = [&](size_t count) {
+        std::vector<std::string> told;
+        for (int i = 0; i < 150 && (told = ProblemNotices(mock)).size() < count; i++)
+            QThread::msleep(20);
+        QThread::msleep(300);  // and no more come
+        return ProblemNotices(mock);
+    };
+    for (const char *garbage : {"damaged\n", "damaged again\n"})
+        WriteFile(calendar.store, garbage);
+    std::vector<std::string> told = toldAfter(1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("Mebirako: 予定の通知を出せません | 予定表の通知を読めないため", 0), 0u) << told[0];
+    WriteFile(calendar.store, "damaged once more\n");
+    EXPECT_EQ(toldAfter(2).size(), 1u);
+    WriteFile(calendar.store, good);
+    QThread::msleep(500);
+    WriteFile(calendar.store, "damaged later\n");
+    EXPECT_EQ(toldAfter(2).size(), 2u);
+    EXPECT_TRUE(remind.End());
+}
+
 // Started at login before the desktop's notification service, it waits for
 // the service and then shows the alarm.
 TEST(Remind, WaitsForTheNotificationServiceToComeUp)
