@@ -108,22 +108,24 @@ static const ResDialogItem ApptColourItems[] = {
 };
 
 // The accounts: their list, the calendar of new appointments, and a new
-// account's URL, user and password.
+// account's URL, user, password and the file of a CA certificate to trust.
 static const ResDialogItem AccountItems[] = {
     {L"LISTBOX", nullptr, IDC_ACCOUNT_LIST, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LBS_NOTIFY, 0, 2, 2, 129,
-     36},
-    {L"BUTTON", L"削除", IDC_ACCOUNT_REMOVE, PUSH_STYLE, 0, 99, 40, 32, 12},
-    {L"STATIC", L"新しい予定の予定表", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 55, 90, 10},
-    {L"COMBOBOX", nullptr, IDC_DEFAULT_CALENDAR, LIST_STYLE, 0, 2, 66, 129, 60},
-    {L"STATIC", L"アカウントの追加", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 84, 90, 10},
-    {L"STATIC", L"URL", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 97, 37, 10},
-    {L"EDIT", nullptr, IDC_ACCOUNT_URL, FIELD_STYLE, 0, 40, 95, 91, 12},
-    {L"STATIC", L"ユーザー", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 110, 37, 10},
-    {L"EDIT", nullptr, IDC_ACCOUNT_USER, FIELD_STYLE, 0, 40, 108, 91, 12},
-    {L"STATIC", L"パスワード", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 123, 37, 10},
-    {L"EDIT", nullptr, IDC_ACCOUNT_PASSWORD, FIELD_STYLE | ES_PASSWORD, 0, 40, 121, 91, 12},
-    {L"BUTTON", L"追加", IDC_ACCOUNT_ADD, PUSH_STYLE, 0, 99, 135, 32, 12},
-    {L"STATIC", nullptr, IDC_ACCOUNT_STATUS, TEXT_STYLE, 0, 2, 137, 95, 10},
+     26},
+    {L"BUTTON", L"削除", IDC_ACCOUNT_REMOVE, PUSH_STYLE, 0, 99, 30, 32, 12},
+    {L"STATIC", L"新しい予定の予定表", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 45, 90, 10},
+    {L"COMBOBOX", nullptr, IDC_DEFAULT_CALENDAR, LIST_STYLE, 0, 2, 56, 129, 60},
+    {L"STATIC", L"アカウントの追加", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 74, 90, 10},
+    {L"STATIC", L"URL", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 87, 37, 10},
+    {L"EDIT", nullptr, IDC_ACCOUNT_URL, FIELD_STYLE, 0, 40, 85, 91, 12},
+    {L"STATIC", L"ユーザー", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 100, 37, 10},
+    {L"EDIT", nullptr, IDC_ACCOUNT_USER, FIELD_STYLE, 0, 40, 98, 91, 12},
+    {L"STATIC", L"パスワード", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 113, 37, 10},
+    {L"EDIT", nullptr, IDC_ACCOUNT_PASSWORD, FIELD_STYLE | ES_PASSWORD, 0, 40, 111, 91, 12},
+    {L"STATIC", L"CAファイル", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 126, 37, 10},
+    {L"EDIT", nullptr, IDC_ACCOUNT_CA_FILE, FIELD_STYLE, 0, 40, 124, 56, 12},
+    {L"BUTTON", L"追加", IDC_ACCOUNT_ADD, PUSH_STYLE, 0, 99, 124, 32, 12},
+    {L"STATIC", nullptr, IDC_ACCOUNT_STATUS, TEXT_STYLE, 0, 2, 138, 129, 10},
 };
 
 // The month view's two questions: the date to jump to, and how much of a

@@ -63,6 +63,7 @@
 #define IDC_ACCOUNT_PASSWORD 1096
 #define IDC_ACCOUNT_ADD 1097
 #define IDC_ACCOUNT_STATUS 1098
+#define IDC_ACCOUNT_CA_FILE 1099
 
 // Background page: the seven "変更" buttons and their swatches.
 #define IDC_BG_CHANGE_FIRST 1033

@@ -80,6 +80,7 @@
 #define IDS_ACCOUNT_PASSWORD_KEPT 370
 #define IDS_DEFAULT_CALENDAR_FAILED 371
 #define IDS_ACCOUNT_NAME_THE_CA 372
+#define IDS_ACCOUNT_CA_UNREADABLE 373
 
 // A settings file that could not be read: the box's caption and what it
 // says after the files' paths.

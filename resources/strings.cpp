@@ -125,7 +125,8 @@ const ResString ProgramStrings[] = {
     {IDS_ACCOUNT_REMOVE_FAILED, L"アカウントを削除できませんでした。予定表は元のままです。"},
     {IDS_ACCOUNT_PASSWORD_KEPT, L"アカウントは削除しましたが、パスワードを消せませんでした。"},
     {IDS_DEFAULT_CALENDAR_FAILED, L"既定の予定表を変更できませんでした。"},
-    {IDS_ACCOUNT_NAME_THE_CA, L"CA 証明書のファイルを mebirako-pim account add の --ca で指定すると追加できます。"},
+    {IDS_ACCOUNT_NAME_THE_CA, L"サーバーの証明書を信頼するには、その CA 証明書のファイルを「CAファイル」に指定してください（mebirako-pim account add では --ca）。"},
+    {IDS_ACCOUNT_CA_UNREADABLE, L"CAファイルを読めません。ファイルの場所を確かめてください。"},
     {IDS_SETTINGS_FILE_CAPTION, L"設定ファイル"},
     {IDS_SETTINGS_FILE_BROKEN, L"この設定ファイルを読めなかったため、既定の設定を使います。"
                                L"次に設定を保存するとき、元のファイルは「.broken」を付けた名前で残します。"},

@@ -148,13 +148,12 @@ static void AddEnded(const SyncAddOutcome &outcome)
     SetDlgItemText(OpenPage, IDC_ACCOUNT_STATUS, L"");
     if (!outcome.ok) {
         std::wstring text = ProgramString(IDS_ACCOUNT_ADD_FAILED) + (L"\n" + outcome.message);
-        // The page has no field for a certificate file; the tool has.
         if (outcome.failure == SYNC_FAIL_TLS)
             text += std::wstring(L"\n\n") + ProgramString(IDS_ACCOUNT_NAME_THE_CA);
         Warn(OpenPage, text.c_str());
         return;
     }
-    for (int id : {IDC_ACCOUNT_URL, IDC_ACCOUNT_USER, IDC_ACCOUNT_PASSWORD})
+    for (int id : {IDC_ACCOUNT_URL, IDC_ACCOUNT_USER, IDC_ACCOUNT_PASSWORD, IDC_ACCOUNT_CA_FILE})
         SetDlgItemText(OpenPage, id, L"");
     FillPage(OpenPage);
     if (AccountAddedHook)
@@ -166,11 +165,16 @@ static void AddAccount(HWND page)
     PimAccount account;
     account.url = Utf8(FieldText(page, IDC_ACCOUNT_URL));
     account.user = Utf8(FieldText(page, IDC_ACCOUNT_USER));
+    account.caFile = Utf8(FieldText(page, IDC_ACCOUNT_CA_FILE));
     account.subscription = account.url.compare(0, 6, "webcal") == 0;
     account.name = NameFor(account.url);
     std::string why;
     if (!SyncValidServerUrl(account.url, account.subscription, &why)) {
         Warn(page, ProgramString(IDS_ACCOUNT_BAD_URL));
+        return;
+    }
+    if (!account.caFile.empty() && !SyncCaFileReadable(account.caFile)) {
+        Warn(page, ProgramString(IDS_ACCOUNT_CA_UNREADABLE));
         return;
     }
     std::wstring typed = FieldText(page, IDC_ACCOUNT_PASSWORD);

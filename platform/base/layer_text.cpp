@@ -140,6 +140,7 @@ constexpr LayerTextEntry Texts[] = {
     {LT_SYNC_AUTH, L"ユーザー名またはパスワードが違います。"},
     {LT_SYNC_STORE, L"予定表に書き込めませんでした。"},
     {LT_SYNC_SERVER, L"サーバーがエラーを返しました。"},
+    {LT_SYNC_TLS_HINT, L"サーバーの証明書を信頼するには、その CA 証明書のファイルを「CAファイル」に指定してアカウントを追加し直してください（mebirako-pim account add では --ca）。"},
 };
 
 // Every id has its text, at its own index.

@@ -133,6 +133,7 @@ enum LayerTextId {
     LT_SYNC_AUTH,
     LT_SYNC_STORE,
     LT_SYNC_SERVER,
+    LT_SYNC_TLS_HINT,
     LT_COUNT
 };
 

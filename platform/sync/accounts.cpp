@@ -1,5 +1,7 @@
 #include "platform/sync/accounts.h"
 
+#include <unistd.h>
+
 bool SyncValidAccountName(const std::string &name)
 {
     if (name.empty() || name.size() > 64 || name == PIM_LOCAL_CALENDAR_NAME)
@@ -8,6 +10,11 @@ bool SyncValidAccountName(const std::string &name)
         if (c < 0x20 || c == 0x7f || c == '/')
             return false;
     return true;
+}
+
+bool SyncCaFileReadable(const std::string &path)
+{
+    return !path.empty() && access(path.c_str(), R_OK) == 0;
 }
 
 bool SyncValidServerUrl(const std::string &url, bool subscription, std::string *why)

@@ -20,6 +20,10 @@ bool SyncValidAccountName(const std::string &name);
 // in it; false with the reason in *why.
 bool SyncValidServerUrl(const std::string &url, bool subscription, std::string *why);
 
+// Whether the file of a CA certificate to trust (PimAccount::caFile) can
+// be read. This function can't fail.
+bool SyncCaFileReadable(const std::string &path);
+
 struct SyncAddResult {
     std::vector<PimCalendar> calendars;  // as recorded in the store
     SecretPlace place = SECRET_NOWHERE;  // where the password went (none without a user)

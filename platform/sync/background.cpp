@@ -86,6 +86,9 @@ static SyncOutcome SyncAll(const std::string &storePath)
             if (!outcome.message.empty())
                 outcome.message += L"\n";
             outcome.message += Wide(account.name) + L": " + SyncFailureText(failure);
+            // An untrusted certificate is trusted only by the user's naming of its CA.
+            if (failure == SYNC_FAIL_TLS)
+                outcome.message += std::wstring(L"\n") + LayerText(LT_SYNC_TLS_HINT);
         }
     }
     PimStoreClose(store);

@@ -2,6 +2,8 @@
 // the password from standard input only, kept where only the user can
 // read it and nowhere else, the calendars in list and add.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -194,6 +196,37 @@ TEST_F(AccountTool, SyncSaysWhatItDidAndFailsWithTheServersAnswer)
     EXPECT_NE(err.find("mebirako-pim: work: work/仕事: PROPFIND"), std::string::npos) << err;
     EXPECT_EQ(Run({"sync", "nobody"}, "", &out, &err), 1);
     EXPECT_NE(err.find("no account nobody"), std::string::npos) << err;
+}
+
+// A server of a certificate no one trusts: add says to name its CA with
+// --ca, and a sync that no longer trusts it says to add the account again
+// with --ca. TLS is never turned off.
+TEST_F(AccountTool, AnUntrustedCertificateSaysHowToTrustIt)
+{
+    DavServer secure, other;
+    std::string error, out, err;
+    ASSERT_TRUE(StartDavServer(RADICALE, &secure, &error, true)) << error;
+    ASSERT_TRUE(StartDavServer(RADICALE, &other, &error, true)) << error;
+    const std::vector<std::string> add = {"account", "add", "secure", secure.baseUrl + "/", "--user", secure.user};
+    EXPECT_EQ(Run(add, secure.password + "\n", &out, &err), 1);
+    EXPECT_NE(err.find("(to trust the server's certificate, name the file of its CA certificate with --ca FILE)"),
+              std::string::npos)
+        << err;
+    const std::string ca = dir + "/ca.pem";
+    std::filesystem::copy_file(secure.caFile, ca);
+    std::vector<std::string> withCa = add;
+    withCa.insert(withCa.end(), {"--ca", ca});
+    ASSERT_EQ(Run(withCa, secure.password + "\n", &out, &err), 0) << err;
+    ASSERT_EQ(Run({"sync"}, "", &out, &err), 0) << err;
+    // The file now names another server's certificate.
+    std::filesystem::copy_file(other.caFile, ca, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(Run({"sync"}, "", &out, &err), 1);
+    EXPECT_NE(err.find("(to trust the server's certificate, add the account again with the file of its CA "
+                       "certificate in --ca FILE)"),
+              std::string::npos)
+        << err;
+    StopDavServer(&secure);
+    StopDavServer(&other);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/net/dav.h"
 #include "platform/pim/calendars.h"
 #include "platform/pim/store.h"
+#include "platform/sync/accounts.h"
 #include "platform/sync/discover.h"
 #include "resources/dialogs.h"
 #include "resources/resources.h"
@@ -300,14 +301,31 @@ TEST_F(ProgramSync, TheAccountPageListsRemovesAndAddsAnAccount)
     EXPECT_FALSE(SecretLoad("work", &password, &error));
 
     // A server whose certificate is not trusted is not added, and the box
-    // says how to name its CA.
+    // says how to name its CA; a CA file that cannot be read is refused at
+    // once; the server's own certificate named as CA file adds it.
     DavServer untrusted;
     ASSERT_TRUE(StartDavServer(RADICALE, &untrusted, &error, true)) << error;
-    out = Drive(open + TapControl(page, IDC_ACCOUNT_URL) + "type " + untrusted.baseUrl + "/\n" +
-                TapControl(page, IDC_ACCOUNT_ADD) + "wait 3000\ndump\nanswer 1\nanswer 2\n");
-    StopDavServer(&untrusted);
+    const std::string typeUntrusted = open + TapControl(page, IDC_ACCOUNT_URL) + "type " + untrusted.baseUrl + "/\n";
+    out = Drive(typeUntrusted + TapControl(page, IDC_ACCOUNT_ADD) + "wait 3000\ndump\nanswer 1\nanswer 2\n");
     EXPECT_TRUE(Contains(out, "サーバーの証明書を確認できませんでした。")) << out;
-    EXPECT_TRUE(Contains(out, "mebirako-pim account add の --ca で指定すると")) << out;
+    EXPECT_TRUE(Contains(out, "その CA 証明書のファイルを「CAファイル」に指定してください")) << out;
+    out = Drive(typeUntrusted + TapControl(page, IDC_ACCOUNT_CA_FILE) + "type " + Folder() + "/no-such.pem\n" +
+                TapControl(page, IDC_ACCOUNT_ADD) + "dump\nanswer 1\nanswer 2\n");
+    EXPECT_TRUE(Contains(out, "CAファイルを読めません。")) << out;
+    const char *shot = getenv("MEBIRAKO_SHOT");
+    out = Drive(typeUntrusted + TapControl(page, IDC_ACCOUNT_USER) + "type " + untrusted.user + "\n" +
+                TapControl(page, IDC_ACCOUNT_PASSWORD) + "type " + untrusted.password + "\n" +
+                TapControl(page, IDC_ACCOUNT_CA_FILE) + "type " + untrusted.caFile + "\n" +
+                (shot ? "shot " + std::string(shot) + "\n" : "") + TapControl(page, IDC_ACCOUNT_ADD) +
+                "wait 3000\ndump\nanswer 2\n");
+    StopDavServer(&untrusted);
+    EXPECT_TRUE(Contains(out, "row 0: \"127.0.0.1  ")) << out;
+    EXPECT_FALSE(Contains(out, "modal messagebox")) << out;
+    s = PimStoreOpen((Folder() + "/pim.vol").c_str(), nullptr, nullptr);
+    ASSERT_NE(s, nullptr);
+    int64_t removed = 0;
+    ASSERT_TRUE(SyncRemoveAccount(s, "127.0.0.1", &removed, &error)) << error;
+    PimStoreClose(s);
 
     const std::string url = server.baseUrl + "/";
     out = Drive(open + TapControl(page, IDC_ACCOUNT_URL) + "type " + url + "\n" + TapControl(page, IDC_ACCOUNT_USER) +

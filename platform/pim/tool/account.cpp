@@ -66,7 +66,7 @@ static int AddAccount(const PimAccount &account, const std::string &password)
     SyncAddResult added;
     if (!SyncAddAccount(store, account, password, &added)) {
         PimStoreClose(store);
-        return ToolFailed("cannot add " + account.name + ": " + added.error);
+        return ToolFailed(WithTrustHint("cannot add " + account.name + ": " + added.error, added.failure, false));
     }
     if (added.place == SECRET_FILE && !fileExisted)
         fprintf(stderr, "mebirako-pim: no Secret Service runs; passwords are kept in %s, which only you can read\n",
@@ -107,7 +107,7 @@ static int CommandAccountAdd(int argc, char **argv, bool subscription)
         return ToolUsage("an account name has 1 to 64 characters, no '/' and no control characters");
     if (!SyncValidServerUrl(account.url, subscription, &why))
         return ToolUsage(why);
-    if (!account.caFile.empty() && access(account.caFile.c_str(), R_OK) != 0)
+    if (!account.caFile.empty() && !SyncCaFileReadable(account.caFile))
         return ToolUsage("cannot read the certificate file " + account.caFile);
     std::string password;
     if (!account.user.empty() && !ReadPassword(account.user, &password))

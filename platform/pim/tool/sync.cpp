@@ -9,6 +9,14 @@
 #include "platform/pim/tool/tool_util.h"
 #include "platform/sync/caldav_sync.h"
 
+std::string WithTrustHint(const std::string &error, SyncFailure failure, bool again)
+{
+    if (failure != SYNC_FAIL_TLS)
+        return error;
+    return error + "\n(to trust the server's certificate, " + (again ? "add the account again with" : "name") +
+           " the file of its CA certificate" + (again ? " in --ca FILE)" : " with --ca FILE)");
+}
+
 int SyncOneAccount(PimStore *store, const PimAccount &account)
 {
     std::string password, error;
@@ -16,7 +24,8 @@ int SyncOneAccount(PimStore *store, const PimAccount &account)
         return ToolFailed(account.name + ": " +
                           (error.empty() ? "no password is kept; add the account again" : error));
     SyncResult result;
-    bool ok = SyncAccount(store, account, password, &result);
+    SyncFailure failure = SYNC_FAIL_NONE;
+    bool ok = SyncAccount(store, account, password, &result, &failure);
     password.assign(password.size(), '\0');
     for (const std::string &w : result.warnings)
         fprintf(stderr, "mebirako-pim: %s: warning: %s\n", account.name.c_str(), w.c_str());
@@ -28,7 +37,7 @@ int SyncOneAccount(PimStore *store, const PimAccount &account)
     if (!result.skipped.empty())
         printf(", %d skipped (see the warnings)", (int)result.skipped.size());
     printf("\n");
-    return ok ? 0 : ToolFailed(account.name + ": " + result.error);
+    return ok ? 0 : ToolFailed(WithTrustHint(account.name + ": " + result.error, failure, true));
 }
 
 int CommandSync(int argc, char **argv)
