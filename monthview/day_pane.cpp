@@ -9,7 +9,9 @@
 #include "settings/settings.h"
 #include "views/surfaces.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <vector>
 
 // A row's text is cut to this many characters (subject and location
 // together), as its buffer is drawn in one piece.
@@ -160,28 +162,66 @@ static ScaleBar PlaceScaleBar(const DayApptLink *link, int x0, int x1)
     return bar;
 }
 
-// Draws one bar in the appointment's colour, with its arrows outlined by
-// the black pen that dc holds.
-static void DrawScaleBar(HDC dc, const DayApptLink *link, int base)
+// Draws one bar in colour (when shown), with the arrows asked for, outlined
+// by the black pen that dc holds.
+static void DrawScaleBar(HDC dc, COLORREF colour, const ScaleBar &bar, bool shown, bool leftArrow, bool rightArrow,
+                         int base)
 {
     const int w7 = 7 * CellWidth();
-    const ScaleBar bar = PlaceScaleBar(link, 9, w7 - 9);
     const int top = ScaleY(base + 27 - bar.thickness), bottom = ScaleY(base + 27);
-    HBRUSH brush = CreateSolidBrush(link->appt->colour);
-    const RECT r = {ScaleX(bar.left), top, ScaleX(bar.right), bottom};
-    FillRect(dc, &r, brush);
+    HBRUSH brush = CreateSolidBrush(colour);
+    if (shown) {
+        const RECT r = {ScaleX(bar.left), top, ScaleX(bar.right), bottom};
+        FillRect(dc, &r, brush);
+    }
     HGDIOBJ oldBrush = SelectObject(dc, brush);
     const int middle = bottom - (bottom - top) / 2;
-    if (bar.leftArrow) {
+    if (leftArrow) {
         const POINT arrow[] = {{ScaleX(9), top}, {ScaleX(9), bottom}, {ScaleX(4), middle}};
         Polygon(dc, arrow, 3);
     }
-    if (bar.rightArrow) {
+    if (rightArrow) {
         const POINT arrow[] = {{ScaleX(w7 - 9), top}, {ScaleX(w7 - 9), bottom}, {ScaleX(w7 - 4), middle}};
         Polygon(dc, arrow, 3);
     }
     SelectObject(dc, oldBrush);
     DeleteObject(brush);
+}
+
+// The day's bars in list order, a later one over an earlier one. What a
+// later bar paints over whole is left out: a bar that later bars cover, an
+// arrow that a later bar of the same thickness draws again on its side.
+static void DrawScaleBars(HDC dc, const DayCell *cell, int base)
+{
+    const int x0 = 9, x1 = 7 * CellWidth() - 9;
+    static std::vector<ScaleBar> bars;
+    static std::vector<StripMark> marks;
+    bars.clear();
+    marks.clear();
+    for (const DayApptLink *link = cell->appts; link; link = link->next) {
+        const ScaleBar bar = PlaceScaleBar(link, x0, x1);
+        bars.push_back(bar);
+        marks.push_back({std::min(bar.left, bar.right), std::max(bar.left, bar.right), bar.thickness, true});
+    }
+    FindShownMarks(&marks, x0, x1, 10);
+    // Arrows drawn later, by side and thickness (3 or 10).
+    static std::vector<BYTE> arrows;
+    arrows.assign(bars.size(), 0);
+    bool later[2][2] = {};
+    for (size_t i = bars.size(); i-- > 0;) {
+        const int thick = bars[i].thickness > 3 ? 1 : 0;
+        if (bars[i].leftArrow && !later[0][thick])
+            arrows[i] |= 1;
+        if (bars[i].rightArrow && !later[1][thick])
+            arrows[i] |= 2;
+        later[0][thick] = later[0][thick] || bars[i].leftArrow;
+        later[1][thick] = later[1][thick] || bars[i].rightArrow;
+    }
+    size_t i = 0;
+    for (const DayApptLink *link = cell->appts; link; link = link->next, i++) {
+        if (marks[i].shown || arrows[i] != 0)
+            DrawScaleBar(dc, link->appt->colour, bars[i], marks[i].shown, arrows[i] & 1, arrows[i] & 2, base);
+    }
 }
 
 // The hour scale's bar strip: background, arrow areas, the day's bars, the
@@ -202,8 +242,7 @@ static void DrawBarStrip(HDC dc, const DayCell *cell)
 
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
     if (cell && cell->apptCount > 0)
-        for (const DayApptLink *link = cell->appts; link; link = link->next)
-            DrawScaleBar(dc, link, base);
+        DrawScaleBars(dc, cell, base);
     const POINT outline[] = {{ScaleX(9), top}, {ScaleX(w7 - 9), top}, {ScaleX(w7 - 9), bottom},
                              {ScaleX(9), bottom}, {ScaleX(9), top}};
     Polyline(dc, outline, 5);

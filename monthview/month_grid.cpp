@@ -116,27 +116,14 @@ static void PlaceCellMark(const DayApptLink *link, int x0, int x1, int *left, in
         *right = x1;
 }
 
-// One appointment's mark in a cell's strip: logical columns from..to - 1,
-// thickness rows up from the strip's foot.
-struct CellMark {
-    const DayApptLink *link;
-    int from, to, thickness;
-    bool shown;
-};
-
-// Marks every mark that a later one covers whole as not shown. All marks
-// stand on the strip's foot, so that a mark is covered when every column of
-// it holds a later mark at least as thick; the walk from the last mark
-// ends once every column of the strip x0..x1 holds the thickest there is.
-static void FindShownMarks(std::vector<CellMark> *marks, int x0, int x1)
+void FindShownMarks(std::vector<StripMark> *marks, int x0, int x1, int thickest)
 {
-    enum { Thickest = 3 };
     static std::vector<int> covered;  // thickness covered by later marks, by column from x0
     const int width = x1 - x0;
     covered.assign((size_t)std::max(width, 0), 0);
     int full = 0;
     for (size_t i = marks->size(); i-- > 0;) {
-        CellMark &m = (*marks)[i];
+        StripMark &m = (*marks)[i];
         m.shown = m.from < x0 || m.to > x1;  // outside the strip: drawn as it is
         if (m.shown || full == width)
             continue;
@@ -145,7 +132,7 @@ static void FindShownMarks(std::vector<CellMark> *marks, int x0, int x1)
             if (c >= m.thickness)
                 continue;
             m.shown = true;
-            if (m.thickness >= Thickest && c < Thickest)
+            if (m.thickness >= thickest && c < thickest)
                 full++;
             c = m.thickness;
         }
@@ -163,23 +150,26 @@ static void DrawCellMarks(HDC dc, int c, int j, const DayCell *cell)
     const int w = CellWidth(), h = CellHeight();
     const int x0 = c * w + 4, x1 = c * w + w - 4, bottom = s.MHeadCellHeight + j * h + h;
     FillLogical(dc, x0, bottom - 5, x1, bottom - 2, (HBRUSH)GetStockObject(WHITE_BRUSH));
-    static std::vector<CellMark> marks;
+    static std::vector<StripMark> marks;
     marks.clear();
     for (const DayApptLink *link = cell->appts; link; link = link->next) {
         int left, right, thickness;
         PlaceCellMark(link, x0, x1, &left, &right, &thickness);
-        marks.push_back({link, std::min(left, right), std::max(left, right), thickness, true});
+        marks.push_back({std::min(left, right), std::max(left, right), thickness, true});
     }
-    FindShownMarks(&marks, x0, x1);
+    FindShownMarks(&marks, x0, x1, 3);
     HBRUSH brush = nullptr;
     COLORREF colour = 0;
-    for (const CellMark &m : marks) {
+    const DayApptLink *link = cell->appts;
+    for (const StripMark &m : marks) {
+        const COLORREF markColour = link->appt->colour;
+        link = link->next;
         if (!m.shown)
             continue;
-        if (brush == nullptr || m.link->appt->colour != colour) {
+        if (brush == nullptr || markColour != colour) {
             if (brush != nullptr)
                 DeleteObject(brush);
-            colour = m.link->appt->colour;
+            colour = markColour;
             brush = CreateSolidBrush(colour);
         }
         FillLogical(dc, m.from, bottom - m.thickness - 2, m.to, bottom - 2, brush);

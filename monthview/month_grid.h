@@ -4,6 +4,8 @@
 
 #include "platform/ui/ui.h"
 
+#include <vector>
+
 // Redraws MonthBitmap from the month model, the cells' appointment lists and
 // the settings. Draws only the BaseBg background while the grid has no
 // cells (MonthGridHasCells). This function can't fail; without MonthBitmap
@@ -30,3 +32,17 @@ int HourTickOffset(int h, int length);
 // The last hour with a tick: BarEndTime, or BarStartTime alone while the
 // hours are not mapped.
 int LastTickHour(void);
+
+// One appointment's mark in a strip of marks that all stand on the strip's
+// foot: logical columns from..to - 1, thickness rows up from the foot.
+struct StripMark {
+    int from, to, thickness;
+    bool shown;
+};
+
+// Marks every mark that later ones cover whole as not shown (drawing it
+// would change no pixel, as the marks are drawn in order): a mark is
+// covered when every column of it holds a later mark at least as thick.
+// Marks reaching outside the strip x0..x1 stay shown. thickest is the
+// thickest a mark can be, where the walk from the last mark may end.
+void FindShownMarks(std::vector<StripMark> *marks, int x0, int x1, int thickest);
