@@ -462,8 +462,10 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, RECT *rect, UINT format)
         clip = clip.intersected(QRect(rect->left + dc->origin.x, rect->top + dc->origin.y, width,
                                       rect->bottom - rect->top));
     int y = top;
+    // A line's width is measured only where it places or fills the line.
+    const bool measured = (format & (DT_CENTER | DT_RIGHT)) || dc->bkMode == OPAQUE;
     for (const QString &line : lines) {
-        const int w = m.horizontalAdvance(line);
+        const int w = measured ? m.horizontalAdvance(line) : 0;
         int x = rect->left;
         if (format & DT_CENTER)
             x = (rect->left + rect->right - w) / 2;
