@@ -106,9 +106,13 @@ static CategoryLooks LooksOf(const WCHAR *text, size_t length)
 // null for any other.
 static const CategoryLooks *KeptLooks(const WCHAR *text)
 {
+    // An item's looks are asked for twice in a row (its colour, its cells).
+    static int last;
+    if (last < MonthCategoryCount && MonthCategories[last].text == text)
+        return &MonthCategories[last];
     for (int i = 0; i < MonthCategoryCount; i++) {
         if (MonthCategories[i].text == text)
-            return &MonthCategories[i];
+            return &MonthCategories[last = i];
     }
     return nullptr;
 }
