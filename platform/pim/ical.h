@@ -53,6 +53,10 @@ struct IcalReport {
     size_t firstRefusal = 0;  // the index in warnings of the first refusal
 };
 
+// Most warnings a report keeps: a hostile file could otherwise make one a
+// line.
+#define ICAL_MAX_WARNINGS 1000
+
 // A file read into the store's records.
 struct IcalCalendar {
     // Series with their changed and cancelled occurrences as overrides,
@@ -106,6 +110,13 @@ struct IcalEventSink {
 // error set) or the sink stopped the reading. oneObject as for IcalParse.
 bool IcalReadEvents(const char *data, size_t size, IcalReport *report, const IcalEventSink &sink,
                     const std::function<void(size_t)> &release, bool oneObject = false);
+
+// IcalReadEvents of a whole file (not one object) on a thread of its own,
+// the sink called on the calling thread, in the same order and with the
+// same report as IcalReadEvents gives: the store writes what has been read
+// while the next events are read.
+bool IcalReadEventsBeside(const char *data, size_t size, IcalReport *report, const IcalEventSink &sink,
+                          const std::function<void(size_t)> &release);
 
 // Writes appointments as one VCALENDAR: each one's kept text (made from
 // its fields, in the machine's zone, when it has none), CRLF lines folded

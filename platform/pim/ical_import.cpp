@@ -133,7 +133,9 @@ bool ImportText(PimStore *store, const char *data, size_t size, IcalReport *repo
         report->removed++;
         return true;
     };
-    if (!IcalReadEvents(data, size, report, sink, release, oneObject)) {
+    const bool read = oneObject ? IcalReadEvents(data, size, report, sink, release, true)
+                                : IcalReadEventsBeside(data, size, report, sink, release);
+    if (!read) {
         // A refused file leaves the counts as they were: none.
         report->added = report->updated = report->removed = 0;
         return false;

@@ -85,8 +85,7 @@ void Fail(IcalReport *report, int line, const std::string &reason)
 
 void Warn(IcalReport *report, int line, const std::string &text)
 {
-    // A hostile file could otherwise make one warning per line.
-    if (report->warnings.size() < 1000)
+    if (report->warnings.size() < ICAL_MAX_WARNINGS)
         report->warnings.push_back(line > 0 ? std::to_string(line) + ": " + text : text);
 }
 

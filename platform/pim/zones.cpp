@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -51,6 +52,24 @@ std::map<std::string, DefinedZone> &Defined()
 {
     static DefinedZones zones;
     return zones;
+}
+
+// Guards Defined() and the two below: an import reads its file on a thread
+// of its own while the store, on another, defines the zones it keeps.
+std::mutex DefinedLock;
+// Threads that may hold a zone of Defined() (PimZoneReadingScope), and the
+// zones replaced meanwhile, freed once none does.
+int ZoneReaders = 0;
+std::vector<icaltimezone *> Retired;
+
+// Frees a zone that Defined() no longer holds, or keeps it while a reading
+// thread may still use it. Under DefinedLock.
+void Retire(icaltimezone *zone)
+{
+    if (ZoneReaders > 0)
+        Retired.push_back(zone);
+    else
+        icaltimezone_free(zone, 1);
 }
 
 // A process keeps at most this many zones files define; a calendar names a
@@ -171,9 +190,10 @@ icaltimezone *PimZoneFromText(const std::string &vtimezone, std::string *error)
 
 bool PimZoneDefine(const std::string &tzid, const std::string &vtimezone, std::string *error)
 {
+    const std::lock_guard<std::mutex> lock(DefinedLock);
     if (Defined().size() >= MaxDefinedZones && !Defined().count(tzid)) {
         for (auto &z : Defined())
-            icaltimezone_free(z.second.zone, 1);
+            Retire(z.second.zone);
         Defined().clear();
     }
     DefinedZone &entry = Defined()[tzid];
@@ -188,7 +208,7 @@ bool PimZoneDefine(const std::string &tzid, const std::string &vtimezone, std::s
     // Plans that point at a zone live only inside one query, so the old
     // definition can go at once.
     if (entry.zone)
-        icaltimezone_free(entry.zone, 1);
+        Retire(entry.zone);
     entry.zone = zone;
     entry.text = vtimezone;
     return true;
@@ -220,12 +240,30 @@ icaltimezone *PimZoneFind(const std::string &tzid)
         if (file != FileZones->end() && file->second)
             return file->second;
     }
+    const std::lock_guard<std::mutex> lock(DefinedLock);
     auto it = Defined().find(tzid);
     return it == Defined().end() ? nullptr : it->second.zone;
 }
 
+PimZoneReadingScope::PimZoneReadingScope()
+{
+    const std::lock_guard<std::mutex> lock(DefinedLock);
+    ZoneReaders++;
+}
+
+PimZoneReadingScope::~PimZoneReadingScope()
+{
+    const std::lock_guard<std::mutex> lock(DefinedLock);
+    if (--ZoneReaders > 0)
+        return;
+    for (icaltimezone *zone : Retired)
+        icaltimezone_free(zone, 1);
+    Retired.clear();
+}
+
 std::string PimZoneDefinition(const std::string &tzid)
 {
+    const std::lock_guard<std::mutex> lock(DefinedLock);
     auto it = Defined().find(tzid);
     return it == Defined().end() ? std::string() : it->second.text;
 }

@@ -51,6 +51,17 @@ private:
     const std::map<std::string, _icaltimezone *> *previous;
 };
 
+// While one lives, a zone PimZoneDefine replaces stays valid: a thread
+// that reads a file beside the store's own (which may define zones
+// meanwhile) holds one while it may use zones PimZoneFind gave it.
+class PimZoneReadingScope {
+public:
+    PimZoneReadingScope();
+    ~PimZoneReadingScope();
+    PimZoneReadingScope(const PimZoneReadingScope &) = delete;
+    PimZoneReadingScope &operator=(const PimZoneReadingScope &) = delete;
+};
+
 // The VTIMEZONE text PimZoneDefine was given for tzid, "" for none.
 std::string PimZoneDefinition(const std::string &tzid);
 

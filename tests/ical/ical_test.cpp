@@ -499,6 +499,44 @@ TEST(IcalImport, SkipsAnEventThatCannotBeReadWithItsLineAndReadsTheRest)
     EXPECT_EQ(report.warnings[0].rfind("10: content outside", 0), 0u) << report.warnings[0];
 }
 
+TEST(IcalImport, ALargeFileReportsAndStoresWhatAParseOfItGives)
+{
+    // Hundreds of events, so that the store takes many batches from the
+    // reading: unreadable events, a UID given twice, an unknown zone and a
+    // zone only the file defines, first used far into the file by a
+    // series whose times follow it.
+    std::string body;
+    for (int i = 0; i < 600; i++) {
+        const std::string uid = "UID:e" + std::to_string(i % 590) + "\n";
+        const std::string day = "202403" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1);
+        body += "BEGIN:VEVENT\n" + uid + "DTSTART:" + day + "T090000\nSUMMARY:event " + std::to_string(i) + "\n";
+        if (i % 97 == 5)
+            body += "DESCRIPTION\n";
+        if (i % 151 == 7)
+            body += "LOCATION;TZID=Nowhere/Zone:x\nDTEND;TZID=Nowhere/Zone:" + day + "T100000\n";
+        body += "END:VEVENT\n";
+        if (i == 450)
+            body += "BEGIN:VEVENT\nUID:late-series\nDTSTART;TZID=Far Zone:20240304T090000\nRRULE:FREQ=WEEKLY;COUNT=3\n"
+                    "SUMMARY:far\nEND:VEVENT\n";
+    }
+    body += "BEGIN:VTIMEZONE\nTZID:Far Zone\nBEGIN:STANDARD\nDTSTART:19700101T000000\nTZOFFSETFROM:+0100\n"
+            "TZOFFSETTO:+0100\nEND:STANDARD\nEND:VTIMEZONE";
+    const std::string text = Calendar(body);
+    IcalCalendar parsed;
+    IcalReport parseReport;
+    ASSERT_TRUE(IcalParse(text.data(), text.size(), &parsed, &parseReport)) << parseReport.error;
+    ASSERT_GT(parseReport.skipped, 3);
+    IcalReport report;
+    const std::vector<std::string> march = ImportMarch(text, &report);
+    EXPECT_EQ(report.warnings, parseReport.warnings);
+    EXPECT_EQ(report.skipped, parseReport.skipped);
+    EXPECT_EQ((size_t)report.added, parsed.appointments.size());
+    // 09:00 at UTC+1 is 17:00 in Tokyo.
+    EXPECT_EQ(std::count_if(march.begin(), march.end(),
+                            [](const std::string &o) { return o.find("T17:00 ") != std::string::npos && o.find(" far") != std::string::npos; }),
+              3);
+}
+
 TEST(IcalImport, MadridSeriesKeepsItsZoneAcrossSummerTime)
 {
     // Weekly 09:00 in Madrid: 17:00 in Tokyo under CET, 16:00 under CEST
