@@ -467,8 +467,8 @@ PimStatus PimStoreInsert(PimStore *s, PimAppointment *a)
         a->uid = copy.uid;
         a->created = copy.created;
         a->modified = copy.modified;
-        a->ical = copy.ical;
-        a->overrides = copy.overrides;
+        a->ical = std::move(copy.ical);
+        a->overrides = std::move(copy.overrides);
     }
     return status;
 }
@@ -534,7 +534,7 @@ PimStatus PimStoreUpsertByUid(PimStore *s, PimAppointment *a, bool *inserted)
 {
     if (a->uid.empty())
         return Fail(s, PIM_INVALID, "an appointment without a UID cannot be matched");
-    return InTransaction(s, [&] {
+    auto upsert = [&] {
         int64_t id = 0;
         {
             Stmt st(s, STMT_ID_BY_UID);
@@ -555,7 +555,11 @@ PimStatus PimStoreUpsertByUid(PimStore *s, PimAppointment *a, bool *inserted)
         }
         a->id = id;
         return PimStoreUpdate(s, a);
-    });
+    };
+    // Inside a transaction the lookup and the write belong together already,
+    // and the write makes a level of its own: one level less for each event
+    // of an import.
+    return s->depth > 0 ? upsert() : InTransaction(s, upsert);
 }
 
 PimStatus PimStoreDelete(PimStore *s, int64_t id)
