@@ -292,6 +292,10 @@ PimStatus InTransaction(PimStore *s, F change)
     return PimStoreCommit(s);
 }
 
+// The name of the file layer the store's connections open through (see
+// store_vfs.cpp), null for SQLite's default. This function can't fail.
+const char *StoreVfs();
+
 // --- Helpers ------------------------------------------------------------------
 
 // Saturating arithmetic on times, for open bounds.

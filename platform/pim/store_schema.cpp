@@ -377,7 +377,7 @@ PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
     const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
                                : SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (exists ? 0 : SQLITE_OPEN_CREATE);
     sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(readOnly ? ReadOnlyUri(file).c_str() : file.c_str(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(readOnly ? ReadOnlyUri(file).c_str() : file.c_str(), &db, flags, StoreVfs());
     if (rc != SQLITE_OK) {
         *status = (rc & 0xFF) == SQLITE_PERM ? PIM_DENIED : PIM_ERROR;
         *error = "cannot open " + file + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
