@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,38 @@ TEST_F(ProgramSync, ASkippedServerObjectShowsInTheTaskBarAndATapNamesIt)
     EXPECT_TRUE(Contains(out, "サーバーの予定のうち 1 件は読めないため")) << out;
     EXPECT_TRUE(Contains(out, "work: old.ics: not an event the store can take")) << out;
     EXPECT_TRUE(Contains(out, "読める予定")) << out;
+}
+
+// A server whose certificate is no longer trusted: the tap on the task bar
+// says how to trust it.
+TEST_F(ProgramSync, AnUntrustedCertificateSaysHowToTrustIt)
+{
+    DavServer secure, other;
+    std::string error;
+    ASSERT_TRUE(StartDavServer(RADICALE, &secure, &error, true)) << error;
+    ASSERT_TRUE(StartDavServer(RADICALE, &other, &error, true)) << error;
+    PimAccount account;
+    account.name = "secure";
+    account.url = secure.baseUrl + "/";
+    account.user = secure.user;
+    account.caFile = Folder() + "/ca.pem";
+    std::filesystem::copy_file(secure.caFile, account.caFile, std::filesystem::copy_options::overwrite_existing);
+    std::vector<PimCalendar> calendars;
+    ASSERT_TRUE(SyncDiscoverCalendars(account, secure.password, &calendars, &error)) << error;
+    PimStore *s = PimStoreOpen((Folder() + "/pim.vol").c_str(), nullptr, nullptr);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(PimStoreAddAccount(s, account, &calendars), PIM_OK);
+    PimStoreClose(s);
+    SecretPlace place;
+    ASSERT_TRUE(SecretSave("secure", secure.password, &place, &error)) << error;
+    std::filesystem::copy_file(other.caFile, account.caFile, std::filesystem::copy_options::overwrite_existing);
+    const std::string out = Drive(WaitForSync + "dump\ntap 400 10\ndump\nanswer 1\n");
+    StopDavServer(&secure);
+    StopDavServer(&other);
+    EXPECT_TRUE(Contains(out, "status \"同期失敗\"")) << out;
+    EXPECT_TRUE(Contains(out, "secure: サーバーの証明書を確認できませんでした。\nサーバーの証明書を信頼するには、その CA 証明書の"
+                              "ファイルを「CAファイル」に指定してアカウントを追加し直してください"))
+        << out;
 }
 
 // The summary names an appointment's calendar; the editor moves it to
