@@ -130,7 +130,13 @@ INT VariantTimeToSystemTime(DATE in, SYSTEMTIME *out)
     if (!(in > -657435.0 && in < 2958466.0))
         return FALSE;
     long day = (long)std::trunc(in);
-    long seconds = std::lround(std::fabs(in - (double)day) * SecondsPerDay);
+    // The seconds of the day, rounded half away from zero; the part past a
+    // whole second is exact, so the rounding needs no call into the maths
+    // library (a month's query converts two dates an appointment).
+    const double exact = std::fabs(in - (double)day) * SecondsPerDay;
+    long seconds = (long)exact;
+    if (exact - (double)seconds >= 0.5)
+        seconds++;
     if (seconds >= SecondsPerDay) {
         seconds -= SecondsPerDay;
         day += in >= 0 ? 1 : -1;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -411,6 +412,34 @@ TEST_F(Poom, RestrictReadsComparisonsAndRefusesMalformedFilters)
         ASSERT_EQ(S_OK, r->get_Count(&n));
         EXPECT_EQ(c.count, n) << std::string(c.filter.begin(), c.filter.end());
         r->Release();
+    }
+}
+
+// An automation date comes back as its nearest second, a second that
+// rounds to the next day carries into it, and before 30 December 1899 the
+// time still counts up.
+TEST(VariantTime, RoundsToTheNearestSecondAndCarriesIntoTheNextDay)
+{
+    const double second = 1.0 / 86400;
+    const struct {
+        double date;
+        SYSTEMTIME want;  // year, month, weekday, day, hour, minute, second, ms
+    } cases[] = {
+        {45726.5, {2025, 3, 1, 10, 12, 0, 0, 0}},
+        {45726.5 + 0.6 * second, {2025, 3, 1, 10, 12, 0, 1, 0}},
+        {45726.5 + 0.4 * second, {2025, 3, 1, 10, 12, 0, 0, 0}},
+        {45726.5 + 61.6 * second, {2025, 3, 1, 10, 12, 1, 2, 0}},
+        {45726.0 + 86399.6 * second, {2025, 3, 2, 11, 0, 0, 0, 0}},
+        {-1.25, {1899, 12, 5, 29, 6, 0, 0, 0}},
+        {-1.0 - 0.6 * second, {1899, 12, 5, 29, 0, 0, 1, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.date);
+        SYSTEMTIME got;
+        ASSERT_TRUE(VariantTimeToSystemTime(c.date, &got));
+        EXPECT_EQ(memcmp(&got, &c.want, sizeof got), 0)
+            << got.wYear << "-" << got.wMonth << "-" << got.wDay << " " << got.wHour << ":" << got.wMinute << ":"
+            << got.wSecond << " weekday " << got.wDayOfWeek;
     }
 }
 
