@@ -41,6 +41,10 @@ static const char *const StmtSql[STMT_COUNT_OF_STMTS] = {
     "?4 AND ?5",
     "SELECT " SERIES_COLUMNS " FROM appointment WHERE series = 1 AND span_start <= ?1 AND (span_end IS NULL OR "
     "span_end >= ?2) ORDER BY span_start, id",
+    "SELECT " SERIES_COLUMNS " FROM appointment WHERE series = 1 AND span_start > ?1 AND span_start <= ?2 "
+    "ORDER BY span_start, id",
+    "SELECT " SERIES_COLUMNS " FROM appointment INDEXED BY appointment_series_end WHERE series = 1 AND "
+    "span_end >= ?1 AND span_end < ?2 AND span_start < ?2",
     "SELECT max(duration) FROM occurrence_change",
     "SELECT " OVERRIDE_COLUMNS " FROM occurrence_change WHERE start BETWEEN ?1 AND ?2 AND \"end\" BETWEEN ?3 AND "
     "?4 AND cancelled = 0",

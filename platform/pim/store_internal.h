@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +32,8 @@ enum StmtId {
     STMT_MAX_DURATION,
     STMT_RANGE,
     STMT_SERIES_IN_RANGE,
+    STMT_SERIES_STARTING,
+    STMT_SERIES_ENDING,
     STMT_OVERRIDE_MAX_DURATION,
     STMT_OVERRIDES_IN_RANGE,
     STMT_OVERRIDE_KEYS,
@@ -75,17 +78,29 @@ struct SeriesStart {
     PimTime start;
 };
 
-// Every series of a store kept in memory between queries, so that a
-// month's query reads only its single appointments from the file. Valid
+// The series of a stretch of time kept in memory between queries, so that
+// a month's query reads only its single appointments from the file (see
+// store_series.cpp). Every series whose span meets lo .. hi is held. Valid
 // while the file's data version (changes by other connections) and the
 // store's own change count are what they were when it was read.
 struct SeriesCache {
     bool loaded = false;
-    bool complete = false;  // false: more series than SeriesCacheLimit, none held
     int64_t dataVersion = 0;
     uint64_t generation = 0;
-    std::vector<SeriesEntry> series;
+    PimTime lo = 0, hi = 0;
+    std::deque<SeriesEntry> entries;         // where they stay while held (plans point into them)
+    std::vector<SeriesEntry *> bySpanStart;  // the same, by span start, then id
 };
+
+// The held series that a query over b has to look at (and others), by
+// span start: those of the stretch held, brought up to date and widened to
+// b first. Runs inside the query's read transaction, so the data version
+// and the rows read belong to one state of the file.
+PimStatus HeldSeriesFor(PimStore *s, const PimBounds &b, const std::vector<SeriesEntry *> **series);
+
+// After a query: lets go of the held series if there are very many.
+// This function can't fail.
+void LetGoOfManySeries(PimStore *s);
 
 // The folded texts of every appointment held between searches of one or
 // two characters, which the index cannot answer: such a search then reads
@@ -137,14 +152,12 @@ struct PimStore {
     SeriesCache seriesCache;
     SearchTextCache searchTexts;
     // A range query's rows and series occurrences before they are put in
-    // order, and the series read for one query (a store of very many);
-    // kept between queries for their room.
+    // order, kept between queries for their room.
     // rangeRows holds rangeRowCount rows; the records after them are kept
     // for their strings' room.
     std::vector<PimOccurrence> rangeRows;
     size_t rangeRowCount = 0;
     std::vector<SeriesStart> rangeStarts;
-    std::vector<SeriesEntry> seriesScratch;
     std::vector<OccurrenceKey> sortKeys;
     std::vector<OccurrenceKey> sortedKeys;
     std::vector<size_t> radixCounts;

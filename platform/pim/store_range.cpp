@@ -5,16 +5,13 @@
 // earlier than endLo minus the longest duration stored, which the index on
 // (series, duration) gives at once, so the scan covers the range and never
 // the whole table; the index holds the rows' fields, so the table is not
-// visited. Series are few: they are held in memory between queries (see
-// SeriesCache), and each is expanded for the range alone.
+// visited. Series are few: those of the times queried are held in memory
+// between queries (store_series.cpp), and each is expanded for the range
+// alone.
 #include <algorithm>
 
 #include "platform/base/time_units.h"
 #include "platform/pim/store_internal.h"
-
-// A store of more series than this reads them from the file for each query
-// instead of holding them all (about 0.5 KB each).
-static const size_t SeriesCacheLimit = 20000;
 
 // --- Range queries ----------------------------------------------------------------
 
@@ -71,51 +68,6 @@ static PimStatus QueryRows(PimStore *s, const PimBounds &b, int series)
     return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "query the calendar");
 }
 
-// Reads the series whose span can reach startHi .. endLo into *out (at most
-// cap of them; *complete false when there were more), in the order of their
-// spans' starts (the index's, so nothing is sorted). A rule this version
-// cannot read marks its entry, which then yields nothing.
-static PimStatus LoadSeries(PimStore *s, PimTime startHi, PimTime endLo, size_t cap, std::vector<SeriesEntry> *out,
-                            bool *complete)
-{
-    out->clear();
-    *complete = true;
-    Stmt st(s, STMT_SERIES_IN_RANGE);
-    if (!st.ok())
-        return SqlFail(s, st.rc(), "query the calendar");
-    st.Int(1, startHi);
-    st.Int(2, endLo);
-    int rc;
-    while ((rc = st.Step()) == SQLITE_ROW) {
-        if (out->size() == cap) {
-            *complete = false;
-            out->clear();
-            return PIM_OK;
-        }
-        out->emplace_back();
-        SeriesEntry &e = out->back();
-        e.id = st.ColInt(0);
-        ReadFields(st, 1, &e.fields);
-        const std::string rrule = st.ColText(10);
-        e.tzid = st.ColText(11);
-        e.exdates = SplitTimes(st.ColText(12));
-        e.exdays = SplitTimes(st.ColText(13));
-        e.rdates = SplitTimes(st.ColText(14));
-        e.ruleLast = st.ColNull(15) ? PIM_TIME_MAX : st.ColInt(15);
-        e.spanStart = st.ColInt(16);
-        e.spanEnd = st.ColNull(17) ? PIM_TIME_MAX : st.ColInt(17);
-        e.hasRule = !rrule.empty();
-        if (e.hasRule) {
-            std::string error;
-            const PimRule *rule = CachedRule(s, rrule, &error);
-            e.ruleValid = rule != nullptr;
-            if (rule)
-                e.rule = *rule;
-        }
-    }
-    return rc == SQLITE_DONE ? PIM_OK : SqlFail(s, rc, "query the calendar");
-}
-
 // Whether a series can be expanded, its plan made the first time it is
 // asked (the plan points into the entry's rule, which stays where it is
 // while the entry is held).
@@ -147,36 +99,6 @@ PimStatus PimStoreDataVersion(PimStore *store, int64_t *version)
     return DataVersion(store, version);
 }
 
-// The series a query over b has to look at: the store's cache, brought up
-// to date first, or (for a store of very many series) those read for b
-// alone into *scratch. Runs inside the query's read transaction, so the
-// data version and the rows read belong to one state of the file.
-static PimStatus SeriesFor(PimStore *s, const PimBounds &b, std::vector<SeriesEntry> *scratch,
-                           std::vector<SeriesEntry> **series)
-{
-    SeriesCache &c = s->seriesCache;
-    int64_t version = 0;
-    PimStatus status = DataVersion(s, &version);
-    if (status != PIM_OK)
-        return status;
-    if (!c.loaded || c.dataVersion != version || c.generation != s->generation) {
-        c.loaded = false;
-        status = LoadSeries(s, PIM_TIME_MAX, PIM_TIME_MIN, SeriesCacheLimit, &c.series, &c.complete);
-        if (status != PIM_OK)
-            return status;
-        c.loaded = true;
-        c.dataVersion = version;
-        c.generation = s->generation;
-    }
-    if (!c.complete) {
-        bool complete;
-        *series = scratch;
-        return LoadSeries(s, b.startHi, b.endLo, SIZE_MAX, scratch, &complete);
-    }
-    *series = &c.series;
-    return PIM_OK;
-}
-
 // A series with more occurrences in the range than one query takes (a rule
 // repeating every second): PIM_DAY_LIMIT of them a day instead of the first
 // ones only, so that no day stays empty, and the query says it cut.
@@ -192,8 +114,8 @@ static void SpreadOverDays(PimStore *s, const PimSeriesPlan &plan, const SeriesE
 }
 
 // The starts of the series' unchanged occurrences within bounds, each with
-// its series (in the store's cache or its scratch array, valid until the
-// next query); changed occurrences come from the overrides query.
+// its series (held by the store, valid until the next query); changed
+// occurrences come from the overrides query.
 static PimStatus QuerySeries(PimStore *s, const PimBounds &b, std::vector<SeriesStart> *out)
 {
     int64_t longest;
@@ -215,12 +137,13 @@ static PimStatus QuerySeries(PimStore *s, const PimBounds &b, std::vector<Series
             return SqlFail(s, rc, "query the calendar");
         std::sort(changed.begin(), changed.end());
     }
-    std::vector<SeriesEntry> *series;
-    status = SeriesFor(s, b, &s->seriesScratch, &series);
+    const std::vector<SeriesEntry *> *series;
+    status = HeldSeriesFor(s, b, &series);
     if (status != PIM_OK)
         return status;
     std::vector<PimTime> starts;
-    for (SeriesEntry &e : *series) {
+    for (SeriesEntry *held : *series) {
+        SeriesEntry &e = *held;
         if (e.spanStart > b.startHi)
             break;  // the later ones begin later still
         if (e.spanEnd != PIM_TIME_MAX && e.spanEnd < b.endLo)
@@ -425,12 +348,12 @@ PimStatus PimStoreQuery(PimStore *s, const PimBounds &bounds, bool expand, std::
         out->clear();
         s->rangeRowCount = 0;
         starts.clear();
-        s->seriesScratch.clear();
+        LetGoOfManySeries(s);
         return status;
     }
     PutInOrder(s, starts, out);
     starts.clear();
-    s->seriesScratch.clear();
+    LetGoOfManySeries(s);
     s->error.clear();
     return PIM_OK;
 }

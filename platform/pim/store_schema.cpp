@@ -15,7 +15,7 @@
 // "MBPM": marks a calendar store among SQLite files.
 static const int StoreApplicationId = 0x4D42504D;
 // The schema version this code writes; older stores are migrated.
-static const int StoreSchemaVersion = 7;
+static const int StoreSchemaVersion = 8;
 // The oldest schema a read-only open takes as it is: the steps after it add
 // only indexes, which the queries do without.
 static const int StoreReadableVersion = 5;
@@ -140,6 +140,12 @@ static const char *const SchemaV6 =
     "CREATE INDEX IF NOT EXISTS appointment_alarmed ON appointment (id) WHERE instr(ical, 'BEGIN:VALARM') > 0;"
     "CREATE INDEX IF NOT EXISTS occurrence_change_alarmed ON occurrence_change (series_id)"
     " WHERE instr(ical, 'BEGIN:VALARM') > 0;";
+
+// Version 8: the series by the end of their spans, so that the series
+// that end in a stretch of time are found without reading all that begin
+// before it.
+static const char *const SchemaV8 =
+    "CREATE INDEX IF NOT EXISTS appointment_series_end ON appointment (span_end) WHERE series = 1;";
 
 // --- Opening ----------------------------------------------------------------
 
@@ -272,6 +278,10 @@ static int Migrate(sqlite3 *db)
     if (rc == SQLITE_OK && version == 6) {
         rc = PimSearchReplaceTriggers(db);
         version = 7;
+    }
+    if (rc == SQLITE_OK && version == 7) {
+        rc = Exec(db, SchemaV8);
+        version = 8;
     }
     // Later schema versions add their steps here, each from version n to n + 1.
     if (rc == SQLITE_OK) {

@@ -146,7 +146,7 @@ TEST_F(StoreCache, FirstSchemaStoreIsMigratedOnOpening)
     writer = PimStoreOpen(path.c_str(), nullptr, nullptr);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(June(reader), before);
-    EXPECT_EQ(RawInt(path, "PRAGMA user_version"), 7);
+    EXPECT_EQ(RawInt(path, "PRAGMA user_version"), 8);
     EXPECT_EQ(RawInt(path, "SELECT count(*) FROM sqlite_master WHERE name = 'appointment_range'"), 1);
     EXPECT_EQ(RawInt(path, "SELECT count(*) FROM sqlite_master WHERE name = 'appointment_span'"), 0);
 }
@@ -195,7 +195,7 @@ TEST_F(StoreCache, AppointmentsWithAlarms)
     reader = PimStoreOpen(path.c_str(), nullptr, nullptr);
     writer = PimStoreOpen(path.c_str(), nullptr, nullptr);
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(RawInt(path, "PRAGMA user_version"), 7);
+    EXPECT_EQ(RawInt(path, "PRAGMA user_version"), 8);
     EXPECT_EQ(RawInt(path, "SELECT count(*) FROM sqlite_master WHERE name LIKE '%_alarmed'"), 2);
     EXPECT_EQ(alarmed(reader), "alarmed(0) weekly(1) ");
 }
