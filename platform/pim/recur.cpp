@@ -301,9 +301,8 @@ static void AppendMonthDays(uint32_t mask, int64_t y, int m, std::vector<int64_t
     if (mask == 0)
         return;
     const int64_t first = DaysFromCivil((int)y, (unsigned)m, 1);
-    for (int d = 1; d <= 31; d++)
-        if (mask & (1u << d))
-            days->push_back(first + d - 1);
+    for (uint32_t left = mask; left != 0; left &= left - 1)
+        days->push_back(first + __builtin_ctz(left) - 1);
 }
 
 // Days of year y named by BYDAY with ordinals counted within the year.
@@ -400,10 +399,11 @@ struct PeriodWalk {
     int64_t startDay;
     int startYear, startMonth, startDom;
     int64_t week0;  // first day of the start's week (by WKST)
-    unsigned weekdays = 0;  // weekly: bit w for each weekday w the rule takes
+    unsigned weekDays = 0;  // weekly: bit i for day week0 + i of a period when the rule takes its weekday
 
     PeriodWalk(const PimRule &r, int64_t day) : rule(r), startDay(day)
     {
+        unsigned weekdays = 0;  // bit w for each weekday w the rule takes
         for (const PimByDay &b : rule.byday)
             weekdays |= 1u << b.weekday;
         if (rule.byday.empty())
@@ -413,6 +413,9 @@ struct PeriodWalk {
         startMonth = (int)m;
         startDom = (int)d;
         week0 = day - (WeekdayOfDay(day) - rule.wkst + 7) % 7;
+        // Every period of a weekly rule begins on week0's weekday.
+        const int w0 = WeekdayOfDay(week0);
+        weekDays = ((weekdays >> w0) | (weekdays << (7 - w0))) & 0x7F;
     }
 
     // The first period that can hold a day >= fromDay.
@@ -474,10 +477,9 @@ struct PeriodWalk {
         }
         case PIM_FREQ_WEEKLY: {
             const int64_t first = week0 + k * 7 * rule.interval;
-            const int firstW = WeekdayOfDay(first);
-            for (int i = 0; i < 7; i++) {
-                const int64_t day = first + i;
-                if ((weekdays & (1u << (firstW + i) % 7)) && InMonthMask(rule, day))
+            for (unsigned left = weekDays; left != 0; left &= left - 1) {
+                const int64_t day = first + __builtin_ctz(left);
+                if (InMonthMask(rule, day))
                     days->push_back(day);
             }
             break;

@@ -89,11 +89,11 @@ struct SeriesCache {
     uint64_t generation = 0;
     PimTime lo = 0, hi = 0;
     std::deque<SeriesEntry> entries;         // where they stay while held (plans point into them)
-    std::vector<SeriesEntry *> bySpanStart;  // the same, by span start, then id
+    std::vector<SeriesEntry *> byId;  // the same, by id
 };
 
-// The held series that a query over b has to look at (and others), by
-// span start: those of the stretch held, brought up to date and widened to
+// The held series that a query over b has to look at (and others), by id
+// (the order a query puts its occurrences in when their starts are equal): those of the stretch held, brought up to date and widened to
 // b first. Runs inside the query's read transaction, so the data version
 // and the rows read belong to one state of the file.
 PimStatus HeldSeriesFor(PimStore *s, const PimBounds &b, const std::vector<SeriesEntry *> **series);

@@ -144,9 +144,7 @@ static PimStatus QuerySeries(PimStore *s, const PimBounds &b, std::vector<Series
     std::vector<PimTime> starts;
     for (SeriesEntry *held : *series) {
         SeriesEntry &e = *held;
-        if (e.spanStart > b.startHi)
-            break;  // the later ones begin later still
-        if (e.spanEnd != PIM_TIME_MAX && e.spanEnd < b.endLo)
+        if (e.spanStart > b.startHi || (e.spanEnd != PIM_TIME_MAX && e.spanEnd < b.endLo))
             continue;
         const int64_t duration = e.fields.end - e.fields.start;
         // start s qualifies when startLo <= s <= startHi and endLo <= s + duration <= endHi.

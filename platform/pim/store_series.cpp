@@ -19,9 +19,9 @@ static const size_t SeriesCacheLimit = 20000;
 // the stretch; one farther away starts a new one.
 static const PimTime StretchJoinGap = 92 * SecondsPerDay;
 
-static bool BySpanStart(const SeriesEntry *a, const SeriesEntry *b)
+static bool ById(const SeriesEntry *a, const SeriesEntry *b)
 {
-    return a->spanStart != b->spanStart ? a->spanStart < b->spanStart : a->id < b->id;
+    return a->id < b->id;
 }
 
 // Reads one row of SERIES_COLUMNS into e. A rule this version cannot read
@@ -49,7 +49,7 @@ static void ReadSeriesEntry(PimStore *s, const Stmt &st, SeriesEntry *e)
 }
 
 // Adds the series a statement selects (its two times bound to a and b) to
-// the held ones, in the order of their span starts.
+// the held ones, in the order of their ids.
 static PimStatus AddSeries(PimStore *s, StmtId id, PimTime a, PimTime b)
 {
     SeriesCache &c = s->seriesCache;
@@ -58,26 +58,26 @@ static PimStatus AddSeries(PimStore *s, StmtId id, PimTime a, PimTime b)
         return SqlFail(s, st.rc(), "query the calendar");
     st.Int(1, a);
     st.Int(2, b);
-    const size_t before = c.bySpanStart.size();
+    const size_t before = c.byId.size();
     int rc;
     while ((rc = st.Step()) == SQLITE_ROW) {
         SeriesEntry &e = c.entries.emplace_back();
         ReadSeriesEntry(s, st, &e);
-        c.bySpanStart.push_back(&e);
+        c.byId.push_back(&e);
     }
     if (rc != SQLITE_DONE)
         return SqlFail(s, rc, "query the calendar");
-    const auto added = c.bySpanStart.begin() + (std::ptrdiff_t)before;
-    if (!std::is_sorted(added, c.bySpanStart.end(), BySpanStart))
-        std::sort(added, c.bySpanStart.end(), BySpanStart);
-    std::inplace_merge(c.bySpanStart.begin(), added, c.bySpanStart.end(), BySpanStart);
+    const auto added = c.byId.begin() + (std::ptrdiff_t)before;
+    if (!std::is_sorted(added, c.byId.end(), ById))
+        std::sort(added, c.byId.end(), ById);
+    std::inplace_merge(c.byId.begin(), added, c.byId.end(), ById);
     return PIM_OK;
 }
 
 static void LetGoOfSeries(SeriesCache &c)
 {
     c.loaded = false;
-    c.bySpanStart.clear();
+    c.byId.clear();
     c.entries.clear();
 }
 
@@ -141,7 +141,7 @@ PimStatus HeldSeriesFor(PimStore *s, const PimBounds &b, const std::vector<Serie
         return status;
     c.dataVersion = version;
     c.generation = s->generation;
-    *series = &c.bySpanStart;
+    *series = &c.byId;
     return PIM_OK;
 }
 
