@@ -88,15 +88,22 @@ struct SeriesCache {
     int64_t dataVersion = 0;
     uint64_t generation = 0;
     PimTime lo = 0, hi = 0;
-    std::deque<SeriesEntry> entries;         // where they stay while held (plans point into them)
-    std::vector<SeriesEntry *> byId;  // the same, by id
+    std::deque<SeriesEntry> entries;  // where they stay while held (plans point into them)
+    // The same by id, with their spans: a query reads these, not every
+    // entry, to find the series that can touch its range.
+    struct Held {
+        int64_t id;
+        PimTime spanStart, spanEnd;
+        SeriesEntry *entry;
+    };
+    std::vector<Held> byId;
 };
 
 // The held series that a query over b has to look at (and others), by id
 // (the order a query puts its occurrences in when their starts are equal): those of the stretch held, brought up to date and widened to
 // b first. Runs inside the query's read transaction, so the data version
 // and the rows read belong to one state of the file.
-PimStatus HeldSeriesFor(PimStore *s, const PimBounds &b, const std::vector<SeriesEntry *> **series);
+PimStatus HeldSeriesFor(PimStore *s, const PimBounds &b, const std::vector<SeriesCache::Held> **series);
 
 // After a query: lets go of the held series if there are very many.
 // This function can't fail.

@@ -137,15 +137,15 @@ static PimStatus QuerySeries(PimStore *s, const PimBounds &b, std::vector<Series
             return SqlFail(s, rc, "query the calendar");
         std::sort(changed.begin(), changed.end());
     }
-    const std::vector<SeriesEntry *> *series;
+    const std::vector<SeriesCache::Held> *series;
     status = HeldSeriesFor(s, b, &series);
     if (status != PIM_OK)
         return status;
     std::vector<PimTime> starts;
-    for (SeriesEntry *held : *series) {
-        SeriesEntry &e = *held;
-        if (e.spanStart > b.startHi || (e.spanEnd != PIM_TIME_MAX && e.spanEnd < b.endLo))
+    for (const SeriesCache::Held &held : *series) {
+        if (held.spanStart > b.startHi || (held.spanEnd != PIM_TIME_MAX && held.spanEnd < b.endLo))
             continue;
+        SeriesEntry &e = *held.entry;
         const int64_t duration = e.fields.end - e.fields.start;
         // start s qualifies when startLo <= s <= startHi and endLo <= s + duration <= endHi.
         const PimTime from = std::max(b.startLo, SatSub(b.endLo, duration));

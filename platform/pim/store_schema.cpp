@@ -429,7 +429,8 @@ PimStore *PimStoreOpen(const char *path, PimStatus *status, std::string *error)
     // written more than once, without holding the whole import in memory.
     if (rc == SQLITE_OK)
         rc = Exec(db, "PRAGMA cache_size = -16384");
-    if (rc == SQLITE_OK && (kind == FILE_EMPTY_DATABASE || version < StoreSchemaVersion))
+    // A store opened to read is taken as it is (see StoreReadableVersion).
+    if (rc == SQLITE_OK && !readOnly && (kind == FILE_EMPTY_DATABASE || version < StoreSchemaVersion))
         rc = Migrate(db);
     if (rc == SQLITE_OK && kind == FILE_EMPTY_DATABASE) {
         // Another process may have made a different kind of file meanwhile.

@@ -19,9 +19,9 @@ static const size_t SeriesCacheLimit = 20000;
 // the stretch; one farther away starts a new one.
 static const PimTime StretchJoinGap = 92 * SecondsPerDay;
 
-static bool ById(const SeriesEntry *a, const SeriesEntry *b)
+static bool ById(const SeriesCache::Held &a, const SeriesCache::Held &b)
 {
-    return a->id < b->id;
+    return a.id < b.id;
 }
 
 // Reads one row of SERIES_COLUMNS into e. A rule this version cannot read
@@ -63,7 +63,7 @@ static PimStatus AddSeries(PimStore *s, StmtId id, PimTime a, PimTime b)
     while ((rc = st.Step()) == SQLITE_ROW) {
         SeriesEntry &e = c.entries.emplace_back();
         ReadSeriesEntry(s, st, &e);
-        c.byId.push_back(&e);
+        c.byId.push_back({e.id, e.spanStart, e.spanEnd, &e});
     }
     if (rc != SQLITE_DONE)
         return SqlFail(s, rc, "query the calendar");
@@ -119,7 +119,7 @@ static PimStatus WidenStretch(PimStore *s, PimTime lo, PimTime hi)
     return status;
 }
 
-PimStatus HeldSeriesFor(PimStore *s, const PimBounds &b, const std::vector<SeriesEntry *> **series)
+PimStatus HeldSeriesFor(PimStore *s, const PimBounds &b, const std::vector<SeriesCache::Held> **series)
 {
     SeriesCache &c = s->seriesCache;
     int64_t version = 0;
