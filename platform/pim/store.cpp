@@ -36,9 +36,12 @@ static const char *const StmtSql[STMT_COUNT_OF_STMTS] = {
     "SELECT " OVERRIDE_COLUMNS ", ical FROM occurrence_change ORDER BY series_id, recurrence_id",
     "DELETE FROM occurrence_change WHERE series_id = ?1",
     "DELETE FROM occurrence_change WHERE series_id = ?1 AND recurrence_id = ?2",
-    "SELECT max(duration) FROM appointment WHERE series = ?1",
-    "SELECT " RANGE_COLUMNS " FROM appointment WHERE series = ?1 AND start BETWEEN ?2 AND ?3 AND \"end\" BETWEEN "
-    "?4 AND ?5",
+    "SELECT max(duration) FROM appointment WHERE series = 0",
+    "SELECT max(duration) FROM appointment WHERE series = 1",
+    "SELECT " RANGE_COLUMNS " FROM appointment WHERE series = 0 AND start BETWEEN ?1 AND ?2 AND \"end\" BETWEEN "
+    "?3 AND ?4",
+    "SELECT " RANGE_COLUMNS " FROM appointment WHERE series = 1 AND start BETWEEN ?1 AND ?2 AND \"end\" BETWEEN "
+    "?3 AND ?4",
     "SELECT " SERIES_COLUMNS " FROM appointment WHERE series = 1 AND span_start <= ?1 AND (span_end IS NULL OR "
     "span_end >= ?2) ORDER BY span_start, id",
     "SELECT " SERIES_COLUMNS " FROM appointment WHERE series = 1 AND span_start > ?1 AND span_start <= ?2 "

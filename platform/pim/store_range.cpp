@@ -16,13 +16,11 @@
 // --- Range queries ----------------------------------------------------------------
 
 // The longest duration of the rows a statement measures (0 when none).
-static PimStatus MaxDuration(PimStore *s, StmtId id, int series, int64_t *out)
+static PimStatus MaxDuration(PimStore *s, StmtId id, int64_t *out)
 {
     Stmt st(s, id);
     if (!st.ok())
         return SqlFail(s, st.rc(), "query the calendar");
-    if (id == STMT_MAX_DURATION)
-        st.Int(1, series);
     const int rc = st.Step();
     if (rc != SQLITE_ROW)
         return SqlFail(s, rc, "query the calendar");
@@ -41,27 +39,28 @@ static PimOccurrence &NextRow(PimStore *s)
 }
 
 // Rows of one kind (single or series as one item) within bounds, added to
-// the query's rows.
-static PimStatus QueryRows(PimStore *s, const PimBounds &b, int series)
+// the query's rows. Each kind has statements of its own: one that bound
+// the kind would be prepared again whenever the kind changed, since the
+// index of series ends covers series only.
+static PimStatus QueryRows(PimStore *s, const PimBounds &b, bool series)
 {
     int64_t longest;
-    PimStatus status = MaxDuration(s, STMT_MAX_DURATION, series, &longest);
+    PimStatus status = MaxDuration(s, series ? STMT_SERIES_MAX_DURATION : STMT_MAX_DURATION, &longest);
     if (status != PIM_OK)
         return status;
-    Stmt st(s, STMT_RANGE);
+    Stmt st(s, series ? STMT_SERIES_RANGE : STMT_RANGE);
     if (!st.ok())
         return SqlFail(s, st.rc(), "query the calendar");
-    st.Int(1, series);
-    st.Int(2, std::max(b.startLo, SatSub(b.endLo, longest)));
-    st.Int(3, b.startHi);
-    st.Int(4, b.endLo);
-    st.Int(5, b.endHi);
+    st.Int(1, std::max(b.startLo, SatSub(b.endLo, longest)));
+    st.Int(2, b.startHi);
+    st.Int(3, b.endLo);
+    st.Int(4, b.endHi);
     int rc;
     while ((rc = st.Step()) == SQLITE_ROW) {
         PimOccurrence &o = NextRow(s);
         o.id = st.ColInt(0);
         ReadFields(st, 1, &o);
-        o.recurring = series != 0;
+        o.recurring = series;
         o.recurrenceId = o.start;
         o.changed = false;
     }
@@ -119,7 +118,7 @@ static void SpreadOverDays(PimStore *s, const PimSeriesPlan &plan, const SeriesE
 static PimStatus QuerySeries(PimStore *s, const PimBounds &b, std::vector<SeriesStart> *out)
 {
     int64_t longest;
-    PimStatus status = MaxDuration(s, STMT_MAX_DURATION, 1, &longest);
+    PimStatus status = MaxDuration(s, STMT_SERIES_MAX_DURATION, &longest);
     if (status != PIM_OK)
         return status;
     // Occurrences that a change replaces or cancels, by (series, original start).
@@ -170,7 +169,7 @@ static PimStatus QuerySeries(PimStore *s, const PimBounds &b, std::vector<Series
 static PimStatus QueryOverrides(PimStore *s, const PimBounds &b)
 {
     int64_t longest;
-    PimStatus status = MaxDuration(s, STMT_OVERRIDE_MAX_DURATION, 0, &longest);
+    PimStatus status = MaxDuration(s, STMT_OVERRIDE_MAX_DURATION, &longest);
     if (status != PIM_OK)
         return status;
     Stmt st(s, STMT_OVERRIDES_IN_RANGE);
@@ -337,9 +336,9 @@ PimStatus PimStoreQuery(PimStore *s, const PimBounds &bounds, bool expand, std::
     std::vector<SeriesStart> &starts = s->rangeStarts;
     s->rangeRowCount = 0;
     starts.clear();
-    PimStatus status = QueryRows(s, bounds, 0);
+    PimStatus status = QueryRows(s, bounds, false);
     if (status == PIM_OK)
-        status = expand ? QuerySeries(s, bounds, &starts) : QueryRows(s, bounds, 1);
+        status = expand ? QuerySeries(s, bounds, &starts) : QueryRows(s, bounds, true);
     if (status == PIM_OK && expand)
         status = QueryOverrides(s, bounds);
     if (status != PIM_OK) {
