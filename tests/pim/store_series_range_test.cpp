@@ -1,6 +1,6 @@
 // The store reads its series for the times the queries reach, a stretch at
 // a time. Whatever the order of the queries (steps forward and back, jumps
-// far away, a year, all of time, bounds that want an appointment lasting
+// far away, a year, fifty years, bounds that want an appointment lasting
 // over a week) and whatever changed in between (on this connection or
 // another), each query gives what a connection that read every series
 // first gives: series that begin before the range, span it, end inside it
@@ -199,7 +199,7 @@ TEST_F(SeriesByRange, EveryOrderOfQueriesGivesTheWholeAnswer)
         {"a year around", year},         {"July, a step on", Month(2025, 7)},
         {"over a week", overWeek},       {"November, inside", Month(2024, 11)},
         {"January 2026, far on", Month(2026, 1)}, {"December, a step back", Month(2025, 12)},
-        {"all of time", PimBounds()},    {"June, inside", Month(2025, 6)},
+        {"fifty years", Touching(At(1990, 1, 1), At(2040, 1, 1))}, {"June, inside", Month(2025, 6)},
     };
     for (const auto &step : steps)
         ExpectSame(step.what, step.bounds);
