@@ -285,7 +285,10 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT *rect, LPCWSTR t
         GdiFillColour(dc, box, dc->bk);
     if (options & ETO_CLIPPED)
         clip = clip.intersected(box);
-    if (dc->bkMode == OPAQUE && !s.isEmpty()) {
+    // Behind the text: the background, unless the opaque box, which holds
+    // the clipped text, is filled with it already.
+    const bool boxFilled = (options & ETO_OPAQUE) && (options & ETO_CLIPPED);
+    if (dc->bkMode == OPAQUE && !s.isEmpty() && !boxFilled) {
         const QRect cell(dx, dy, RunWidth(dc, s, widths), LineHeight(dc));
         GdiFillColour(dc, (options & ETO_CLIPPED) ? cell.intersected(box) : cell, dc->bk);
     }
