@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/common/pixels.h"
+#include "tests/common/view_drawing.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,33 +33,12 @@ static std::vector<COLORREF> Cut(const Pixels &px, int left, int top, int right,
     return out;
 }
 
-class MonthDrawing : public ::testing::TestWithParam<int> {
+class MonthDrawing : public ViewDrawingTest {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(FixedClock, 0);
-        SetDeviceConfig(480, 640, GetParam());
-        if (ScreenDpiX() != GetParam())
-            GTEST_SKIP() << "this process already reads " << ScreenDpiX() << " DPI";
-        ResetSettingsToDefaults();
-        MonthQueryHook = nullptr;
-        FreeDayApptsHook = FreeDayAppts;
-        MonthModel.selection = NoSelection;
-        CreateViewSurfaces(nullptr);
-        Build(2009, 3);
-    }
-    void TearDown() override
-    {
-        ClearMonthCells();
-        FreeMonthAppointments();
-        FreeDayApptsHook = nullptr;
-    }
-    static void Build(int year, int month)
-    {
-        SYSTEMTIME t = {};
-        t.wYear = (WORD)year;
-        t.wMonth = (WORD)month;
-        BuildMonthModel(&t);
+        ViewDrawingTest::SetUp();
     }
     static void Render()
     {

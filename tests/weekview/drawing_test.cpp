@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/common/pixels.h"
+#include "tests/common/view_drawing.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,26 +33,16 @@ static SYSTEMTIME Time(int year, int month, int day, int hour = 0, int minute = 
     return t;
 }
 
-class WeekDrawing : public ::testing::TestWithParam<int> {
+class WeekDrawing : public ViewDrawingTest {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(FixedClock, 0);
-        SetDeviceConfig(480, 640, GetParam());
-        if (ScreenDpiX() != GetParam())
-            GTEST_SKIP() << "this process already reads " << ScreenDpiX() << " DPI";
-        ResetSettingsToDefaults();
-        MonthQueryHook = nullptr;
-        FreeDayApptsHook = FreeDayAppts;
-        MonthModel.selection = NoSelection;
-        CreateViewSurfaces(nullptr);
-        Build(2009, 3);
+        ViewDrawingTest::SetUp();
     }
     void TearDown() override
     {
-        ClearMonthCells();
-        FreeMonthAppointments();
-        FreeDayApptsHook = nullptr;
+        ViewDrawingTest::TearDown();
         SetDeviceConfig(480, 640, 0);
     }
     static void Build(int year, int month)
