@@ -1,14 +1,19 @@
 // Driver commands the views' window tests share: "month" prints the
 // displayed month, the selected day and cell ("YYYY-MM-DD sel=N"); "goto Y M
 // D" jumps there as the jump command would; "weeknumbers N" shows the week
-// numbers as the setting N counts them.
+// numbers as the setting N counts them. DriveViews runs a script with
+// them.
 #pragma once
 
 #include "calendar/month_model.h"
 #include "monthview/navigation.h"
+#include "platform/base/device_config.h"
 #include "platform/device/device.h"
+#include "resources/resources.h"
 #include "settings/settings.h"
 #include "shell/app.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,4 +47,17 @@ inline void RegisterViewTestCommands()
         UpdateWindow(MainWindow);
         return std::string();
     });
+}
+
+// Runs script through the program on a 480x640 screen at 192 DPI with the
+// commands above; expects it to end cleanly and returns what it printed.
+inline std::string DriveViews(const std::string &script)
+{
+    SetDeviceConfig(480, 640, 192);
+    RegisterViewTestCommands();
+    std::string output, errors;
+    const int code = DriveProgram(WinMain, ProgramResources(), script, &output, &errors);
+    EXPECT_EQ(code, 0) << errors;
+    EXPECT_EQ(errors, "");
+    return output;
 }

@@ -27,13 +27,7 @@ const int FixedClock = setenv("MEBIRAKO_NOW", "2009-03-31T14:30", 1);
 std::string Drive(const std::string &script)
 {
     EXPECT_EQ(FixedClock, 0);
-    SetDeviceConfig(480, 640, 192);
-    RegisterViewTestCommands();
-    std::string output, errors;
-    const int code = DriveProgram(WinMain, ProgramResources(), script, &output, &errors);
-    EXPECT_EQ(code, 0) << errors;
-    EXPECT_EQ(errors, "");
-    return output;
+    return DriveViews(script);
 }
 
 bool Contains(const std::string &text, const std::string &part)

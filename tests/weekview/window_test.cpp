@@ -64,14 +64,8 @@ void PutBusyWeek()
 std::string Drive(const std::string &script)
 {
     setenv("MEBIRAKO_NOW", "2009-03-18T09:10", 1);
-    SetDeviceConfig(480, 640, 192);
     PutBusyWeek();
-    RegisterViewTestCommands();
-    std::string output, errors;
-    const int code = DriveProgram(WinMain, ProgramResources(), script, &output, &errors);
-    EXPECT_EQ(code, 0) << errors;
-    EXPECT_EQ(errors, "");
-    return output;
+    return DriveViews(script);
 }
 
 bool Contains(const std::string &text, const std::string &part)
