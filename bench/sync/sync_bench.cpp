@@ -25,6 +25,7 @@
 #include "platform/pim/store.h"
 #include "platform/sync/caldav_sync.h"
 #include "tests/net/dav_server.h"
+#include "tests/sync/dav_account.h"
 
 namespace {
 
@@ -95,11 +96,8 @@ struct Fixture {
     }
     HttpSession *Session(long timeoutSeconds = 300)
     {
-        HttpOptions options;
+        HttpOptions options = DavUserOptions(server);
         options.timeoutSeconds = timeoutSeconds;
-        options.accountUrl = server.baseUrl;
-        options.user = server.user;
-        options.password = server.password;
         return HttpSessionOpen(options);
     }
     // A new store with the account; null on failure.
@@ -111,11 +109,9 @@ struct Fixture {
         PimStore *store = PimStoreOpen(path.c_str(), nullptr, nullptr);
         account->name = "bench";
         account->url = server.calendarUrl;
-        account->user = server.user;
         std::vector<PimCalendar> calendars;
         std::string why;
-        if (!store || !SyncDiscoverCalendars(*account, server.password, &calendars, &why) ||
-            PimStoreAddAccount(store, *account, &calendars) != PIM_OK) {
+        if (!store || !AddDavAccount(store, server, account, &calendars, &why)) {
             PimStoreClose(store);
             return nullptr;
         }

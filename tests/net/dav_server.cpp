@@ -210,10 +210,7 @@ bool StartDavServer(DavServerKind kind, DavServer *s, std::string *error, bool t
         return true;
     }
     s->calendarUrl = s->baseUrl + "/" + s->user + "/work/";
-    HttpOptions options;
-    options.accountUrl = s->baseUrl;
-    options.user = s->user;
-    options.password = s->password;
+    HttpOptions options = DavUserOptions(*s);
     options.caFile = s->caFile;
     HttpSession *session = HttpSessionOpen(options);
     DavError dav;
@@ -222,6 +219,15 @@ bool StartDavServer(DavServerKind kind, DavServer *s, std::string *error, bool t
     if (!made)
         *error = "cannot make the test calendar: " + dav.message;
     return made;
+}
+
+HttpOptions DavUserOptions(const DavServer &s)
+{
+    HttpOptions options;
+    options.accountUrl = s.baseUrl;
+    options.user = s.user;
+    options.password = s.password;
+    return options;
 }
 
 bool SeedCalendar(const DavServer &s, const std::vector<std::pair<std::string, std::string>> &files)

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/http.h"
+
 enum DavServerKind { RADICALE, XANDIKOS };
 
 struct DavServer {
@@ -29,6 +31,10 @@ struct DavServer {
 // new self-signed certificate for 127.0.0.1. Returns false with a reason
 // in *error.
 bool StartDavServer(DavServerKind kind, DavServer *server, std::string *error, bool tls = false);
+
+// Options of a session as the server's user, with its password, at its
+// root (no CA file: a test of TLS names it).
+HttpOptions DavUserOptions(const DavServer &server);
 
 // Puts calendar object files straight into the test calendar (as another
 // client's bulk import would leave them), much faster than PUTs. Returns

@@ -153,9 +153,7 @@ protected:
     }
     HttpSession *Open(const std::string &password)
     {
-        HttpOptions options;
-        options.accountUrl = server.baseUrl;
-        options.user = server.user;
+        HttpOptions options = DavUserOptions(server);
         options.password = password;
         return HttpSessionOpen(options);
     }
@@ -257,9 +255,7 @@ TEST(DavRadicale, WrongPasswordIsAClearErrorWithoutThePassword)
     DavServer server;
     std::string why;
     ASSERT_TRUE(StartDavServer(RADICALE, &server, &why)) << why;
-    HttpOptions options;
-    options.accountUrl = server.baseUrl;
-    options.user = server.user;
+    HttpOptions options = DavUserOptions(server);
     options.password = "wrong-password-123";
     HttpSession *session = HttpSessionOpen(options);
     std::vector<DavCalendar> calendars;
@@ -276,10 +272,7 @@ TEST(DavRadicale, SelfSignedCertificateNeedsItsFileNamed)
     DavServer server;
     std::string why;
     ASSERT_TRUE(StartDavServer(RADICALE, &server, &why, true)) << why;
-    HttpOptions options;
-    options.accountUrl = server.baseUrl;
-    options.user = server.user;
-    options.password = server.password;
+    HttpOptions options = DavUserOptions(server);
     DavCalendar calendar;
     DavError error;
     HttpSession *untrusting = HttpSessionOpen(options);

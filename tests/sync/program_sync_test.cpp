@@ -24,6 +24,7 @@
 #include "sync/sync_runner.h"
 #include "tests/common/view_commands.h"
 #include "tests/net/dav_server.h"
+#include "tests/sync/dav_account.h"
 
 namespace {
 
@@ -65,21 +66,10 @@ protected:
         PimAccount account;
         account.name = "work";
         account.url = server.baseUrl + "/";
-        account.user = server.user;
-        std::vector<PimCalendar> calendars;
-        ASSERT_TRUE(SyncDiscoverCalendars(account, server.password, &calendars, &error)) << error;
-        PimStore *s = PimStoreOpen(store.c_str(), nullptr, nullptr);
-        ASSERT_NE(s, nullptr);
-        ASSERT_EQ(PimStoreAddAccount(s, account, &calendars), PIM_OK);
-        PimStoreClose(s);
         SecretPlace place;
-        ASSERT_TRUE(SecretSave("work", server.password, &place, &error)) << error;
+        ASSERT_NO_FATAL_FAILURE(AddAccount(server, account, &place));
         EXPECT_EQ(place, SECRET_FILE);
-        HttpOptions options;
-        options.accountUrl = server.baseUrl;
-        options.user = server.user;
-        options.password = server.password;
-        phone = HttpSessionOpen(options);
+        phone = HttpSessionOpen(DavUserOptions(server));
     }
     void TearDown() override
     {
@@ -92,6 +82,19 @@ protected:
         DavError e;
         ASSERT_EQ(DavPut(phone, server.calendarUrl + uid + ".ics", Event(uid, summary), ifMatch, &etag, &e), DAV_OK)
             << e.message;
+    }
+    // Adds account (its name and url set) for server's user to the
+    // program's store, with its password where the program finds it.
+    static void AddAccount(const DavServer &server, PimAccount account, SecretPlace *place)
+    {
+        PimStore *s = PimStoreOpen((Folder() + "/pim.vol").c_str(), nullptr, nullptr);
+        ASSERT_NE(s, nullptr);
+        std::vector<PimCalendar> calendars;
+        std::string error;
+        const bool added = AddDavAccount(s, server, &account, &calendars, &error);
+        PimStoreClose(s);
+        ASSERT_TRUE(added) << error;
+        ASSERT_TRUE(SecretSave(account.name, server.password, place, &error)) << error;
     }
     static std::string Drive(const std::string &script)
     {
@@ -206,17 +209,10 @@ TEST_F(ProgramSync, AnUntrustedCertificateSaysHowToTrustIt)
     PimAccount account;
     account.name = "secure";
     account.url = secure.baseUrl + "/";
-    account.user = secure.user;
     account.caFile = Folder() + "/ca.pem";
     std::filesystem::copy_file(secure.caFile, account.caFile, std::filesystem::copy_options::overwrite_existing);
-    std::vector<PimCalendar> calendars;
-    ASSERT_TRUE(SyncDiscoverCalendars(account, secure.password, &calendars, &error)) << error;
-    PimStore *s = PimStoreOpen((Folder() + "/pim.vol").c_str(), nullptr, nullptr);
-    ASSERT_NE(s, nullptr);
-    ASSERT_EQ(PimStoreAddAccount(s, account, &calendars), PIM_OK);
-    PimStoreClose(s);
     SecretPlace place;
-    ASSERT_TRUE(SecretSave("secure", secure.password, &place, &error)) << error;
+    ASSERT_NO_FATAL_FAILURE(AddAccount(secure, account, &place));
     std::filesystem::copy_file(other.caFile, account.caFile, std::filesystem::copy_options::overwrite_existing);
     const std::string out = Drive(WaitForSync + "dump\ntap 400 10\ndump\nanswer 1\n");
     StopDavServer(&secure);

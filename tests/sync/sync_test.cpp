@@ -16,6 +16,7 @@
 #include "platform/sync/caldav_sync.h"
 #include "tests/net/dav_server.h"
 #include "tests/net/http_relay.h"
+#include "tests/sync/dav_account.h"
 
 namespace {
 
@@ -58,14 +59,12 @@ protected:
         ASSERT_NE(store, nullptr) << error;
         account.name = "work";
         account.url = relayed + server.calendarUrl.substr(server.baseUrl.size());
-        account.user = server.user;
         std::vector<PimCalendar> calendars;
-        ASSERT_TRUE(SyncDiscoverCalendars(account, server.password, &calendars, &error)) << error;
+        ASSERT_TRUE(AddDavAccount(store, server, &account, &calendars, &error)) << error;
         ASSERT_EQ(calendars.size(), 1u);
-        ASSERT_EQ(PimStoreAddAccount(store, account, &calendars), PIM_OK) << PimStoreError(store);
         calendar = calendars[0];
-        phone = OpenPhone(server.baseUrl);
-        upstream = OpenPhone(server.baseUrl);
+        phone = HttpSessionOpen(DavUserOptions(server));
+        upstream = HttpSessionOpen(DavUserOptions(server));
     }
     void SetUp() override { Start(RADICALE); }
     void TearDown() override
@@ -92,14 +91,6 @@ protected:
         if (!HttpPerform(upstream, request, &response))
             return RELAY_DROP;
         return RelayAnswer((int)response.status, "Content-Type: " + response.contentType + "\r\n", response.body);
-    }
-    HttpSession *OpenPhone(const std::string &accountUrl)
-    {
-        HttpOptions options;
-        options.accountUrl = accountUrl;
-        options.user = server.user;
-        options.password = server.password;
-        return HttpSessionOpen(options);
     }
     SyncResult Sync(const std::string &password = "")
     {
