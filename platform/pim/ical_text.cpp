@@ -86,19 +86,6 @@ std::string EscapeText(const std::string &text)
     return out;
 }
 
-std::string Civil(PimTime t, bool withTime)
-{
-    int y;
-    unsigned mo, d, h, mi, s;
-    PimTimeToCivil(t, &y, &mo, &d, &h, &mi, &s);
-    char text[40];
-    if (withTime)
-        snprintf(text, sizeof text, "%04d%02u%02uT%02u%02u%02u", y, mo, d, h, mi, s);
-    else
-        snprintf(text, sizeof text, "%04d%02u%02u", y, mo, d);
-    return text;
-}
-
 // Indexes of the event's own property lines named name (not those of an
 // alarm inside it).
 std::vector<size_t> OwnLines(const Lines &lines, const std::string &name)
@@ -396,18 +383,31 @@ IcalTimeForm IcalLocalForm(void)
     return form;
 }
 
+std::string IcalCivilValue(PimTime t, bool withTime)
+{
+    int y;
+    unsigned mo, d, h, mi, s;
+    PimTimeToCivil(t, &y, &mo, &d, &h, &mi, &s);
+    char text[40];
+    if (withTime)
+        snprintf(text, sizeof text, "%04d%02u%02uT%02u%02u%02u", y, mo, d, h, mi, s);
+    else
+        snprintf(text, sizeof text, "%04d%02u%02u", y, mo, d);
+    return text;
+}
+
 std::string IcalTimeValue(PimTime local, const IcalTimeForm &form)
 {
     if (form.date)
-        return Civil(PimDayStart(local), false);
+        return IcalCivilValue(PimDayStart(local), false);
     if (form.utc)
-        return Civil(PimLocalToUtc(local), true) + "Z";
+        return IcalCivilValue(PimLocalToUtc(local), true) + "Z";
     if (!form.tzid.empty()) {
         _icaltimezone *zone = PimZoneFind(form.tzid);
         if (zone)
-            return Civil(PimZoneWallFromUtc(PimLocalToUtc(local), zone), true);
+            return IcalCivilValue(PimZoneWallFromUtc(PimLocalToUtc(local), zone), true);
     }
-    return Civil(local, true);
+    return IcalCivilValue(local, true);
 }
 
 std::string IcalTimeLine(const char *name, PimTime local, const IcalTimeForm &form)
@@ -424,7 +424,7 @@ std::string IcalTimeLine(const char *name, PimTime local, const IcalTimeForm &fo
 
 std::string IcalUtcValue(int64_t instant)
 {
-    return Civil(instant, true) + "Z";
+    return IcalCivilValue(instant, true) + "Z";
 }
 
 std::string IcalPatchEvent(const std::string &text, const PimAppointment *before, const PimAppointment &after,

@@ -45,6 +45,10 @@ IcalTimeForm IcalTimeFormOf(const std::string &line);
 // when the machine runs on UTC, floating when its zone has no name.
 IcalTimeForm IcalLocalForm(void);
 
+// The digits of t as it stands, converted to no zone: "20240301T100000",
+// or "20240301" without withTime.
+std::string IcalCivilValue(PimTime t, bool withTime);
+
 // A time value of a local wall-clock time in form ("20240301T100000Z",
 // "20240301", ...), written here for every year 1601..9999.
 std::string IcalTimeValue(PimTime local, const IcalTimeForm &form);

@@ -2,7 +2,6 @@
 // names its occurrences: removed and extra dates, the rule's end and days,
 // changed and cancelled occurrences.
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/pim/ical.h"
 #include "platform/pim/ical_text.h"
@@ -13,19 +12,6 @@
 namespace {
 
 const char *const WeekdayCodes[7] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
-
-std::string Civil(PimTime t, bool withTime)
-{
-    int y;
-    unsigned mo, d, h, mi, s;
-    PimTimeToCivil(t, &y, &mo, &d, &h, &mi, &s);
-    char text[40];
-    if (withTime)
-        snprintf(text, sizeof text, "%04d%02u%02uT%02u%02u%02u", y, mo, d, h, mi, s);
-    else
-        snprintf(text, sizeof text, "%04d%02u%02u", y, mo, d);
-    return text;
-}
 
 // The series with its rule and RDATEs only: the occurrences nothing removed.
 PimAppointment Bare(const PimAppointment &a)
@@ -110,12 +96,12 @@ std::string MovedRule(const std::string &rrule, const SeriesShift &shift, int64_
         return rrule;
     std::string out = rrule;
     if (rule.untilKind == PIM_UNTIL_DATE)
-        out = PimRuleWithPart(out, "UNTIL", Civil(InsideYears(rule.until + days * SecondsPerDay), false));
+        out = PimRuleWithPart(out, "UNTIL", IcalCivilValue(InsideYears(rule.until + days * SecondsPerDay), false));
     else if (rule.untilKind == PIM_UNTIL_FLOATING)
-        out = PimRuleWithPart(out, "UNTIL", Civil(InsideYears(rule.until + delta), true));
+        out = PimRuleWithPart(out, "UNTIL", IcalCivilValue(InsideYears(rule.until + delta), true));
     else if (rule.untilKind == PIM_UNTIL_UTC)
         out = PimRuleWithPart(out, "UNTIL",
-                              Civil(InsideYears(PimLocalToUtc(shift(PimUtcToLocal(rule.until)))), true) + "Z");
+                              IcalCivilValue(InsideYears(PimLocalToUtc(shift(PimUtcToLocal(rule.until)))), true) + "Z");
     const int weekdays = (int)(((days % 7) + 7) % 7);
     bool plainDays = !rule.byday.empty();
     for (const PimByDay &d : rule.byday)
@@ -159,14 +145,14 @@ void KeepSide(PimAppointment *a, PimTime at, bool before)
 std::string UntilBefore(const PimAppointment &series, PimTime at)
 {
     if (series.allDay)
-        return Civil(PimDayStart(at) - SecondsPerDay, false);
+        return IcalCivilValue(PimDayStart(at) - SecondsPerDay, false);
     IcalTimeForm form = IcalLocalForm();
     for (const std::string &line : IcalTextLines(series.ical))
         if (IcalLineName(line) == "DTSTART")
             form = IcalTimeFormOf(line);
     if (form.utc || !form.tzid.empty() || !series.tzid.empty())
-        return Civil(PimLocalToUtc(at - 1), true) + "Z";
-    return Civil(at - 1, true);
+        return IcalCivilValue(PimLocalToUtc(at - 1), true) + "Z";
+    return IcalCivilValue(at - 1, true);
 }
 
 }  // namespace
