@@ -12,6 +12,7 @@
 #include "calendar/astronomy.h"
 #include "calendar/equinox.h"
 #include "platform/base/kernel.h"
+#include "tests/common/read_text.h"
 
 // Every expected value below comes from published tables: the instants
 // from JPL Horizons tables of the solar terms, a table of equinoxes and
@@ -460,11 +461,7 @@ static int RunKoyomi(const std::string &args, std::string *out)
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;
-    char buffer[4096];
-    size_t n;
-    out->clear();
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out->append(buffer, n);
+    *out = ReadRest(pipe);
     const int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

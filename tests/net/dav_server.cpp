@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/net/dav.h"
+#include "tests/common/read_text.h"
 
 extern char **environ;
 
@@ -112,20 +113,6 @@ static bool WriteText(const std::string &path, const std::string &text)
     return fclose(f) == 0 && ok;
 }
 
-static std::string ReadText(const std::string &path)
-{
-    std::string out;
-    FILE *f = fopen(path.c_str(), "r");
-    if (!f)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    fclose(f);
-    return out;
-}
-
 static std::vector<std::string> RadicaleCommand(const DavServer &s, bool tls)
 {
     std::string config = "[server]\nhosts = 127.0.0.1:" + std::to_string(s.port) + "\n";
@@ -183,7 +170,7 @@ bool StartDavServer(DavServerKind kind, DavServer *s, std::string *error, bool t
     }
     if (tls) {
         if (!MakeSelfSignedCertificate(s->dir)) {
-            *error = "openssl could not make a certificate: " + ReadText(s->dir + "/setup.log");
+            *error = "openssl could not make a certificate: " + ReadFileText(s->dir + "/setup.log");
             return false;
         }
         s->caFile = s->dir + "/cert.pem";
@@ -199,7 +186,7 @@ bool StartDavServer(DavServerKind kind, DavServer *s, std::string *error, bool t
         }
     }
     if (!s->pid) {
-        *error = "the server did not start: " + ReadText(s->dir + "/server.log");
+        *error = "the server did not start: " + ReadFileText(s->dir + "/server.log");
         return false;
     }
     s->baseUrl = std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(s->port);

@@ -14,6 +14,7 @@
 #include "platform/ui/print_dialog.h"
 #include "resources/resources.h"
 #include "shell/app.h"
+#include "tests/common/read_text.h"
 #include "tests/common/temp_folder.h"
 #include "tests/common/view_commands.h"
 
@@ -28,15 +29,7 @@ HDC ToPdf(HWND, int paper, BOOL landscape)
 
 std::string Text(const std::string &pdf)
 {
-    std::string out;
-    if (FILE *p = popen(("pdftotext '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
+    return CommandOutput("pdftotext '" + pdf + "' - 2>/dev/null");
 }
 
 }  // namespace

@@ -9,24 +9,10 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/common/read_text.h"
 #include "tests/ical/ical_test_util.h"
 
 namespace {
-
-// Standard output of a shell command.
-std::string Output(const std::string &command)
-{
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (p == nullptr)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        out.append(buffer, n);
-    pclose(p);
-    return out;
-}
 
 bool Contains(const std::string &text, const std::string &part)
 {
@@ -83,7 +69,7 @@ TEST_F(PrintPages, PaperSizes)
         {{"2026-11", "--paper", "letter"}, "792 x 612 pts (letter)"},
     };
     for (const auto &c : cases) {
-        const std::string info = Output("pdfinfo '" + Print(c.args) + "'");
+        const std::string info = CommandOutput("pdfinfo '" + Print(c.args) + "'");
         EXPECT_TRUE(Contains(info, std::string("Page size:       ") + c.size)) << info;
         EXPECT_TRUE(Contains(info, "Pages:           1")) << info;
     }
@@ -102,12 +88,12 @@ TEST_F(PrintPages, TextStaysTextWithItsFontEmbedded)
     };
     for (const auto &c : cases) {
         const std::string pdf = Print(c.args);
-        const std::string text = Output("pdftotext -layout '" + pdf + "' -");
+        const std::string text = CommandOutput("pdftotext -layout '" + pdf + "' -");
         for (const char *part : c.parts)
             EXPECT_TRUE(Contains(text, part)) << part << "\n" << text;
-        EXPECT_TRUE(Contains(Output("pdffonts '" + pdf + "'"), " yes ")) << "no embedded font";
+        EXPECT_TRUE(Contains(CommandOutput("pdffonts '" + pdf + "'"), " yes ")) << "no embedded font";
     }
-    const std::string month = Output("pdftotext '" + Print({"2026-11"}) + "' -");
+    const std::string month = CommandOutput("pdftotext '" + Print({"2026-11"}) + "' -");
     EXPECT_FALSE(Contains(month, "打ち合わせ8")) << "one too many shown";
     EXPECT_FALSE(Contains(month, "（2F）")) << "the month's lines are hours and subject alone";
 }
@@ -120,7 +106,7 @@ TEST_F(PrintPages, AWeekDayOfMoreThanFitSaysHowManyAreLeftOut)
     PimStoreClose(s);
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"--week", "2026-11-20"}, {"--week", "2026-11-20", "--portrait"}}) {
-        const std::string text = Output("pdftotext '" + Print(args) + "' -");
+        const std::string text = CommandOutput("pdftotext '" + Print(args) + "' -");
         size_t shown = 0;
         for (size_t at = text.find("面談"); at != std::string::npos; at = text.find("面談", at + 1))
             shown++;
@@ -143,7 +129,7 @@ TEST_F(PrintPages, AWeekAppointmentLongerThanThreeLinesEndsInAnEllipsis)
     PimStoreClose(s);
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"--week", "2026-11-19"}, {"--week", "2026-11-19", "--portrait"}}) {
-        const std::string text = Output("pdftotext '" + Print(args) + "' -");
+        const std::string text = CommandOutput("pdftotext '" + Print(args) + "' -");
         EXPECT_TRUE(Contains(text, "13:00-14:00 第1")) << args.back() << "\n" << text;
         EXPECT_TRUE(Contains(text, "…")) << args.back() << "\n" << text;
         EXPECT_FALSE(Contains(text, "第40議題")) << args.back() << "\n" << text;
@@ -164,7 +150,7 @@ TEST_F(PrintPages, TheRokuyoWhenTheCellsShowIt)
         std::string err;
         ASSERT_EQ(RunTool(store, {"print", "2026-11", "-o", pdf}, nullptr, &err, {"XDG_CONFIG_HOME=" + config}), 0)
             << err;
-        const std::string text = Output("pdftotext -layout '" + pdf + "' -");
+        const std::string text = CommandOutput("pdftotext -layout '" + pdf + "' -");
         EXPECT_TRUE(Contains(text, "文化の日")) << text;
         // Every 六曜 comes round in a month.
         for (const char *name : {"友引", "大安", "仏滅", "先勝", "先負", "赤口"})
@@ -175,7 +161,7 @@ TEST_F(PrintPages, TheRokuyoWhenTheCellsShowIt)
                           {"XDG_CONFIG_HOME=" + config}),
                   0)
             << err;
-        const std::string may = Output("pdftotext '" + pdf + "' -");
+        const std::string may = CommandOutput("pdftotext '" + pdf + "' -");
         for (const char *name : {"憲法記念日", "みどりの日", "こどもの日", "振り替え休日"})
             EXPECT_TRUE(Contains(may, name)) << name << " with RokuyoInCells=" << on << "\n" << may;
     }

@@ -15,24 +15,11 @@
 #include <vector>
 
 #include "tests/net/dav_server.h"
+#include "tests/common/read_text.h"
 
 extern char **environ;
 
 namespace {
-
-std::string ReadAll(const std::string &path)
-{
-    std::string out;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    fclose(f);
-    return out;
-}
 
 class AccountTool : public ::testing::Test {
 protected:
@@ -80,9 +67,9 @@ protected:
             waitpid(pid, &status, 0);
         posix_spawn_file_actions_destroy(&fa);
         if (out)
-            *out = ReadAll(o);
+            *out = ReadFileText(o);
         if (err)
-            *err = ReadAll(e);
+            *err = ReadFileText(e);
         unlink(in.c_str()), unlink(o.c_str()), unlink(e.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -106,9 +93,9 @@ TEST_F(AccountTool, AddListAndRemoveKeepThePasswordOutOfSight)
     struct stat st;
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_NE(ReadAll(file).find(server.password), std::string::npos);
+    EXPECT_NE(ReadFileText(file).find(server.password), std::string::npos);
     for (const char *part : {"/pim.vol", "/pim.vol-wal"})
-        EXPECT_EQ(ReadAll(dir + part).find(server.password), std::string::npos) << part;
+        EXPECT_EQ(ReadFileText(dir + part).find(server.password), std::string::npos) << part;
 
     ASSERT_EQ(Run({"account", "list"}, "", &out), 0);
     EXPECT_NE(out.find("work\t" + server.baseUrl + "/\talice\tlast sync never"), std::string::npos) << out;
@@ -136,7 +123,7 @@ TEST_F(AccountTool, AddListAndRemoveKeepThePasswordOutOfSight)
     EXPECT_NE(out.find("removed with 1 appointments"), std::string::npos) << out;
     ASSERT_EQ(Run({"list", "--tsv", "2026-01"}, "", &out), 0);
     EXPECT_EQ(out, "2026-01-06T10:00\t2026-01-06T11:00\t0\t散歩\t\t\t2\t0\tローカル\n");
-    EXPECT_EQ(ReadAll(file).find(server.password), std::string::npos);
+    EXPECT_EQ(ReadFileText(file).find(server.password), std::string::npos);
 }
 
 TEST_F(AccountTool, RefusalsAddNothing)
