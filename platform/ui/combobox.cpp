@@ -112,18 +112,10 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(box_, LookColour(LookPart::MenuBack));
-        p.setPen(LookColour(LookPart::MenuFrame));
-        p.drawRect(box_.adjusted(0, 0, -1, -1));
-        p.setFont(font_);
+        LookPaintPopupBox(&p, box_, font_);
         for (int i = top_; i < (int)state_->items.size() && i < top_ + visibleRows_; i++) {
             const QRect row(box_.left() + 1, box_.top() + 1 + (i - top_) * rowHeight_, box_.width() - 2, rowHeight_);
-            if (i == hot_) {
-                p.fillRect(row, LookColour(LookPart::Highlight));
-                p.setPen(LookColour(LookPart::HighlightText));
-            } else {
-                p.setPen(LookColour(LookPart::Text));
-            }
+            LookPaintPopupRow(&p, row, i == hot_, LookPart::Text);
             p.drawText(row.adjusted(ControlScale(3), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                        ToQString(state_->items[i]));
         }

@@ -1,5 +1,8 @@
 #include "platform/ui/look.h"
 
+#include <QPainter>
+#include <QRect>
+
 #include "platform/base/device_config.h"
 
 QColor LookColour(LookPart part)
@@ -34,4 +37,22 @@ QFont LookFont(int points, bool bold)
 int LookScale(int logical)
 {
     return (logical * DeviceDpi() + 48) / 96;
+}
+
+void LookPaintPopupBox(QPainter *p, const QRect &box, const QFont &font)
+{
+    p->fillRect(box, LookColour(LookPart::MenuBack));
+    p->setPen(LookColour(LookPart::MenuFrame));
+    p->drawRect(box.adjusted(0, 0, -1, -1));
+    p->setFont(font);
+}
+
+void LookPaintPopupRow(QPainter *p, const QRect &row, bool hot, LookPart text)
+{
+    if (hot) {
+        p->fillRect(row, LookColour(LookPart::Highlight));
+        p->setPen(LookColour(LookPart::HighlightText));
+    } else {
+        p->setPen(LookColour(text));
+    }
 }

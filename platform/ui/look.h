@@ -5,6 +5,9 @@
 #include <QColor>
 #include <QFont>
 
+class QPainter;
+class QRect;
+
 enum class LookPart {
     Text, GrayText, Highlight, HighlightText, MenuBack, MenuFrame,
     BarTop, BarBottom, BarText, BarDivider, BoxBack, BoxCaption, BoxCaptionText,
@@ -15,3 +18,9 @@ QColor LookColour(LookPart part);
 QFont LookFont(int points, bool bold);
 // A length of the 96 DPI design in the device's pixels.
 int LookScale(int logical);
+// A pop-up list's box (combo box drop-down, pop-up menu): the menu's back
+// inside its frame, and font set for the rows.
+void LookPaintPopupBox(QPainter *p, const QRect &box, const QFont &font);
+// A row of a pop-up list filled when hot; the pen is left for its text:
+// the highlight's, or text's colour.
+void LookPaintPopupRow(QPainter *p, const QRect &row, bool hot, LookPart text);

@@ -245,10 +245,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(box_, LookColour(LookPart::MenuBack));
-        p.setPen(LookColour(LookPart::MenuFrame));
-        p.drawRect(box_.adjusted(0, 0, -1, -1));
-        p.setFont(font_);
+        LookPaintPopupBox(&p, box_, font_);
         int y = box_.top() + 1;
         for (int i = 0; i < (int)menu_->items.size(); i++) {
             const MenuItem &item = menu_->items[i];
@@ -259,12 +256,8 @@ protected:
                 continue;
             }
             const QRect row(box_.left() + 1, y, box_.width() - 2, rowHeight_);
-            if (i == hot_) {
-                p.fillRect(row, LookColour(LookPart::Highlight));
-                p.setPen(LookColour(LookPart::HighlightText));
-            } else {
-                p.setPen(LookColour(ItemEnabled(item) || item.sub ? LookPart::Text : LookPart::GrayText));
-            }
+            const LookPart text = ItemEnabled(item) || item.sub ? LookPart::Text : LookPart::GrayText;
+            LookPaintPopupRow(&p, row, i == hot_, text);
             p.drawText(row.adjusted(LookScale(10), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, ToQString(item.text));
             if (item.sub)
                 p.drawText(row.adjusted(0, 0, -LookScale(6), 0), Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("▸"));
