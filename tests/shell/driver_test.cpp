@@ -1,6 +1,7 @@
 // The program as a user meets it, through the headless driver.
 #include "platform/base/device_config.h"
 #include "platform/device/device.h"
+#include "platform/pim/store.h"
 #include "resources/resources.h"
 #include "shell/app.h"
 #include "shell/drive_commands.h"
@@ -125,8 +126,14 @@ std::string StoreMapped(const std::string &)
 TEST(Device, AtRestTheProgramHoldsNoMappingOfTheStore)
 {
     // A second or two after the last press the store's pages go back to the
-    // system; the steps after it read the store again.
+    // system; the steps after it read the store again. The store is made and
+    // closed first: one just made holds its pages in the journal, which
+    // readings take without mapping the file, so only the start's mapping
+    // would show, gone once the first rest comes before the tap.
     DriveRegisterCommand("mapped", StoreMapped);
+    PimStore *made = PimStoreOpen(nullptr, nullptr, nullptr);
+    ASSERT_NE(made, nullptr);
+    PimStoreClose(made);
     const DriveRun r = Drive("tap 440 72\nmapped\nwait 3500\nmapped\ntap 40 72\ntap 40 72\n");
     EXPECT_EQ(r.code, 0) << r.errors;
     EXPECT_EQ(r.output.substr(0, 18), "mapped\nnot mapped\n") << r.output;
