@@ -3,6 +3,7 @@
 // notification service of a session bus of the test's own.
 #include "platform/alarms/alarm_store.h"
 #include "platform/apptscreens/alarm_choice.h"
+#include "platform/codepage/files.h"
 #include "platform/device/device.h"
 #include "platform/pim/alarm_text.h"
 #include "reminders/program_reminders.h"
@@ -13,6 +14,7 @@
 #include "shell/app.h"
 #include "shell/drive_commands.h"
 #include "tests/common/notify_mock.h"
+#include "tests/common/temp_folder.h"
 #include "tests/ical/ical_test_util.h"
 
 #include <QApplication>
@@ -709,16 +711,21 @@ TEST(Editor, NewAppointmentTakesTheDefaultOfTheSettings)
     StoreWith calendar("");
     NotifyMock mock;
     ASSERT_TRUE(mock.Ready());
+    // The settings file goes beside the executable, here one in a folder of
+    // the test's own, not into the build folder.
+    const TempFolder folder("mebirako-exe");
+    const std::wstring exe = std::wstring(folder.path().begin(), folder.path().end()) + L"/mebirako";
+    SetExecutablePathForTesting(exe.c_str());
     ResetSettingsToDefaults();
     AppSettings.AlarmDefault = 4;  // 15分前
-    ASSERT_EQ(WriteSettingsFile(), 1);
+    EXPECT_EQ(WriteSettingsFile(), 1);
     // 新規追加 on the selected day (31 March, from the hour on), then OK.
     Drive(mock, "2009-03-31T08:00", "command 32803\ntext 会議\nkey F1\nwait 100\n");
+    SetExecutablePathForTesting(nullptr);
+    ResetSettingsToDefaults();
     std::string out;
     ASSERT_EQ(RunTool(calendar.store, {"alarms", "2009-03-31T00:00", "2009-04-01T00:00"}, &out), 0);
     EXPECT_NE(out.find("2009-03-31T07:45\t2009-03-31T08:00\t会議\t"), std::string::npos) << out;
-    ResetSettingsToDefaults();
-    ASSERT_EQ(WriteSettingsFile(), 1);
 }
 
 TEST(Editor, AlarmsNoChoiceShowsAreKeptThroughAnEdit)
