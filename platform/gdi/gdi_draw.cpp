@@ -37,6 +37,16 @@ void GdiSetPx(QImage &image, int x, int y, QRgb rgb)
         image.setPixel(x, y, rgb | 0xFF000000u);
 }
 
+void GdiFillPixels32(uchar *first, qsizetype stride, int width, int height, QRgb value)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    std::fill_n(reinterpret_cast<QRgb *>(first), width, value);
+    const size_t bytes = (size_t)width * sizeof(QRgb);
+    for (int y = 1; y < height; y++)
+        memcpy(first + y * stride, first, bytes);
+}
+
 // Device rectangle of a logical right/bottom-exclusive rectangle (sides in
 // any order).
 static QRect DeviceRect(HDC dc, int left, int top, int right, int bottom)
@@ -74,14 +84,9 @@ void GdiFillColour(HDC dc, QRect r, COLORREF colour)
                 GdiSetPx(*image, x, y, rgb);
         return;
     }
-    // The first row is filled pixel by pixel, the others are copies of it
-    // (a copy of whole rows costs a fraction of the filling).
     const qsizetype stride = image->bytesPerLine();
     uchar *first = image->bits() + r.top() * stride + r.left() * (qsizetype)sizeof(QRgb);
-    std::fill_n(reinterpret_cast<QRgb *>(first), r.width(), rgb);
-    const size_t bytes = (size_t)r.width() * sizeof(QRgb);
-    for (int y = 1; y < r.height(); y++)
-        memcpy(first + y * stride, first, bytes);
+    GdiFillPixels32(first, stride, r.width(), r.height(), rgb);
 }
 
 void GdiFillDevice(HDC dc, QRect r, HBRUSH brush)

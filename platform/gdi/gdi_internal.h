@@ -194,6 +194,11 @@ COLORREF GdiColorRef(QRgb rgb);
 QRgb GdiGetPx(const QImage &image, int x, int y);
 void GdiSetPx(QImage &image, int x, int y, QRgb rgb);
 
+// Sets width x height 32-bit pixels to value, the rows stride bytes apart
+// from first: the first row pixel by pixel, the others as copies of it (a
+// copy of a whole row costs a fraction of the filling).
+void GdiFillPixels32(uchar *first, qsizetype stride, int width, int height, QRgb value);
+
 // A bitmap made from an 8-bit resource (a DIB section keeping the indices
 // when dib); NULL on failure.
 HBITMAP GdiBitmapFromResource(const ResBitmap *res, bool dib);

@@ -326,12 +326,8 @@ static HBITMAP NewBitmap(int width, int height, QImage::Format format, int bitsP
     b->dc = nullptr;
     if (format == QImage::Format_RGB32) {
         // Opaque black: Qt reads RGB32's top byte as 0xFF anyway, but
-        // keeping it set lets copies into ARGB images stay opaque. The
-        // first row is filled, the others are copies of it.
-        uint32_t *p = reinterpret_cast<uint32_t *>(pixels);
-        std::fill(p, p + stride / 4, 0xFF000000u);
-        for (int y = 1; y < height; y++)
-            memcpy(pixels + y * stride, pixels, (size_t)stride);
+        // keeping it set lets copies into ARGB images stay opaque.
+        GdiFillPixels32(pixels, stride, width, height, 0xFF000000u);
     }
     return b;
 }
