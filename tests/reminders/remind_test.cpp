@@ -18,8 +18,11 @@
 #include "tests/ical/ical_test_util.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 
 namespace {
@@ -156,6 +159,21 @@ AlarmWindow AlarmsAt(const std::string &store, PimTime local)
     return window;
 }
 
+// Polls until done() holds; false when it still does not after a minute.
+// The bound is there for a fault, not for the time things take: on a
+// loaded machine the bus, the mock and the processes are slow.
+template <typename Done>
+bool Eventually(Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
 // mebirako-remind started with its clock at now; ended (SIGTERM) when the
 // object goes, if not before.
 class RemindProcess {
@@ -183,13 +201,20 @@ public:
     pid_t pid = -1;
 };
 
-// The mock's notices once there are any (none after ten seconds).
+// The mock's notices once there are any (none when none came).
 std::vector<MockNotice> FirstNotices(const NotifyMock &mock)
 {
     std::vector<MockNotice> shown;
-    for (int i = 0; i < 500 && shown.empty(); i++, QThread::msleep(20))
-        shown = mock.Notices();
+    Eventually([&] { return !(shown = mock.Notices()).empty(); });
     return shown;
+}
+
+// Waits for the mark of mebirako-remind: it owns the alarms and has planned
+// them. False when it does not come.
+bool RemindOwnsTheAlarms()
+{
+    const std::string mark = std::string(getenv("XDG_RUNTIME_DIR")) + "/mebirako-alarms.mark";
+    return Eventually([&] { return std::filesystem::exists(mark); });
 }
 
 // The pids of the processes that pid started and that still run.
@@ -529,8 +554,7 @@ TEST(Remind, ShowsTheAlarmAndKeepsTheAnswer)
     EXPECT_EQ(shown[0].body, "2009年3月31日(火) 14:30〜15:30\n会議室A");
     mock.Choose(shown[0].id, "dismiss");
     std::string text;
-    for (int i = 0; i < 500 && text.find("ACKNOWLEDGED") == std::string::npos; i++, QThread::msleep(20))
-        text = KeptText(calendar.store, "meeting");
+    Eventually([&] { return (text = KeptText(calendar.store, "meeting")).find("ACKNOWLEDGED") != std::string::npos; });
     EXPECT_TRUE(remind.End());
     EXPECT_NE(text.find("\r\nACKNOWLEDGED:20090331T0515"), std::string::npos) << text;
     EXPECT_EQ(mock.Notices().size(), 1u);
@@ -545,11 +569,7 @@ TEST(Remind, AnAlarmAddedWhileItWaitsIsShown)
     NotifyMock mock;
     ASSERT_TRUE(mock.Ready());
     RemindProcess remind("2009-03-31T14:14:56");
-    // Its mark: it owns the alarms and has planned them (none).
-    const std::string mark = std::string(getenv("XDG_RUNTIME_DIR")) + "/mebirako-alarms.mark";
-    for (int i = 0; i < 250 && !std::filesystem::exists(mark); i++)
-        QThread::msleep(20);
-    ASSERT_TRUE(std::filesystem::exists(mark));
+    ASSERT_TRUE(RemindOwnsTheAlarms());  // and has planned them (none)
     std::string out, err;
     ASSERT_EQ(RunTool(calendar.store, {"add", "--alarm", "15", "2009-03-31T14:30", "2009-03-31T15:00", "会議"}, &out,
                       &err),
@@ -585,8 +605,7 @@ TEST(Remind, AStoreItCannotOpenIsToldInANotice)
     ASSERT_TRUE(mock.Ready());
     RemindProcess remind("2009-03-31T14:14:58");
     int status = -1;
-    for (int i = 0; i < 500 && waitpid(remind.pid, &status, WNOHANG) == 0; i++)
-        QThread::msleep(20);
+    Eventually([&] { return waitpid(remind.pid, &status, WNOHANG) != 0; });
     remind.pid = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     const std::vector<std::string> told = ProblemNotices(mock);
@@ -599,38 +618,86 @@ TEST(Remind, AStoreItCannotOpenIsToldInANotice)
     EXPECT_NE(told[0].find("not a calendar store"), std::string::npos) << told[0];
 }
 
+// The opens of the files of a folder by any process (here the planning runs
+// of mebirako-remind reading the store).
+class OpensIn {
+public:
+    explicit OpensIn(const std::string &folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(inotify_add_watch(fd_, folder.c_str(), IN_OPEN), 0) << folder;
+    }
+    ~OpensIn() { close(fd_); }
+    // Forgets the opens seen so far.
+    void Drain()
+    {
+        char buffer[4096];
+        while (read(fd_, buffer, sizeof buffer) > 0) {
+        }
+    }
+    // Waits for an open of the file name since the last Drain.
+    bool Opened(const std::string &name)
+    {
+        return Eventually([&] {
+            alignas(inotify_event) char buffer[4096];
+            bool seen = false;
+            for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;)
+                for (char *p = buffer; p < buffer + n; p += sizeof(inotify_event) + ((inotify_event *)p)->len)
+                    seen = seen || (((inotify_event *)p)->len > 0 && name == ((inotify_event *)p)->name);
+            return seen;
+        });
+    }
+
+private:
+    int fd_;
+};
+
 // Alarms that cannot be read while it waits are told once while that
 // lasts, not at each new try; once read again, a new fault is told again.
 TEST(Remind, AlarmsThatCannotBeReadAreToldOnceWhileThatLasts)
 {
     App();
-    StoreWith calendar(Meetings);
+    // The store mended holds an alarm that is due once it is read (a second
+    // after the start), whose notice shows that the alarms were read again.
+    StoreWith mended((std::string(Meetings) +
+                      "BEGIN:VEVENT\r\nUID:mended\r\nDTSTART:20090331T110000\r\nDTEND:20090331T113000\r\n"
+                      "SUMMARY:点検\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;VALUE=DATE-TIME:20090331T010001Z\r\n"
+                      "END:VALARM\r\nEND:VEVENT\r\n")
+                         .c_str());
+    StoreWith calendar(Meetings);  // the store of the process (the last made)
     NotifyMock mock;
     ASSERT_TRUE(mock.Ready());
     RemindProcess remind("2009-03-31T10:00:00");
-    const std::string mark = std::string(getenv("XDG_RUNTIME_DIR")) + "/mebirako-alarms.mark";
-    for (int i = 0; i < 250 && !std::filesystem::exists(mark); i++)
-        QThread::msleep(20);
-    ASSERT_TRUE(std::filesystem::exists(mark));
-    const std::string good = ReadFile(calendar.store);
-    auto toldAfter = [&](size_t count) {
-        std::vector<std::string> told;
-        for (int i = 0; i < 150 && (told = ProblemNotices(mock)).size() < count; i++)
-            QThread::msleep(20);
-        QThread::msleep(300);  // and no more come
-        return ProblemNotices(mock);
+    ASSERT_TRUE(RemindOwnsTheAlarms());
+    // Each content is put in place whole, so that no reading finds the
+    // store half written (or empty, which is a new store).
+    auto put = [&](const std::string &text) {
+        WriteFile(calendar.dir.File("next"), text);
+        std::filesystem::rename(calendar.dir.File("next"), calendar.store);
     };
-    for (const char *garbage : {"damaged\n", "damaged again\n"})
-        WriteFile(calendar.store, garbage);
-    std::vector<std::string> told = toldAfter(1);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].rfind("Mebirako: 予定の通知を出せません | 予定表の通知を読めないため", 0), 0u) << told[0];
-    WriteFile(calendar.store, "damaged once more\n");
-    EXPECT_EQ(toldAfter(2).size(), 1u);
-    WriteFile(calendar.store, good);
-    QThread::msleep(500);
-    WriteFile(calendar.store, "damaged later\n");
-    EXPECT_EQ(toldAfter(2).size(), 2u);
+    auto told = [&](size_t count) {
+        std::vector<std::string> problems;
+        Eventually([&] { return (problems = ProblemNotices(mock)).size() >= count; });
+        return problems;
+    };
+    put("damaged\n");
+    put("damaged again\n");
+    const std::vector<std::string> first = told(1);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].rfind("Mebirako: 予定の通知を出せません | 予定表の通知を読めないため", 0), 0u) << first[0];
+    // Read again and still unreadable, then read mended: by the mended
+    // store's alarm, what the reading before made of its fault is told.
+    OpensIn opens(calendar.dir.path);
+    opens.Drain();
+    put("damaged once more\n");
+    ASSERT_TRUE(opens.Opened("pim.vol"));
+    put(ReadFile(mended.store));
+    ASSERT_TRUE(Eventually([&] {
+        const std::vector<MockNotice> shown = mock.Notices();
+        return std::any_of(shown.begin(), shown.end(), [](const MockNotice &n) { return n.title == "点検"; });
+    }));
+    EXPECT_EQ(ProblemNotices(mock).size(), 1u);
+    put("damaged later\n");
+    EXPECT_EQ(told(2).size(), 2u);
     EXPECT_TRUE(remind.End());
 }
 
@@ -665,7 +732,7 @@ TEST(Remind, OpenStartsTheProgramOnTheAlarm)
     ASSERT_EQ(shown.size(), 1u);
     mock.Choose(shown[0].id, "open");
     std::vector<std::string> args;
-    for (int i = 0; i < 500 && args.empty(); i++, QThread::msleep(20))
+    Eventually([&] {
         for (pid_t child : ChildrenOf(remind.pid)) {
             // (A child may show its parent's arguments until it runs its own.)
             const std::vector<std::string> a = ArgumentsOf(child);
@@ -674,6 +741,8 @@ TEST(Remind, OpenStartsTheProgramOnTheAlarm)
                 kill(child, SIGKILL);
             }
         }
+        return !args.empty();
+    });
     remind.End();
     ASSERT_EQ(args.size(), 3u);
     EXPECT_EQ(args[0], std::filesystem::path(MEBIRAKO_REMIND).parent_path().string() + "/mebirako");
@@ -695,10 +764,7 @@ TEST(ProgramReminders, ProgramAndRemindTogetherShowAnAlarmOnce)
     // mebirako-remind first: it owns the alarms (its mark shows it has
     // taken them over), then the program runs past the same alarm.
     RemindProcess remind("2009-03-31T14:14:58");
-    const std::string mark = std::string(getenv("XDG_RUNTIME_DIR")) + "/mebirako-alarms.mark";
-    for (int i = 0; i < 250 && !std::filesystem::exists(mark); i++)
-        QThread::msleep(20);
-    ASSERT_TRUE(std::filesystem::exists(mark));
+    ASSERT_TRUE(RemindOwnsTheAlarms());
     const std::string out = Drive(mock, "2009-03-31T14:14:58", "wait 4000\nnotices\n");
     EXPECT_TRUE(remind.End());
     EXPECT_EQ(Count(out, "notice "), 1u) << out;
