@@ -651,6 +651,11 @@ PimTime PimRuleLastStart(const PimRule &rule, PimTime dtstart, PimTime until)
     return starts.empty() ? dtstart : starts.back();
 }
 
+PimTime PimRuleHorizon()
+{
+    return PimTimeFromCivil(LastExpandYear + 1, 1, 2);
+}
+
 // --- Parts of a rule's text ------------------------------------------------------
 
 // The parts of a rule as written: (NAME, value), in their order.

@@ -77,6 +77,10 @@ bool PimRuleExpandLibical(const PimRule &rule, PimTime dtstart, PimTime until, P
 // PIM_TIME_MAX when it goes on for ever (or past year 9999).
 PimTime PimRuleLastStart(const PimRule &rule, PimTime dtstart, PimTime until);
 
+// A moment later than every start a rule yields, on any clock: the end of
+// the last year rules run to, and a day for the clock's offset.
+PimTime PimRuleHorizon();
+
 // --- Series ------------------------------------------------------------------
 
 struct _icaltimezone;
@@ -105,6 +109,11 @@ bool PimPrepareSeries(const PimRule *rule, const std::string &tzid, PimTime loca
 void PimSeriesStarts(const PimSeriesPlan &plan, PimTime localStart, const std::vector<PimTime> &exdates,
                      const std::vector<PimTime> &exdays, const std::vector<PimTime> &rdates, PimTime from,
                      PimTime to, std::vector<PimTime> *out, size_t limit);
+
+// The first local start at or after from that the series' rules or RDATEs
+// make, EXDATEs and exdays aside; PIM_TIME_MAX when none comes.
+PimTime PimSeriesNextStart(const PimSeriesPlan &plan, PimTime localStart, const std::vector<PimTime> &rdates,
+                           PimTime from);
 
 // The local start of the series' last occurrence (rule and RDATEs), or
 // PIM_TIME_MAX when it is endless.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/pim/recur.h"
+#include "platform/pim/ical.h"
 #include "platform/base/time_units.h"
 #include "platform/pim/zones.h"
 
@@ -72,6 +73,16 @@ bool PimPrepareSeries(const PimRule *rule, const std::string &tzid, PimTime loca
     return true;
 }
 
+// Where a walk of a zone's clock begins for starts from a local time on.
+// Summer-time changes move a zone's clock against local time by hours at
+// most: a day's margin, then an exact filter. Before the first year the
+// store holds, and past the years rules run to (PimRuleHorizon), the walk
+// is open: the zone's clock is not read at times it cannot hold.
+static PimTime ClockFrom(const PimSeriesPlan &plan, PimTime from)
+{
+    return from < PimTimeFromCivil(ICAL_MIN_YEAR, 1, 1) ? PIM_TIME_MIN : ToClock(plan, from) - SecondsPerDay;
+}
+
 // The local starts of one rule of a plan in [from, to), appended.
 static void RuleStarts(const PimSeriesPlan &plan, PimTime from, PimTime to, std::vector<PimTime> *out, size_t limit)
 {
@@ -79,12 +90,15 @@ static void RuleStarts(const PimSeriesPlan &plan, PimTime from, PimTime to, std:
         PimRuleExpand(*plan.rule, plan.clockStart, plan.until, plan.last, from, to, out, limit);
         return;
     }
-    // Summer-time changes move a zone's clock against local time by hours
-    // at most; a day's margin each side, then an exact filter.
-    const PimTime clockFrom = ToClock(plan, from) - SecondsPerDay;
-    const PimTime clockTo = ToClock(plan, to) + SecondsPerDay;
+    const PimTime clockFrom = ClockFrom(plan, from);
+    const PimTime clockTo = to > PimRuleHorizon() ? PIM_TIME_MAX : ToClock(plan, to) + SecondsPerDay;
     std::vector<PimTime> clock;
     PimRuleExpand(*plan.rule, plan.clockStart, plan.until, plan.last, clockFrom, clockTo, &clock, limit);
+    // The zone works out its changes a few years past the latest time it
+    // was asked about, anew each time: the latest start first has them
+    // worked out once instead of year by year along the walk.
+    if (!clock.empty())
+        ToLocal(plan, clock.back());
     for (PimTime c : clock) {
         const PimTime t = ToLocal(plan, c);
         if (t >= from && t < to)
@@ -126,6 +140,44 @@ void PimSeriesStarts(const PimSeriesPlan &plan, PimTime localStart, const std::v
                    out->end());
     if (out->size() - first > limit)
         out->resize(first + limit);
+}
+
+// The first local start at or after from of one rule of a plan;
+// PIM_TIME_MAX when none comes. A zone's clock is walked from a day early
+// (its margin), in batches that grow to pass a busy day quickly.
+static PimTime RuleNextStart(const PimSeriesPlan &plan, PimTime from)
+{
+    PimTime clockFrom = plan.zone ? ClockFrom(plan, from) : from;
+    std::vector<PimTime> clock;
+    for (size_t batch = 16;; batch *= 2) {
+        clock.clear();
+        PimRuleExpand(*plan.rule, plan.clockStart, plan.until, plan.last, clockFrom, PIM_TIME_MAX, &clock, batch);
+        for (PimTime c : clock) {
+            const PimTime t = ToLocal(plan, c);
+            if (t >= from)
+                return t;
+        }
+        if (clock.size() < batch)
+            return PIM_TIME_MAX;
+        clockFrom = clock.back() + 1;
+    }
+}
+
+PimTime PimSeriesNextStart(const PimSeriesPlan &plan, PimTime localStart, const std::vector<PimTime> &rdates,
+                           PimTime from)
+{
+    PimTime next = PIM_TIME_MAX;
+    if (plan.rule) {
+        next = RuleNextStart(plan, from);
+        for (const PimSeriesPlan &extra : plan.more)
+            next = std::min(next, RuleNextStart(extra, from));
+    } else if (localStart >= from) {
+        next = localStart;
+    }
+    for (PimTime r : rdates)
+        if (r >= from)
+            next = std::min(next, r);
+    return next;
 }
 
 PimTime PimSeriesLastStart(const PimSeriesPlan &plan, PimTime localStart, const std::vector<PimTime> &rdates)

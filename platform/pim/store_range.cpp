@@ -98,17 +98,36 @@ PimStatus PimStoreDataVersion(PimStore *store, int64_t *version)
     return DataVersion(store, version);
 }
 
+// The latest moment a start of the series can fall on: its last start, or
+// for an endless one the end of the years its rule runs to or its last
+// RDATE.
+static PimTime LatestStart(const SeriesEntry &e)
+{
+    if (e.spanEnd != PIM_TIME_MAX)
+        return e.spanEnd - (e.fields.end - e.fields.start);
+    PimTime latest = PimRuleHorizon();
+    for (PimTime r : e.rdates)
+        latest = std::max(latest, r);
+    return latest;
+}
+
 // A series with more occurrences in the range than one query takes (a rule
 // repeating every second): PIM_DAY_LIMIT of them a day instead of the first
 // ones only, so that no day stays empty, and the query says it cut.
+// Only the days a start falls on are walked.
 static void SpreadOverDays(PimStore *s, const PimSeriesPlan &plan, const SeriesEntry &e, PimTime from,
                            PimTime toIncl, std::vector<PimTime> *starts)
 {
     s->queryCut = true;
     starts->clear();
-    for (PimTime day = PimDayStart(from); day <= toIncl && starts->size() < PIM_EXPAND_LIMIT; day += SecondsPerDay) {
+    from = std::max(from, e.spanStart);
+    toIncl = std::min(toIncl, LatestStart(e));
+    PimTime day = PimDayStart(from);
+    while (day <= toIncl && starts->size() < PIM_EXPAND_LIMIT) {
         const PimTime lo = std::max(from, day), hi = std::min(SatAdd(toIncl, 1), day + SecondsPerDay);
         PimSeriesStarts(plan, e.fields.start, e.exdates, e.exdays, e.rdates, lo, hi, starts, PIM_DAY_LIMIT);
+        const PimTime next = PimSeriesNextStart(plan, e.fields.start, e.rdates, hi);
+        day = next == PIM_TIME_MAX ? SatAdd(toIncl, 1) : std::max(hi, PimDayStart(next));
     }
 }
 

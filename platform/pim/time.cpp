@@ -117,15 +117,24 @@ static int64_t UtcOffsetAt(int64_t utc)
     return local.tm_gmtoff;
 }
 
+// t + by, held at the ends of time instead of running over them.
+static int64_t Shifted(int64_t t, int64_t by)
+{
+    int64_t sum;
+    if (__builtin_add_overflow(t, by, &sum))
+        return by < 0 ? INT64_MIN : INT64_MAX;
+    return sum;
+}
+
 int64_t PimLocalToUtc(PimTime local)
 {
     // The offsets a day before and a day after cover any one transition;
     // a wall-clock time that one of them maps back to itself is real.
-    const int64_t before = UtcOffsetAt(local - SecondsPerDay);
-    const int64_t after = UtcOffsetAt(local + SecondsPerDay);
-    const int64_t first = local - before, second = local - after;
-    const bool firstOk = first + UtcOffsetAt(first) == local;
-    const bool secondOk = second + UtcOffsetAt(second) == local;
+    const int64_t before = UtcOffsetAt(Shifted(local, -SecondsPerDay));
+    const int64_t after = UtcOffsetAt(Shifted(local, SecondsPerDay));
+    const int64_t first = Shifted(local, -before), second = Shifted(local, -after);
+    const bool firstOk = Shifted(first, UtcOffsetAt(first)) == local;
+    const bool secondOk = Shifted(second, UtcOffsetAt(second)) == local;
     if (firstOk && secondOk)
         return first < second ? first : second;
     if (secondOk)
@@ -135,7 +144,7 @@ int64_t PimLocalToUtc(PimTime local)
 
 PimTime PimUtcToLocal(int64_t utc)
 {
-    return utc + UtcOffsetAt(utc);
+    return Shifted(utc, UtcOffsetAt(utc));
 }
 
 int64_t PimNowUtc(void)

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/time_units.h"
+
 namespace {
 
 // Common Windows zone names (what Outlook writes as TZID) and the IANA
@@ -296,14 +298,30 @@ std::string PimLocalZoneKey(void)
     return "localtime=" + LocaltimeLink();
 }
 
-PimTime PimZoneWallFromUtc(int64_t utc, icaltimezone *zone)
+// libical works out a zone's changes up to a few centuries ahead; past
+// them it works the whole table out again at every call and reads every time
+// with the last offset, summer or not. The calendar repeats itself every 400
+// years, weekdays and leap days alike, and a zone's last rules hold for
+// ever, so a later time is read the right number of 400 years earlier.
+static const int64_t SecondsPer400Years = 146097 * SecondsPerDay;
+static const PimTime LatestZoneRead = PimTimeFromCivil(2500, 1, 1);
+
+// How many 400 years to take off t to bring it before LatestZoneRead
+// (none for a time far past any calendar's, which would run over).
+static int64_t CyclesPast(PimTime t)
+{
+    static const PimTime farthest = PimTimeFromCivil(1000000, 1, 1);
+    return t < LatestZoneRead || t >= farthest ? 0 : (t - LatestZoneRead) / SecondsPer400Years + 1;
+}
+
+static PimTime ReadWallFromUtc(int64_t utc, icaltimezone *zone)
 {
     const icaltimetype t = icaltime_from_timet_with_zone((time_t)utc, 0, zone);
     return PimTimeFromCivil(t.year, (unsigned)t.month, (unsigned)t.day, (unsigned)t.hour, (unsigned)t.minute,
                             (unsigned)t.second);
 }
 
-int64_t PimZoneUtcFromWall(PimTime wall, icaltimezone *zone)
+static int64_t ReadUtcFromWall(PimTime wall, icaltimezone *zone)
 {
     icaltimetype it = icaltime_null_time();
     int y;
@@ -312,4 +330,16 @@ int64_t PimZoneUtcFromWall(PimTime wall, icaltimezone *zone)
     it.year = y, it.month = (int)mo, it.day = (int)d, it.hour = (int)h, it.minute = (int)mi, it.second = (int)s;
     it.zone = zone;
     return (int64_t)icaltime_as_timet_with_zone(it, zone);
+}
+
+PimTime PimZoneWallFromUtc(int64_t utc, icaltimezone *zone)
+{
+    const int64_t shift = CyclesPast(utc) * SecondsPer400Years;
+    return ReadWallFromUtc(utc - shift, zone) + shift;
+}
+
+int64_t PimZoneUtcFromWall(PimTime wall, icaltimezone *zone)
+{
+    const int64_t shift = CyclesPast(wall) * SecondsPer400Years;
+    return ReadUtcFromWall(wall - shift, zone) + shift;
 }
