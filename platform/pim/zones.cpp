@@ -207,8 +207,11 @@ bool PimZoneDefine(const std::string &tzid, const std::string &vtimezone, std::s
             Defined().erase(tzid);
         return false;
     }
-    // Plans that point at a zone live only inside one query, so the old
-    // definition can go at once.
+    // A store's held series keep plans that point at a zone between
+    // queries; the store writes the new definition next, and that write
+    // drops them. So the old one can go once no reading thread holds it.
+    // (Another store of the process holding the same TZID under another
+    // definition would not see that write.)
     if (entry.zone)
         Retire(entry.zone);
     entry.zone = zone;
