@@ -745,10 +745,9 @@ bool LocalTime(ParseContext &ctx, const Block &block, icalproperty *prop, icalti
         *out = wall;
         return true;
     }
-    icaltimetype z = t;
-    z.second = second;
-    z.zone = nullptr;
-    *out = PimUtcToLocal((int64_t)icaltime_as_timet_with_zone(z, zone));
+    // The store's own reading of zone times, so that a file's times and the
+    // store's expansion of its series agree past the years libical works out.
+    *out = PimUtcToLocal(PimZoneUtcFromWall(wall, zone));
     return true;
 }
 
