@@ -10,7 +10,9 @@
 #include "views/surfaces.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 // One-character weekday names, 0 = Sunday.
@@ -196,39 +198,6 @@ static void DrawRokuyoMark(HDC dc, HFONT font, int x, int y, const DayCell *cell
     SelectObject(dc, oldFont);
 }
 
-// The day cells of the displayed month with their numbers and marks.
-static void DrawDayCells(HDC dc, HDC cells)
-{
-    const Settings &s = AppSettings;
-    const int w = CellWidth(), h = CellHeight(), hh = s.MHeadCellHeight;
-    HFONT font = CreatePointFont(dc, s.BaseFontName, 600, s.FSMonDay);
-    HFONT markFont = CreatePointFont(dc, s.BaseFontName, 400, RokuyoMarkPoints);
-    HGDIOBJ oldFont = SelectObject(dc, font);
-    HGDIOBJ oldCell = SelectObject(cells, DayCellBitmap);
-    for (int c = 0; c < 7; c++) {
-        for (int j = 0; j < 6; j++) {
-            const int index = 7 * j + c;
-            const DayCell *cell = &MonthModel.cells[index];
-            if (cell->kind != CellInMonth)
-                continue;
-            RECT r = {ScaleX(c * w), ScaleY(hh + j * h), ScaleX(c * w + w), ScaleY(hh + j * h + h)};
-            SelectObject(cells, cell->today == 1 ? TodayCellBitmap : DayCellBitmap);
-            BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, cells, 0, 0, SRCCOPY);
-            SetTextColor(dc, CellDateColour(index, ColumnWeekday(c)));
-            WCHAR number[6];
-            swprintf(number, 6, L"%2d", cell->day);
-            DrawText(dc, number, -1, &r, DT_CENTER | DT_TOP);
-            DrawRokuyoMark(dc, markFont, c * w, hh + j * h, cell);
-            SelectObject(dc, font);
-            DrawCellMarks(dc, c, j, cell);
-        }
-    }
-    SelectObject(cells, oldCell);
-    SelectObject(dc, oldFont);
-    DeleteObject(font);
-    DeleteObject(markFont);
-}
-
 // The info box's fill and raised frame over cells 37 to 41.
 static void DrawInfoBoxFrame(HDC dc)
 {
@@ -283,6 +252,202 @@ static void DrawHourLabels(HDC dc)
     DeleteObject(font);
 }
 
+// --- The pictures kept from month to month ------------------------------------
+
+// What the kept pictures are drawn from: every setting (the face by its
+// name), the screen's scale, the fonts' resolution and the cell pictures.
+struct GridLooks {
+    Settings settings;
+    std::wstring face;
+    int scaleX, scaleY, fontDpi;
+    unsigned surfaces;
+};
+
+// A day cell's picture with its number, drawn once for a look.
+struct DayTile {
+    BYTE day, today;
+    COLORREF colour;
+    int width, height;
+    HBITMAP bitmap;  // null: the number is wider than the cell, drawn in place
+};
+
+// A month shows 31 days at most, each in a few colours: the tiles are
+// dropped together once there are this many.
+enum { MostDayTiles = 128 };
+
+static GridLooks KeptLooks;
+// The month image's parts that no month changes: the background, the
+// weekday header, the info box's frame and the hour scale's labels.
+static HBITMAP FixedParts;
+static std::vector<DayTile> DayTiles;
+
+static void DropDayTiles(void)
+{
+    for (const DayTile &t : DayTiles)
+        if (t.bitmap != nullptr)
+            DeleteObject(t.bitmap);
+    DayTiles.clear();
+}
+
+// Drops the kept pictures when what they were drawn from changed.
+static void KeepLooks(HDC dc)
+{
+    GridLooks now;
+    memcpy(&now.settings, &AppSettings, sizeof now.settings);
+    now.face = AppSettings.BaseFontName != nullptr ? AppSettings.BaseFontName : L"";
+    now.scaleX = ScaleX(96);
+    now.scaleY = ScaleY(96);
+    now.fontDpi = GetDeviceCaps(dc, LOGPIXELSY);
+    now.surfaces = CellSurfacesMade();
+    if (memcmp(&now.settings, &KeptLooks.settings, sizeof now.settings) == 0 && now.face == KeptLooks.face &&
+        now.scaleX == KeptLooks.scaleX && now.scaleY == KeptLooks.scaleY && now.fontDpi == KeptLooks.fontDpi &&
+        now.surfaces == KeptLooks.surfaces)
+        return;
+    DropDayTiles();
+    if (FixedParts != nullptr)
+        DeleteObject(FixedParts);
+    FixedParts = nullptr;
+    KeptLooks = now;
+}
+
+// Draws the fixed parts into a new bitmap of the month image's size. Null
+// when the platform refuses it.
+static HBITMAP MakeFixedParts(HDC cells, int width, int height)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP parts = CreateCompatibleBitmap(dc, width, height);
+    if (parts != nullptr) {
+        HGDIOBJ oldBitmap = SelectObject(dc, parts);
+        SetBkMode(dc, TRANSPARENT);
+        HGDIOBJ oldBrush = SelectObject(dc, BaseBgBrush);
+        PatBlt(dc, 0, 0, width, height, PATCOPY);
+        SelectObject(dc, oldBrush);
+        DrawHeader(dc, cells);
+        DrawInfoBoxFrame(dc);
+        DrawHourLabels(dc);
+        SelectObject(dc, oldBitmap);
+    }
+    DeleteDC(dc);
+    return parts;
+}
+
+// The month image without its day cells: the background, with the rows
+// above the cells and those from the last week's down (the info box beside
+// that week's first two cells, and the hour scale) copied from the fixed
+// parts. No day cell lies where they draw: a month's last day falls in
+// cell 36 at the latest.
+static void DrawFixedParts(HDC dc, HDC cells, int width, int height)
+{
+    HGDIOBJ oldBrush = SelectObject(dc, BaseBgBrush);
+    PatBlt(dc, 0, 0, width, height, PATCOPY);
+    SelectObject(dc, oldBrush);
+    if (!MonthGridHasCells())
+        return;
+    if (FixedParts == nullptr)
+        FixedParts = MakeFixedParts(cells, width, height);
+    if (FixedParts == nullptr)
+        return;
+    const Settings &s = AppSettings;
+    const int header = ScaleY(s.MHeadCellHeight), below = ScaleY(s.MHeadCellHeight + 5 * CellHeight());
+    HGDIOBJ oldCell = SelectObject(cells, FixedParts);
+    BitBlt(dc, 0, 0, width, header, cells, 0, 0, SRCCOPY);
+    BitBlt(dc, 0, below, width, height - below, cells, 0, below, SRCCOPY);
+    SelectObject(cells, oldCell);
+}
+
+// The cell's picture at r with its number centred at the top in colour, in
+// dc's font.
+static void DrawDayNumberCell(HDC dc, HDC cells, const DayCell *cell, const RECT &r, const WCHAR *number,
+                              COLORREF colour)
+{
+    HGDIOBJ oldCell = SelectObject(cells, cell->today == 1 ? TodayCellBitmap : DayCellBitmap);
+    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, cells, 0, 0, SRCCOPY);
+    SelectObject(cells, oldCell);
+    SetTextColor(dc, colour);
+    RECT box = r;
+    DrawText(dc, number, -1, &box, DT_CENTER | DT_TOP);
+}
+
+// A new tile of the cell at r, on the background the month image has
+// there, its number drawn in font. Its bitmap is null when the number is
+// wider than the cell (centring it then depends on where the cell lies) or
+// the platform refuses the bitmap.
+static DayTile MakeDayTile(HDC cells, HFONT font, const DayCell *cell, const RECT &r, const WCHAR *number,
+                           COLORREF colour)
+{
+    DayTile tile = {cell->day, cell->today, colour, r.right - r.left, r.bottom - r.top, nullptr};
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SIZE size = {0, 0};
+    GetTextExtentPoint32(dc, number, (int)wcslen(number), &size);
+    if (size.cx <= tile.width)
+        tile.bitmap = CreateCompatibleBitmap(dc, tile.width, tile.height);
+    if (tile.bitmap != nullptr) {
+        HGDIOBJ oldBitmap = SelectObject(dc, tile.bitmap);
+        HGDIOBJ oldBrush = SelectObject(dc, BaseBgBrush);
+        PatBlt(dc, 0, 0, tile.width, tile.height, PATCOPY);
+        SelectObject(dc, oldBrush);
+        SetBkMode(dc, TRANSPARENT);
+        DrawDayNumberCell(dc, cells, cell, RECT{0, 0, tile.width, tile.height}, number, colour);
+        SelectObject(dc, oldBitmap);
+    }
+    SelectObject(dc, oldFont);
+    DeleteDC(dc);
+    return tile;
+}
+
+// The kept tile of the cell at r in colour, made on first use.
+static const DayTile &DayTileOf(HDC cells, HFONT font, const DayCell *cell, const RECT &r, const WCHAR *number,
+                                COLORREF colour)
+{
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    for (const DayTile &t : DayTiles)
+        if (t.day == cell->day && t.today == cell->today && t.colour == colour && t.width == width &&
+            t.height == height)
+            return t;
+    if (DayTiles.size() >= MostDayTiles)
+        DropDayTiles();
+    DayTiles.push_back(MakeDayTile(cells, font, cell, r, number, colour));
+    return DayTiles.back();
+}
+
+// The day cells of the displayed month with their numbers and marks, each
+// cell's picture and number copied from its tile.
+static void DrawDayCells(HDC dc, HDC cells)
+{
+    const Settings &s = AppSettings;
+    const int w = CellWidth(), h = CellHeight(), hh = s.MHeadCellHeight;
+    HFONT font = CreatePointFont(dc, s.BaseFontName, 600, s.FSMonDay);
+    HFONT markFont = CreatePointFont(dc, s.BaseFontName, 400, RokuyoMarkPoints);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    for (int c = 0; c < 7; c++) {
+        for (int j = 0; j < 6; j++) {
+            const int index = 7 * j + c;
+            const DayCell *cell = &MonthModel.cells[index];
+            if (cell->kind != CellInMonth)
+                continue;
+            const RECT r = {ScaleX(c * w), ScaleY(hh + j * h), ScaleX(c * w + w), ScaleY(hh + j * h + h)};
+            const COLORREF colour = CellDateColour(index, ColumnWeekday(c));
+            WCHAR number[6];
+            swprintf(number, 6, L"%2d", cell->day);
+            const DayTile &tile = DayTileOf(cells, font, cell, r, number, colour);
+            if (tile.bitmap != nullptr) {
+                HGDIOBJ oldCell = SelectObject(cells, tile.bitmap);
+                BitBlt(dc, r.left, r.top, tile.width, tile.height, cells, 0, 0, SRCCOPY);
+                SelectObject(cells, oldCell);
+            } else {
+                DrawDayNumberCell(dc, cells, cell, r, number, colour);
+            }
+            DrawRokuyoMark(dc, markFont, c * w, hh + j * h, cell);
+            SelectObject(dc, font);
+            DrawCellMarks(dc, c, j, cell);
+        }
+    }
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    DeleteObject(markFont);
+}
+
 void RenderMonthGrid(void)
 {
     if (MonthBitmap == nullptr)
@@ -293,15 +458,10 @@ void RenderMonthGrid(void)
     SetBkMode(dc, TRANSPARENT);
     BITMAP info;
     GetObject(MonthBitmap, sizeof info, &info);
-    HGDIOBJ oldBrush = SelectObject(dc, BaseBgBrush);
-    PatBlt(dc, 0, 0, info.bmWidth, info.bmHeight, PATCOPY);
-    SelectObject(dc, oldBrush);
-    if (MonthGridHasCells()) {
-        DrawHeader(dc, cells);
+    KeepLooks(dc);
+    DrawFixedParts(dc, cells, info.bmWidth, info.bmHeight);
+    if (MonthGridHasCells())
         DrawDayCells(dc, cells);
-        DrawInfoBoxFrame(dc);
-        DrawHourLabels(dc);
-    }
     SelectObject(dc, oldBitmap);
     DeleteDC(cells);
     DeleteDC(dc);

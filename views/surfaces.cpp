@@ -14,6 +14,13 @@ HBITMAP MonthBitmap;
 HBITMAP WeekStripBitmap;
 HBITMAP WideWeekStripBitmap;
 
+static unsigned SurfacesMade;
+
+unsigned CellSurfacesMade(void)
+{
+    return SurfacesMade;
+}
+
 // The most FitCells allows, logical; 0 for no limit.
 static int CellWidthLimit, CellHeightLimit;
 
@@ -121,6 +128,7 @@ static void CreateCellSurfaces(HDC windowDc, HDC mem)
     DrawCellBackground(mem, TodayCellBitmap, h, s.TodayBgTop, s.TodayBgBtm, TRUE);
     RecreateBitmap(&MonthBitmap, windowDc, ScaleX(7 * w), ScaleY(hh + 6 * h + s.TimeBarHeight));
     FillWithBaseBg(mem, MonthBitmap);
+    SurfacesMade++;
 }
 
 void CreateViewSurfaces(HWND mainWindow)

@@ -16,6 +16,10 @@ extern HBITMAP MonthBitmap;
 extern HBITMAP WeekStripBitmap;
 extern HBITMAP WideWeekStripBitmap;
 
+// How many times the cell pictures and the month image were made: what is
+// drawn from them and kept is drawn again when this changes.
+unsigned CellSurfacesMade(void);
+
 // (Re)creates every surface from the settings and leaves MonthBitmap blank
 // (BaseBg). Does not draw the month. A surface the platform refuses (a zero
 // cell size gives a bitmap of no pixels) stays NULL, and every drawing
