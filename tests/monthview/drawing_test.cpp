@@ -427,4 +427,37 @@ TEST_P(MonthDrawing, RokuyoMarksFollowTheSetting)
     }
 }
 
+// The grid keeps its fixed parts and day cells between months: a changed
+// setting they are drawn from draws them anew, as a first drawing with
+// that setting does, and changes the image.
+TEST_P(MonthDrawing, KeptPicturesFollowTheSettings)
+{
+    const struct {
+        const char *what;
+        void (*change)();
+    } cases[] = {
+        {"Sunday's colour", [] { AppSettings.SundayFg = RGB(0, 160, 0); }},
+        {"holiday colour", [] { AppSettings.HolidayFg = RGB(0, 0, 160); }},
+        {"day number size", [] { AppSettings.FSMonDay = 12; }},
+        {"weekday header size", [] { AppSettings.FSHead = 6; }},
+        {"hour label colour", [] { AppSettings.YMHeadFg = RGB(200, 0, 200); }},
+        {"Monday first", [] { AppSettings.FirstDayWeek = 1; }},
+    };
+    for (const auto &c : cases) {
+        ResetSettingsToDefaults();
+        CreateViewSurfaces(nullptr);
+        Build(2009, 3);
+        RenderMonthGrid();
+        const Pixels before = Read(MonthBitmap);
+        c.change();
+        Build(2009, 3);
+        RenderMonthGrid();
+        const Pixels kept = Read(MonthBitmap);
+        CreateViewSurfaces(nullptr);  // nothing kept from before
+        RenderMonthGrid();
+        EXPECT_TRUE(kept.p == Read(MonthBitmap).p) << c.what;
+        EXPECT_TRUE(kept.p != before.p) << c.what;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Dpi, MonthDrawing, ::testing::Values(96, 131, 192));
