@@ -13,8 +13,10 @@
 #include "resources/resources.h"
 #include "settings/settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 // Day number (days since 1970-01-01) of a date's day.
@@ -132,6 +134,24 @@ static const WCHAR *MonthCategoryText(const WCHAR *text, size_t length)
     return copy;
 }
 
+// The month's copies of the texts the source's keys stand for (see
+// PoomItemSummary), found once a key; null until then.
+static const WCHAR *CategoryTextOfKey[KeptCategoryTexts + 1];
+
+// MonthCategoryText of an item's categories, found by their key when the
+// source gave the text before.
+static const WCHAR *SummaryCategoryText(const PoomItemSummary &summary)
+{
+    const int key = summary.categoriesKey;
+    const bool keyed = key > 0 && key <= KeptCategoryTexts;
+    if (keyed && CategoryTextOfKey[key] != nullptr)
+        return CategoryTextOfKey[key];
+    const WCHAR *text = MonthCategoryText(summary.categories, summary.categoriesLength);
+    if (keyed)
+        CategoryTextOfKey[key] = text;
+    return text;
+}
+
 // The looks of an item's categories.
 static CategoryLooks ItemLooks(const ApptItem *item)
 {
@@ -178,29 +198,6 @@ int LinkApptToCells(ApptItem *item)
 // with their fraction.
 #define RESTRICTION_UNITS 200
 
-// Reads the categories into the item (the month's copy of the text).
-// Returns 0, 15 when the read fails, 3 when the copy cannot be made.
-static int ReadCategories(IAppointment *appt, ApptItem *item)
-{
-    BSTR text = nullptr;
-    if (FAILED(appt->get_Categories(&text)))
-        return IDS_APPT_FETCH_FAILED;
-    item->categories = MonthCategoryText(text != nullptr ? text : L"", SysStringLen(text));
-    SysFreeString(text);
-    return item->categories != nullptr ? 0 : 3;
-}
-
-// Reads a time property through the application's conversion. Returns 0
-// or 15.
-static int ReadTime(IPOutlookApp2 *app, IAppointment *appt, HRESULT (IAppointment::*get)(DATE *),
-                    SYSTEMTIME *out)
-{
-    DATE date;
-    if (FAILED((appt->*get)(&date)) || FAILED(app->VariantTimeToSystemTime(date, out)))
-        return IDS_APPT_FETCH_FAILED;
-    return 0;
-}
-
 // Hour and minute of a time as a fraction of hours.
 static float FractionalHour(const SYSTEMTIME *t)
 {
@@ -235,25 +232,19 @@ static COLORREF ItemColour(const ApptItem *item)
     }
 }
 
-// Copies the remaining properties of appt into item, whose start and end
-// are read; its texts are read when shown (ApptSubject). Returns 0, 15 when
-// a property cannot be read, 3 when memory runs out.
-static int ReadProperties(IAppointment *appt, ApptItem *item)
+// Copies the summary's flags, identifier and categories into item, whose
+// start and end are read, and gives it its colour; its texts are read when
+// shown (ApptSubject). Returns 0, or 3 when memory runs out.
+static int ReadProperties(const PoomItemSummary &summary, ApptItem *item)
 {
-    const int error = ReadCategories(appt, item);
-    if (error != 0)
-        return error;
-    VARIANT_BOOL allDay, recurring;
-    long oid, sensitivity, busy;
-    if (FAILED(appt->get_AllDayEvent(&allDay)) || FAILED(appt->get_IsRecurring(&recurring)) ||
-        FAILED(appt->get_Oid(&oid)) || FAILED(appt->get_Sensitivity(&sensitivity)) ||
-        FAILED(appt->get_BusyStatus(&busy)))
-        return IDS_APPT_FETCH_FAILED;
-    item->allDay = allDay != 0 ? 1 : 0;
-    item->recurring = recurring != 0 ? 1 : 0;
-    item->oid = (LONG)oid;
-    item->sensitivity = (LONG)sensitivity;
-    item->busyStatus = (LONG)busy;
+    item->categories = SummaryCategoryText(summary);
+    if (item->categories == nullptr)
+        return 3;
+    item->allDay = summary.allDay != 0 ? 1 : 0;
+    item->recurring = summary.recurring != 0 ? 1 : 0;
+    item->oid = (LONG)summary.oid;
+    item->sensitivity = (LONG)summary.sensitivity;
+    item->busyStatus = (LONG)summary.busyStatus;
     item->startHour = FractionalHour(&item->start);
     item->endHour = FractionalHour(&item->end);
     item->colour = ItemColour(item);
@@ -265,26 +256,16 @@ static int ReadProperties(IAppointment *appt, ApptItem *item)
 // complete item joins the list. Returns 0 or the query's failure number.
 static int ReadOccurrence(IPOutlookApp2 *app, IPOutlookItemCollection *month, int index)
 {
-    IDispatch *dispatch = nullptr;
-    if (FAILED(month->Item(index, &dispatch)) || dispatch == nullptr)
-        return IDS_APPT_FETCH_FAILED;
-    IAppointment *appt = nullptr;
-    const HRESULT hr = dispatch->QueryInterface(IID_IAppointment, (void **)&appt);
-    dispatch->Release();
-    if (FAILED(hr) || appt == nullptr)
-        return IDS_APPT_FETCH_FAILED;
-
+    PoomItemSummary summary;
     ApptItem read = {};
     read.index = index;
-    int error = ReadTime(app, appt, &IAppointment::get_Start, &read.start);
-    if (error == 0)
-        error = ReadTime(app, appt, &IAppointment::get_End, &read.end);
-    if (error != 0 || OccurrenceOutsideMonth(&read.start, &read.end)) {
-        appt->Release();
-        return error;
-    }
-    error = ReadProperties(appt, &read);
-    appt->Release();
+    if (FAILED(month->ItemSummary(index, &summary)) ||
+        FAILED(app->VariantTimeToSystemTime(summary.start, &read.start)) ||
+        FAILED(app->VariantTimeToSystemTime(summary.end, &read.end)))
+        return IDS_APPT_FETCH_FAILED;
+    if (OccurrenceOutsideMonth(&read.start, &read.end))
+        return 0;
+    const int error = ReadProperties(summary, &read);
     // The strings of an item that fails stay in the month's blocks until
     // the month's end.
     ApptItem *item = error == 0 ? AppendApptItem() : nullptr;
@@ -354,6 +335,7 @@ static int QueryMonthFrom(IPOutlookApp2 *app, IPOutlookItemCollection *calendar,
         LoadCalendarRules(calendars);
     SetMonthSource(month);
     MonthCategoryCount = 0;
+    std::fill(std::begin(CategoryTextOfKey), std::end(CategoryTextOfKey), nullptr);
     int count = 0;
     int error = FAILED(month->get_Count(&count)) ? 16 : 0;
     for (int i = 1; error == 0 && i <= count; i++)

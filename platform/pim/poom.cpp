@@ -164,26 +164,34 @@ static HRESULT CatchingOutOfMemory(Call call)
     }
 }
 
-// A BSTR of a UTF-8 string. E_OUTOFMEMORY when memory runs out.
-static HRESULT MakeBstr(const std::string &text, BSTR *out)
+// Decodes a UTF-8 string into out, which has room for a character a byte
+// and the terminator (a text never has more characters than bytes).
+// Returns the characters written before the terminator.
+static size_t DecodeInto(const std::string &text, WCHAR *out)
 {
-    if (!out)
-        return E_POINTER;
-    // A text never has more characters than bytes.
-    *out = AllocBstr(text.size() + 1);
-    if (!*out)
-        return E_OUTOFMEMORY;
     // ASCII, most of a text or the whole of a short one, needs no decoder:
     // it is copied until the first other byte, the decoder takes the rest.
     const size_t n = text.size();
     const unsigned char *bytes = (const unsigned char *)text.data();
     size_t i = 0;
     for (; i < n && bytes[i] < 0x80; i++)
-        (*out)[i] = (WCHAR)bytes[i];
+        out[i] = (WCHAR)bytes[i];
+    out[i] = 0;
     if (i == n)
-        (*out)[n] = 0;
-    else
-        WideFromUtf8Into(text.c_str() + i, *out + i);
+        return n;
+    WideFromUtf8Into(text.c_str() + i, out + i);
+    return i + wcslen(out + i);
+}
+
+// A BSTR of a UTF-8 string. E_OUTOFMEMORY when memory runs out.
+static HRESULT MakeBstr(const std::string &text, BSTR *out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = AllocBstr(text.size() + 1);
+    if (!*out)
+        return E_OUTOFMEMORY;
+    DecodeInto(text, *out);
     return S_OK;
 }
 
@@ -697,6 +705,75 @@ public:
     bool cut = false;                  // Restrict left occurrences out
     std::vector<PimOccurrence> items;  // a restricted collection's snapshot
 
+    // The category texts ItemSummary gave, decoded once each: a month's
+    // items share a few. Past KeptTexts distinct ones a text is decoded
+    // into spareText at each call.
+    struct DecodedText {
+        std::string utf8;
+        std::wstring wide;
+    };
+    static const size_t KeptTexts = 16;
+    std::vector<DecodedText> texts;
+    size_t lastText = 0;
+    std::wstring spareText;
+
+    // The decoded text of utf8 and its key (1 + its place among the kept
+    // texts, 0 for the spare one).
+    const std::wstring &Decoded(const std::string &utf8, int *key)
+    {
+        if (lastText >= texts.size() || texts[lastText].utf8 != utf8) {
+            lastText = 0;
+            while (lastText < texts.size() && texts[lastText].utf8 != utf8)
+                lastText++;
+        }
+        if (lastText < texts.size()) {
+            *key = (int)lastText + 1;
+            return texts[lastText].wide;
+        }
+        std::wstring *into = &spareText;
+        *key = 0;
+        if (texts.size() < KeptTexts) {
+            texts.reserve(KeptTexts);  // the kept texts never move
+            texts.push_back({utf8, std::wstring()});
+            lastText = texts.size() - 1;
+            *key = (int)texts.size();
+            into = &texts.back().wide;
+        }
+        into->resize(utf8.size() + 1);
+        into->resize(DecodeInto(utf8, into->data()));
+        return *into;
+    }
+
+    HRESULT Summarize(const PimEventFields &f, int64_t id, bool recurring, PoomItemSummary *out)
+    {
+        out->start = PimTimeToDate(f.start);
+        out->end = PimTimeToDate(f.end);
+        out->allDay = f.allDay ? VARIANT_TRUE : VARIANT_FALSE;
+        out->recurring = recurring ? VARIANT_TRUE : VARIANT_FALSE;
+        out->oid = (long)id;
+        out->sensitivity = f.sensitivity;
+        out->busyStatus = f.busyStatus;
+        const std::wstring &categories = Decoded(f.categories, &out->categoriesKey);
+        out->categories = categories.c_str();
+        out->categoriesLength = categories.size();
+        return S_OK;
+    }
+
+    // The summary through the item's object: a folder's whole collection, a
+    // series as one item.
+    HRESULT SummaryOfObject(int index, PoomItemSummary *out)
+    {
+        IDispatch *dispatch = nullptr;
+        const HRESULT hr = Item(index, &dispatch);
+        if (FAILED(hr))
+            return hr;
+        Appointment *a = static_cast<Appointment *>(static_cast<IAppointment *>(dispatch));
+        const HRESULT summarized = CatchingOutOfMemory(
+            [&] { return Summarize(a->Fields(), a->record.id, a->occurrence || a->record.IsSeries(), out); });
+        a->Release();
+        return summarized;
+    }
+
     explicit ItemCollection(Application *a) : app(a) { HoldApp(app); }
     ~ItemCollection() override
     {
@@ -812,6 +889,20 @@ public:
         }
         *out = static_cast<IAppointment *>(a);
         return S_OK;
+    }
+
+    HRESULT ItemSummary(int index, PoomItemSummary *out) override
+    {
+        if (!out)
+            return E_POINTER;
+        if (!restricted || index < 1 || index > (int)items.size() ||
+            (items[(size_t)index - 1].recurring && !includeRecurrences))
+            return SummaryOfObject(index, out);
+        const PimOccurrence &o = items[(size_t)index - 1];
+        // As Item: the next item's categories are fetched meanwhile.
+        if ((size_t)index < items.size())
+            __builtin_prefetch(items[(size_t)index].categories.data());
+        return CatchingOutOfMemory([&] { return Summarize(o, o.id, o.recurring, out); });
     }
 
     HRESULT put_IncludeRecurrences(VARIANT_BOOL include) override

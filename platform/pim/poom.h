@@ -130,6 +130,19 @@ protected:
     ~IFolder() = default;
 };
 
+// What a month's reading takes of one item, as the item's object gives it
+// (ItemSummary). categories is never null: length characters, terminated.
+// categoriesKey is the same number 1..16 for equal texts among the
+// collection's first few distinct ones, 0 for any other text.
+struct PoomItemSummary {
+    DATE start, end;
+    VARIANT_BOOL allDay, recurring;
+    long oid, sensitivity, busyStatus;
+    const WCHAR *categories;
+    size_t categoriesLength;
+    int categoriesKey;
+};
+
 struct IPOutlookItemCollection : IDispatch {
     // A new collection of the items meeting a filter of comparisons of
     // [Start] or [End] with an automation date, joined by AND:
@@ -149,6 +162,12 @@ struct IPOutlookItemCollection : IDispatch {
     // occurrences: a series repeating more often than a day can show (every
     // second, say) gives a thousand of them a day (see PimStoreQueryWasCut).
     virtual HRESULT get_Cut(VARIANT_BOOL *cut) = 0;
+    // Item index's start, end, flags, identifier and categories at once,
+    // without an object for it: what a month's reading asks of every item.
+    // The categories stay until the collection is released when they are
+    // one of its first few texts (categoriesKey not 0), else until the next
+    // call. E_INVALIDARG outside 1..count.
+    virtual HRESULT ItemSummary(int index, PoomItemSummary *out) = 0;
 
 protected:
     ~IPOutlookItemCollection() = default;

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,6 +102,35 @@ protected:
         return a.id;
     }
 
+    // The collection's summary of item index says what its object a says.
+    static void ExpectSummaryOf(IPOutlookItemCollection *c, int index, IAppointment *a)
+    {
+        PoomItemSummary summary = {};
+        ASSERT_EQ(S_OK, c->ItemSummary(index, &summary));
+        DATE start, end;
+        VARIANT_BOOL allDay, recurring;
+        long oid, sensitivity, busy;
+        BSTR categories;
+        ASSERT_EQ(S_OK, a->get_Start(&start));
+        ASSERT_EQ(S_OK, a->get_End(&end));
+        ASSERT_EQ(S_OK, a->get_AllDayEvent(&allDay));
+        ASSERT_EQ(S_OK, a->get_IsRecurring(&recurring));
+        ASSERT_EQ(S_OK, a->get_Oid(&oid));
+        ASSERT_EQ(S_OK, a->get_Sensitivity(&sensitivity));
+        ASSERT_EQ(S_OK, a->get_BusyStatus(&busy));
+        ASSERT_EQ(S_OK, a->get_Categories(&categories));
+        EXPECT_EQ(start, summary.start);
+        EXPECT_EQ(end, summary.end);
+        EXPECT_EQ(allDay, summary.allDay);
+        EXPECT_EQ(recurring, summary.recurring);
+        EXPECT_EQ(oid, summary.oid);
+        EXPECT_EQ(sensitivity, summary.sensitivity);
+        EXPECT_EQ(busy, summary.busyStatus);
+        EXPECT_EQ(std::wstring(categories), std::wstring(summary.categories, summary.categoriesLength));
+        EXPECT_EQ(0, summary.categories[summary.categoriesLength]);
+        SysFreeString(categories);
+    }
+
     // The month's items as the program reads them: the filter formatted
     // exactly as it does, then every item's properties.
     std::vector<Seen> Month(int year, int month)
@@ -134,6 +165,7 @@ protected:
             EXPECT_EQ(S_OK, a->get_IsRecurring(&recurring));
             EXPECT_EQ(S_OK, a->get_AllDayEvent(&allDay));
             EXPECT_EQ(S_OK, a->get_Oid(&s.oid));
+            ExpectSummaryOf(month_items, i, a);
             PimTimeFromDate(start, &s.start);
             PimTimeFromDate(end, &s.end);
             s.subject = subject;
@@ -209,6 +241,71 @@ TEST_F(Poom, MonthOfASeriesWithExdatesAndAnOccurrenceMovedAcrossTheMonthBorder)
     const std::vector<Seen> mar = Month(2008, 3);
     ASSERT_EQ(1u, mar.size());
     EXPECT_EQ(At(2008, 3, 5, 10), mar[0].start);
+}
+
+// A summary's categories: equal texts among a collection's first sixteen
+// share a key and an address that stays while the collection lives; later
+// texts come with key 0. A series read as one item (a collection that does
+// not expand them) is summarized as its object says.
+TEST_F(Poom, ItemSummaryKeysTheFirstCategoryTextsAndReadsSeriesWhole)
+{
+    const int texts = 20;
+    for (int i = 0; i < 2 * texts; i++) {
+        PimAppointment a;
+        a.subject = "会議";
+        // The first text is none at all.
+        if (i % texts != 0)
+            a.categories = "分類" + std::to_string(i % texts) + (i % texts % 3 == 0 ? ", Business" : "");
+        a.start = At(2009, 3, 1 + i % 28, 9);
+        a.end = a.start + 3600;
+        ASSERT_EQ(PIM_OK, PimStoreInsert(store, &a)) << PimStoreError(store);
+    }
+    IPOutlookItemCollection *month = nullptr;
+    ASSERT_EQ(S_OK, items->Restrict(L"[Start] <= 39903 AND [End] >= 39873", &month));
+    int count = 0;
+    ASSERT_EQ(S_OK, month->get_Count(&count));
+    ASSERT_EQ(2 * texts, count);
+    std::map<int, std::pair<const WCHAR *, std::wstring>> keyed;
+    std::set<std::wstring> unkeyed;
+    for (int i = 1; i <= count; i++) {
+        PoomItemSummary summary = {};
+        ASSERT_EQ(S_OK, month->ItemSummary(i, &summary));
+        const std::wstring text(summary.categories, summary.categoriesLength);
+        ASSERT_GE(summary.categoriesKey, 0);
+        ASSERT_LE(summary.categoriesKey, 16);
+        if (summary.categoriesKey == 0) {
+            unkeyed.insert(text);
+            continue;
+        }
+        auto seen = keyed.emplace(summary.categoriesKey, std::make_pair(summary.categories, text)).first;
+        EXPECT_EQ(seen->second.first, summary.categories);
+        EXPECT_EQ(seen->second.second, text);
+    }
+    EXPECT_EQ(16u, keyed.size());
+    for (const auto &k : keyed) {
+        EXPECT_EQ(k.second.second, std::wstring(k.second.first)) << "moved or overwritten";
+        EXPECT_EQ(0u, unkeyed.count(k.second.second));
+    }
+    EXPECT_FALSE(unkeyed.empty());
+    PoomItemSummary none;
+    EXPECT_EQ(E_INVALIDARG, month->ItemSummary(0, &none));
+    EXPECT_EQ(E_INVALIDARG, month->ItemSummary(count + 1, &none));
+    month->Release();
+
+    Add("定例", At(2009, 3, 2, 10), At(2009, 3, 2, 11), "FREQ=WEEKLY;COUNT=4");
+    ASSERT_EQ(S_OK, items->put_IncludeRecurrences(VARIANT_FALSE));
+    ASSERT_EQ(S_OK, items->Restrict(L"[Start] <= 39903 AND [End] >= 39873", &month));
+    ASSERT_EQ(S_OK, month->get_Count(&count));
+    for (int i = 1; i <= count; i++) {
+        IDispatch *item;
+        ASSERT_EQ(S_OK, month->Item(i, &item));
+        IAppointment *a;
+        ASSERT_EQ(S_OK, item->QueryInterface(IID_IAppointment, (void **)&a));
+        item->Release();
+        ExpectSummaryOf(month, i, a);
+        a->Release();
+    }
+    month->Release();
 }
 
 TEST_F(Poom, AllDayAndMidnightEdgesOfTheRestriction)
