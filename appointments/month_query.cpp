@@ -54,27 +54,53 @@ static void DisplayedDays(long *firstDay, long *lastDay)
     *lastDay = last;
 }
 
-bool OccurrenceOutsideMonth(const SYSTEMTIME *start, const SYSTEMTIME *end)
+// An item's start and end with their day numbers (DayNumber).
+struct ItemDays {
+    const SYSTEMTIME *start, *end;
+    long startDay, endDay;
+};
+
+static ItemDays DaysOf(const SYSTEMTIME *start, const SYSTEMTIME *end)
 {
-    long firstDay, lastDay;
-    DisplayedDays(&firstDay, &lastDay);
-    const long long monthStart = (long long)firstDay * SecondsPerDay;
-    const long long nextMonthStart = (long long)(lastDay + 1) * SecondsPerDay;
-    const long long s = SecondsOf(start, DayNumber(start));
-    if (s >= nextMonthStart)
-        return true;
-    return s < monthStart && SecondsOf(end, DayNumber(end)) <= monthStart;
+    return {start, end, DayNumber(start), DayNumber(end)};
 }
 
-// The day number of the item's last day (see LinkApptToCells); startDay is
-// its start's.
-static long LastDayOf(const ApptItem *item, long startDay)
+// The displayed month's days as the month's items are linked to them.
+struct MonthDays {
+    long first, last;  // day numbers of day 1 and of the last day
+    int dayOne;        // the cell of day 1
+};
+
+static MonthDays DisplayedMonthDays(void)
 {
-    const long day = DayNumber(&item->end);
-    const bool later = SecondsOf(&item->end, day) > SecondsOf(&item->start, startDay);
-    if (later && (item->allDay || IsMidnight(&item->end)))
-        return day - 1;
-    return day;
+    MonthDays m;
+    DisplayedDays(&m.first, &m.last);
+    m.dayOne = CellOfDay(1);
+    return m;
+}
+
+static bool OutsideMonth(const ItemDays &d, const MonthDays &m)
+{
+    const long long monthStart = (long long)m.first * SecondsPerDay;
+    const long long nextMonthStart = (long long)(m.last + 1) * SecondsPerDay;
+    const long long s = SecondsOf(d.start, d.startDay);
+    if (s >= nextMonthStart)
+        return true;
+    return s < monthStart && SecondsOf(d.end, d.endDay) <= monthStart;
+}
+
+bool OccurrenceOutsideMonth(const SYSTEMTIME *start, const SYSTEMTIME *end)
+{
+    return OutsideMonth(DaysOf(start, end), DisplayedMonthDays());
+}
+
+// The day number of the last day of an item from d (see LinkApptToCells).
+static long LastDayOf(const ApptItem *item, const ItemDays &d)
+{
+    const bool later = SecondsOf(d.end, d.endDay) > SecondsOf(d.start, d.startDay);
+    if (later && (item->allDay || IsMidnight(d.end)))
+        return d.endDay - 1;
+    return d.endDay;
 }
 
 // --- The month's category texts ----------------------------------------------
@@ -159,37 +185,35 @@ static CategoryLooks ItemLooks(const ApptItem *item)
     return kept != nullptr ? *kept : LooksOf(item->categories, 0);
 }
 
-int LinkApptToCells(ApptItem *item)
+// LinkApptToCells of an item from d whose categories have looks.
+static int LinkToCells(ApptItem *item, const ItemDays &d, const CategoryLooks &looks, const MonthDays &m)
 {
-    long monthFirst, monthLast;
-    DisplayedDays(&monthFirst, &monthLast);
-    const long startDay = DayNumber(&item->start);
-    const long endDay = LastDayOf(item, startDay);
-    const long from = startDay > monthFirst ? startDay : monthFirst;
-    const long to = endDay < monthLast ? endDay : monthLast;
+    const long startDay = d.startDay, endDay = LastDayOf(item, d);
+    const long from = startDay > m.first ? startDay : m.first;
+    const long to = endDay < m.last ? endDay : m.last;
     if (from > to)
         return 0;
-
-    const CategoryLooks looks = ItemLooks(item);
-    const BYTE hasDateColour = looks.hasDateColour;
-    const COLORREF dateColour = looks.dateColour;
     // The month's days lie in consecutive cells from day 1's.
-    const int dayOne = CellOfDay(1);
-    const int firstCell = dayOne + (int)(from - monthFirst);
-    const int lastCell = dayOne + (int)(to - monthFirst);
+    const int firstCell = m.dayOne + (int)(from - m.first);
+    const int lastCell = m.dayOne + (int)(to - m.first);
     for (int cell = firstCell; cell <= lastCell; cell++) {
         DayApptLink *link = AppendDayApptLink(cell, item);
         if (link == nullptr)
             return IDS_NO_MEMORY;
-        link->startsBefore = cell == firstCell && startDay >= monthFirst ? 0 : 1;
-        link->continuesAfter = cell == lastCell && endDay <= monthLast ? 0 : 1;
+        link->startsBefore = cell == firstCell && startDay >= m.first ? 0 : 1;
+        link->continuesAfter = cell == lastCell && endDay <= m.last ? 0 : 1;
         DayCell *c = &MonthModel.cells[cell];
-        if (hasDateColour && !c->hasDateColour) {
+        if (looks.hasDateColour && !c->hasDateColour) {
             c->hasDateColour = 1;
-            c->dateColour = dateColour;
+            c->dateColour = looks.dateColour;
         }
     }
     return 0;
+}
+
+int LinkApptToCells(ApptItem *item)
+{
+    return LinkToCells(item, DaysOf(&item->start, &item->end), ItemLooks(item), DisplayedMonthDays());
 }
 
 // --- Reading the month -------------------------------------------------------
@@ -221,21 +245,23 @@ static COLORREF CalendarColourOf(LONG oid)
     return CalendarColour((LONG)calendar);
 }
 
-// The item's colour under the colour mode BaseColKbn.
-static COLORREF ItemColour(const ApptItem *item)
+// The colour under the colour mode BaseColKbn of an item whose categories
+// have looks.
+static COLORREF ItemColour(const ApptItem *item, const CategoryLooks &looks)
 {
     switch (AppSettings.BaseColKbn) {
     case COLOUR_BY_BUSY: return BusyStatusColour(item->busyStatus);
     case COLOUR_BY_SENSITIVITY: return SensitivityColour(item->sensitivity);
     case COLOUR_BY_CALENDAR: return CalendarColourOf(item->oid);
-    default: return ItemLooks(item).colour;
+    default: return looks.colour;
     }
 }
 
 // Copies the summary's flags, identifier and categories into item, whose
 // start and end are read, and gives it its colour; its texts are read when
-// shown (ApptSubject). Returns 0, or 3 when memory runs out.
-static int ReadProperties(const PoomItemSummary &summary, ApptItem *item)
+// shown (ApptSubject). *looks receives its categories' looks. Returns 0,
+// or 3 when memory runs out.
+static int ReadProperties(const PoomItemSummary &summary, ApptItem *item, CategoryLooks *looks)
 {
     item->categories = SummaryCategoryText(summary);
     if (item->categories == nullptr)
@@ -247,14 +273,15 @@ static int ReadProperties(const PoomItemSummary &summary, ApptItem *item)
     item->busyStatus = (LONG)summary.busyStatus;
     item->startHour = FractionalHour(&item->start);
     item->endHour = FractionalHour(&item->end);
-    item->colour = ItemColour(item);
+    *looks = ItemLooks(item);
+    item->colour = ItemColour(item, *looks);
     return 0;
 }
 
 // Reads occurrence index of the month's collection into a new item linked
 // to its cells, or passes over it when it lies outside the month. Only a
 // complete item joins the list. Returns 0 or the query's failure number.
-static int ReadOccurrence(IPOutlookApp2 *app, IPOutlookItemCollection *month, int index)
+static int ReadOccurrence(IPOutlookApp2 *app, IPOutlookItemCollection *month, int index, const MonthDays &m)
 {
     PoomItemSummary summary;
     ApptItem read = {};
@@ -263,9 +290,11 @@ static int ReadOccurrence(IPOutlookApp2 *app, IPOutlookItemCollection *month, in
         FAILED(app->VariantTimeToSystemTime(summary.start, &read.start)) ||
         FAILED(app->VariantTimeToSystemTime(summary.end, &read.end)))
         return IDS_APPT_FETCH_FAILED;
-    if (OccurrenceOutsideMonth(&read.start, &read.end))
+    const ItemDays days = DaysOf(&read.start, &read.end);
+    if (OutsideMonth(days, m))
         return 0;
-    const int error = ReadProperties(summary, &read);
+    CategoryLooks looks;
+    const int error = ReadProperties(summary, &read, &looks);
     // The strings of an item that fails stay in the month's blocks until
     // the month's end.
     ApptItem *item = error == 0 ? AppendApptItem() : nullptr;
@@ -274,7 +303,7 @@ static int ReadOccurrence(IPOutlookApp2 *app, IPOutlookItemCollection *month, in
     read.prev = item->prev;
     read.next = item->next;
     *item = read;
-    return LinkApptToCells(item);
+    return LinkToCells(item, days, looks, m);
 }
 
 // The selection filter of the month of first: occurrences starting at or
@@ -338,8 +367,9 @@ static int QueryMonthFrom(IPOutlookApp2 *app, IPOutlookItemCollection *calendar,
     std::fill(std::begin(CategoryTextOfKey), std::end(CategoryTextOfKey), nullptr);
     int count = 0;
     int error = FAILED(month->get_Count(&count)) ? 16 : 0;
+    const MonthDays days = DisplayedMonthDays();
     for (int i = 1; error == 0 && i <= count; i++)
-        error = ReadOccurrence(app, month, i);
+        error = ReadOccurrence(app, month, i, days);
     MonthCategoryCount = 0;
     VARIANT_BOOL cut = VARIANT_FALSE;
     SayWhetherCut(SUCCEEDED(month->get_Cut(&cut)) && cut == VARIANT_TRUE);
