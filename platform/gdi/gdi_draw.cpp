@@ -47,6 +47,23 @@ void GdiFillPixels32(uchar *first, qsizetype stride, int width, int height, QRgb
         memcpy(first + y * stride, first, bytes);
 }
 
+// Copies count pixels from a to b with their alpha made opaque, four at a
+// time where the row allows.
+static void CopyOpaque(const QRgb *a, QRgb *b, int count)
+{
+    typedef QRgb Four __attribute__((vector_size(16)));
+    const Four opaque = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Four v;
+        memcpy(&v, a + i, sizeof v);
+        v |= opaque;
+        memcpy(b + i, &v, sizeof v);
+    }
+    for (; i < count; i++)
+        b[i] = a[i] | 0xFF000000u;
+}
+
 // Device rectangle of a logical right/bottom-exclusive rectangle (sides in
 // any order).
 static QRect DeviceRect(HDC dc, int left, int top, int right, int bottom)
@@ -568,8 +585,7 @@ static BOOL Blit(HDC dest, int x, int y, int width, int height, HDC source, int 
         for (int row = from.top(); row <= from.bottom(); row++) {
             const QRgb *a = reinterpret_cast<const QRgb *>(in.constScanLine(row)) + from.left();
             QRgb *b = reinterpret_cast<QRgb *>(out->scanLine(row - sy + dy0)) + from.left() - sx + dx0;
-            for (int i = 0; i < from.width(); i++)
-                b[i] = a[i] | 0xFF000000u;
+            CopyOpaque(a, b, from.width());
         }
         return TRUE;
     }
