@@ -125,12 +125,40 @@ static bool ParseSmallNumber(const char *text, int lo, int hi, int *out)
     return true;
 }
 
+// Writes v as width digits, zeros in front.
+static char *PutDigits(char *at, unsigned v, int width)
+{
+    for (int i = width - 1; i >= 0; i--, v /= 10)
+        at[i] = (char)('0' + v % 10);
+    return at + width;
+}
+
 std::string FormatTime(PimTime t, bool withDate, bool withTime)
 {
     int y;
     unsigned mo, d, h, mi;
     PimTimeToCivil(t, &y, &mo, &d, &h, &mi);
     char text[40];
+    // A listing prints a few of these a line: the years every calendar
+    // holds are written by hand, the rest by printf.
+    if (y >= 0 && y <= 9999) {
+        char *at = text;
+        if (withDate) {
+            at = PutDigits(at, (unsigned)y, 4);
+            *at++ = '-';
+            at = PutDigits(at, mo, 2);
+            *at++ = '-';
+            at = PutDigits(at, d, 2);
+        }
+        if (withDate && withTime)
+            *at++ = 'T';
+        if (withTime || !withDate) {
+            at = PutDigits(at, h, 2);
+            *at++ = ':';
+            at = PutDigits(at, mi, 2);
+        }
+        return std::string(text, at);
+    }
     if (withDate && withTime)
         snprintf(text, sizeof text, "%04d-%02u-%02uT%02u:%02u", y, mo, d, h, mi);
     else if (withDate)
