@@ -275,6 +275,32 @@ TEST(PimTool, BadArgumentsAreRefusedClearly)
     EXPECT_NE(err.find("cannot open the store"), std::string::npos) << err;
 }
 
+TEST(PimTool, WithoutAWorkingICalendarLibraryOnlyWhatNeedsItStopsAndSaysWhy)
+{
+    TempDir dir;
+    const std::string store = dir.File("pim.vol");
+    const std::string ics = dir.File("one.ics");
+    WriteFile(ics, Calendar("BEGIN:VEVENT\nUID:one\nDTSTART:20080310T100000\nDTEND:20080310T110000\n"
+                            "SUMMARY:会議\nEND:VEVENT\n"));
+    std::string listed, out, err;
+    ASSERT_EQ(RunTool(store, {"import", ics}), 0);
+    ASSERT_EQ(RunTool(store, {"list", "2008-03"}, &listed), 0);
+    // A libical.so.3 without libical's functions, found before the system's.
+    const std::vector<std::string> broken = {"LD_LIBRARY_PATH=" MEBIRAKO_EMPTY_LIBICAL};
+    EXPECT_EQ(RunTool(store, {"help"}, &out, &err, broken), 0) << err;
+    EXPECT_EQ(RunTool(store, {"list", "2008-03"}, &out, &err, broken), 0) << err;
+    EXPECT_EQ(out, listed);
+    const std::vector<std::vector<std::string>> needing = {
+        {"import", ics}, {"add", "2008-03-11T10:00", "2008-03-11T11:00", "打合せ"}};
+    for (const auto &args : needing) {
+        SCOPED_TRACE(args[0]);
+        EXPECT_EQ(RunTool(store, args, &out, &err, broken), 1);
+        EXPECT_NE(err.find("mebirako: libical.so.3 has no "), std::string::npos) << err;
+        ASSERT_EQ(RunTool(store, {"list", "2008-03"}, &out), 0);
+        EXPECT_EQ(out, listed);
+    }
+}
+
 TEST(PimTool, ImportKilledMidwayLeavesTheStoreAsBefore)
 {
     TempDir dir;
