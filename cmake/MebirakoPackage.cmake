@@ -26,10 +26,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/mebirako/mebirako)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The icons and fonts the program draws with, and the libraries it opens
-# on first use (HTTP, the keyring, XML) rather than links: not found by
-# dpkg-shlibdeps. libcurl from 7.85 takes CURLOPT_PROTOCOLS_STR.
+# on first use (HTTP, the keyring, XML, iCalendar) rather than links: not
+# found by dpkg-shlibdeps. libcurl from 7.85 takes CURLOPT_PROTOCOLS_STR;
+# every libical function the layer calls is there since 3.0.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-ipafont-gothic | fonts-noto-cjk, hicolor-icon-theme, libcurl4 (>= 7.85.0), libsecret-1-0, libxml2 (>= 2.9.0)")
+    "fonts-ipafont-gothic | fonts-noto-cjk, hicolor-icon-theme, libcurl4 (>= 7.85.0), libical3 (>= 3.0.0), libsecret-1-0, libxml2 (>= 2.9.0)")
 # Qt's own dialogs (printing) in Japanese.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
