@@ -8,6 +8,7 @@
 #include "platform/apptscreens/appt_screens.h"
 #include "platform/base/device_config.h"
 #include "platform/base/kernel.h"
+#include "platform/gdi/gdi_qt.h"
 #include "platform/ui/internal.h"
 
 #include <QApplication>
@@ -321,6 +322,7 @@ void EnsureApplication()
     static char name[] = "mebirako-drive";
     static char *argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    GdiStartFontWarmUp();
     LoadQtJapaneseTexts();
 }
 
@@ -355,6 +357,7 @@ int DriveProgram(WinMainProc winMain, const ResourceTable *resources, const std:
     ShowDeviceScreen();
     std::wstring line = commandLine;
     const int code = winMain(&instance, nullptr, line.data(), SW_SHOW);
+    GdiFinishFontWarmUp();
     SetIdleHook(nullptr);
     ResetWindowSystem();
     ResetQueue();

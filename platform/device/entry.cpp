@@ -3,6 +3,7 @@
 #include "platform/device/device.h"
 
 #include "platform/apptscreens/appt_screens.h"
+#include "platform/gdi/gdi_qt.h"
 #include "platform/ui/internal.h"
 
 #include "platform/base/kernel.h"
@@ -30,6 +31,7 @@ int PlatformMain(int argc, char **argv, const ResourceTable *resources, WinMainP
         return 2;
     }
     QApplication app(argc, argv);
+    GdiStartFontWarmUp();
     QApplication::setApplicationName(QStringLiteral("Mebirako"));
     LoadQtJapaneseTexts();
     static HINSTANCE__ instance;
@@ -47,6 +49,7 @@ int PlatformMain(int argc, char **argv, const ResourceTable *resources, WinMainP
         ReportOutOfMemory(nullptr);
         code = 1;
     }
+    GdiFinishFontWarmUp();
     ResetWindowSystem();
     DestroyDeviceScreen();
     return code;

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "platform/base/device_config.h"
@@ -32,6 +33,26 @@ void GdiEnsureGui(void)
     static char *argv[] = {name, nullptr};
     static QGuiApplication *app = new QGuiApplication(argc, argv);
     (void)app;
+}
+
+// Qt reads the installed fonts from fontconfig the first time any text is
+// measured or drawn, the largest single piece of a start. It is read on a
+// thread of its own from the moment the application is made, while the
+// program opens its store and lays out its first month; the first font the
+// layer resolves waits for it. The font database's functions may be called
+// from any thread.
+static std::thread FontWarmUp;
+
+void GdiStartFontWarmUp(void)
+{
+    if (!FontWarmUp.joinable())
+        FontWarmUp = std::thread([] { (void)QFontDatabase::families(); });
+}
+
+void GdiFinishFontWarmUp(void)
+{
+    if (FontWarmUp.joinable())
+        FontWarmUp.join();
 }
 
 // The family that stands in for faces the system lacks: IPA P Gothic, IPA
@@ -132,6 +153,7 @@ static QFont CachedFont(const LOGFONTW &lf, int dpi)
 QFont GdiFontOf(HFONT font)
 {
     GdiEnsureGui();
+    GdiFinishFontWarmUp();
     // Height 0 follows the device's DPI, which tests may change.
     const int dpi = DeviceDpi();
     if (font->qfontDpi != dpi) {
