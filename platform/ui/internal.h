@@ -50,7 +50,8 @@ struct HWND__ {
     intptr_t userData = 0;
     HINSTANCE instance = nullptr;
     HFONT font = nullptr;
-    QImage backing;  // the client area, which WM_PAINT fills
+    QImage backing;      // the client area, which WM_PAINT fills; made when first drawn on or shown
+    QSize backingSize;   // the client area's size, which backing has or is to have
     bool invalid = false;
     bool erase = false;
     LayerWidget *widget = nullptr;
@@ -133,6 +134,14 @@ const std::vector<HWND> &AllWindows();
 bool IsLiveWindow(HWND hwnd);
 HWND TopLevelOf(HWND hwnd);
 bool IsShownOnScreen(HWND hwnd);
+// The client area's size is noted when a window is made, moved or sized:
+// when it changed, the backing image goes and the window is to be painted
+// afresh. MakeBacking makes the image (white, of the noted size) where there
+// is none, before anything draws on or shows it, so that a window sized
+// more than once before its first paint fills one image, not one at each
+// size. ResizeBacking does both.
+void NoteBackingSize(HWND hwnd);
+void MakeBacking(HWND hwnd);
 void ResizeBacking(HWND hwnd);
 void RefreshWidget(HWND hwnd);
 

@@ -43,6 +43,7 @@ void LayerWidget::paintEvent(QPaintEvent *event)
     // The backing image is copied one rectangle of the dirty region at a
     // time: over a region with holes (where child windows lie) Qt would
     // blend the image instead of copying it, spread over a pool of threads.
+    MakeBacking(hwnd_);
     const RECT c = ClientArea(hwnd_);
     for (const QRect &r : event->region()) {
         painter.setClipRect(r);

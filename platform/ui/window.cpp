@@ -209,18 +209,33 @@ static void PlaceWidget(HWND hwnd)
                               std::max<int>(0, hwnd->rect.bottom - hwnd->rect.top));
 }
 
-void ResizeBacking(HWND hwnd)
+void NoteBackingSize(HWND hwnd)
 {
     hwnd = WindowRecord(hwnd);
     const RECT c = ClientArea(hwnd);
-    const int w = std::max<int>(1, c.right - c.left), h = std::max<int>(1, c.bottom - c.top);
-    if (hwnd->backing.width() != w || hwnd->backing.height() != h) {
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        hwnd->backing = image;
+    const QSize size(std::max<int>(1, c.right - c.left), std::max<int>(1, c.bottom - c.top));
+    if (hwnd->backingSize != size) {
+        hwnd->backingSize = size;
+        hwnd->backing = QImage();
         hwnd->invalid = true;
         hwnd->erase = true;
     }
+}
+
+void MakeBacking(HWND hwnd)
+{
+    hwnd = WindowRecord(hwnd);
+    if (hwnd->backing.isNull() && !hwnd->backingSize.isEmpty()) {
+        QImage image(hwnd->backingSize, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        hwnd->backing = image;
+    }
+}
+
+void ResizeBacking(HWND hwnd)
+{
+    NoteBackingSize(hwnd);
+    MakeBacking(hwnd);
 }
 
 void RefreshWidget(HWND hwnd)
@@ -293,7 +308,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style
         width = height = 0;
     hwnd->rect = {x, y, x + width, y + height};
     Windows.push_back(hwnd);
-    ResizeBacking(hwnd);
+    NoteBackingSize(hwnd);
     hwnd->widget = new LayerWidget(hwnd, child ? parent->widget : DeviceScreenWidget());
     PlaceWidget(hwnd);
 
@@ -437,7 +452,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
     const bool moved = x != hwnd->rect.left || y != hwnd->rect.top;
     hwnd->rect = {x, y, x + width, y + height};
     PlaceWidget(hwnd);
-    ResizeBacking(hwnd);
+    NoteBackingSize(hwnd);
     if (repaint || resized)
         InvalidateRect(hwnd, nullptr, TRUE);
     if (moved)
