@@ -1,14 +1,16 @@
 #include "platform/ui/print_dialog.h"
 
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPrintDialog>
-#include <QPrinter>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <cstdio>
 
 #include "platform/base/layer_text.h"
 #include "platform/gdi/gdi_qt.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/layer_widget.h"
+#include "platform/ui/print_dialog_module.h"
 
 static PrinterChooser Chooser = nullptr;
 
@@ -17,29 +19,38 @@ void SetPrinterChooser(PrinterChooser chooser)
     Chooser = chooser;
 }
 
-static QPageSize PaperSize(int paper)
+// The dialog's module: in the build, next to the executable; installed,
+// where the install places it (a path from the executables' folder, so a
+// tree installed anywhere finds its own). Opened once and kept open (the
+// printers it makes live on in the contexts); NULL, told once on stderr,
+// when it cannot be opened.
+static MebirakoChoosePrinterProc DialogModule(void)
 {
-    switch (paper) {
-    case GDI_PAPER_A3: return QPageSize(QPageSize::A3);
-    case GDI_PAPER_B4: return QPageSize(QPageSize::JisB4);
-    case GDI_PAPER_LETTER: return QPageSize(QPageSize::Letter);
-    default: return QPageSize(QPageSize::A4);
-    }
+    static bool tried = false;
+    static MebirakoChoosePrinterProc proc = nullptr;
+    if (tried)
+        return proc;
+    tried = true;
+    const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    QString path = folder + QStringLiteral("mebirako-print-dialog.so");
+    if (!QFileInfo::exists(path))
+        path = folder + QStringLiteral(MEBIRAKO_PRINT_DIALOG);
+    QLibrary module(path);
+    proc = reinterpret_cast<MebirakoChoosePrinterProc>(module.resolve("MebirakoChoosePrinter"));
+    if (proc == nullptr)
+        fprintf(stderr, "mebirako: the print dialog cannot be opened: %s\n", qPrintable(module.errorString()));
+    return proc;
 }
 
 HDC ChoosePrinterDC(HWND owner, int paper, BOOL landscape)
 {
     if (Chooser)
         return Chooser(owner, paper, landscape);
-    auto *printer = new QPrinter(QPrinter::HighResolution);
-    printer->setPageSize(PaperSize(paper));
-    printer->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    HWND top = IsLiveWindow(owner) ? TopLevelOf(owner) : nullptr;
-    QPrintDialog dialog(printer, top && top->widget ? top->widget->window() : nullptr);
-    dialog.setWindowTitle(QString::fromWCharArray(LayerText(LT_PRINT_CAPTION)));
-    if (dialog.exec() != QDialog::Accepted) {
-        delete printer;
+    MebirakoChoosePrinterProc choose = DialogModule();
+    if (choose == nullptr)
         return nullptr;
-    }
-    return GdiCreatePrinterDC(printer, true);
+    HWND top = IsLiveWindow(owner) ? TopLevelOf(owner) : nullptr;
+    QPagedPaintDevice *printer = choose(top && top->widget ? top->widget->window() : nullptr, paper, landscape != 0,
+                                        QString::fromWCharArray(LayerText(LT_PRINT_CAPTION)));
+    return printer ? GdiCreatePrinterDC(printer, true) : nullptr;
 }
