@@ -24,6 +24,12 @@ unsigned CellSurfacesMade(void)
 // The most FitCells allows, logical; 0 for no limit.
 static int CellWidthLimit, CellHeightLimit;
 
+// The week view's strips, sized when the surfaces are made and made
+// (BaseBg) when the week view first draws them: the month view, which the
+// program starts with, never shows them.
+static SIZE WeekStripSize, WideWeekStripSize;
+static bool WeekStripsDue;
+
 static int Limited(int setting, int limit)
 {
     return limit > 0 && limit < setting ? limit : setting;
@@ -143,12 +149,26 @@ void CreateViewSurfaces(HWND mainWindow)
     CreateCellSurfaces(windowDc, mem);
     // The week view's strips keep the settings' cell size.
     const int w = s.MDayCellWidth, h = s.MDayCellHeight, hh = s.MHeadCellHeight;
-    RecreateBitmap(&WeekStripBitmap, windowDc, ScaleX(7 * w), ScaleY(2 * (h + hh)));
-    FillWithBaseBg(mem, WeekStripBitmap);
-    RecreateBitmap(&WideWeekStripBitmap, windowDc, ScaleX(IsLongScreen() ? 350 : 280), ScaleY(2 * (h + hh)));
-    FillWithBaseBg(mem, WideWeekStripBitmap);
+    WeekStripSize = {ScaleX(7 * w), ScaleY(2 * (h + hh))};
+    WideWeekStripSize = {ScaleX(IsLongScreen() ? 350 : 280), ScaleY(2 * (h + hh))};
+    RecreateBitmap(&WeekStripBitmap, windowDc, 0, 0);
+    RecreateBitmap(&WideWeekStripBitmap, windowDc, 0, 0);
+    WeekStripsDue = true;
 
     ReleaseDC(mainWindow, windowDc);
+    DeleteDC(mem);
+}
+
+void MakeWeekStrips(void)
+{
+    if (!WeekStripsDue)
+        return;
+    WeekStripsDue = false;
+    HDC mem = CreateCompatibleDC(nullptr);
+    RecreateBitmap(&WeekStripBitmap, mem, WeekStripSize.cx, WeekStripSize.cy);
+    FillWithBaseBg(mem, WeekStripBitmap);
+    RecreateBitmap(&WideWeekStripBitmap, mem, WideWeekStripSize.cx, WideWeekStripSize.cy);
+    FillWithBaseBg(mem, WideWeekStripBitmap);
     DeleteDC(mem);
 }
 

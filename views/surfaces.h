@@ -12,7 +12,8 @@ extern HBITMAP DayCellBitmap;
 extern HBITMAP TodayCellBitmap;
 // The month image shown by the picture control.
 extern HBITMAP MonthBitmap;
-// The week view's strips (drawn by the week view).
+// The week view's strips (drawn by the week view), NULL until
+// MakeWeekStrips.
 extern HBITMAP WeekStripBitmap;
 extern HBITMAP WideWeekStripBitmap;
 
@@ -25,6 +26,10 @@ unsigned CellSurfacesMade(void);
 // cell size gives a bitmap of no pixels) stays NULL, and every drawing
 // routine then skips it. This function can't fail.
 void CreateViewSurfaces(HWND mainWindow);
+
+// Makes the week view's strips (BaseBg), at the size of the last
+// CreateViewSurfaces, unless made since. This function can't fail.
+void MakeWeekStrips(void);
 
 // The logical size of a day cell as the views draw it: the settings' own,
 // or less where FitCells made it smaller.

@@ -169,6 +169,7 @@ static void DrawStrip(HDC target, HDC source, HBITMAP strip, int c)
 
 void DrawWeekStrip(void)
 {
+    MakeWeekStrips();
     HDC source = CreateCompatibleDC(nullptr);
     HDC target = CreateCompatibleDC(nullptr);
     SetBkMode(target, TRANSPARENT);
