@@ -322,7 +322,6 @@ void EnsureApplication()
     static char name[] = "mebirako-drive";
     static char *argv[] = {name, nullptr};
     new QApplication(argc, argv);
-    GdiStartFontWarmUp();
     LoadQtJapaneseTexts();
 }
 
@@ -344,7 +343,9 @@ int DriveProgram(WinMainProc winMain, const ResourceTable *resources, const std:
         *errors += clockError + "\n";
         return 2;
     }
+    GdiStartFontWarmUp();
     EnsureApplication();
+    GdiFontWarmUpMayAskQt();
     SetDriverActive(true);
     ResetDeviceClock();
     ResetWindowSystem();

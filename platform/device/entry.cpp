@@ -30,8 +30,9 @@ int PlatformMain(int argc, char **argv, const ResourceTable *resources, WinMainP
         fprintf(stderr, "mebirako: %s\n", error.c_str());
         return 2;
     }
-    QApplication app(argc, argv);
     GdiStartFontWarmUp();
+    QApplication app(argc, argv);
+    GdiFontWarmUpMayAskQt();
     QApplication::setApplicationName(QStringLiteral("Mebirako"));
     LoadQtJapaneseTexts();
     static HINSTANCE__ instance;

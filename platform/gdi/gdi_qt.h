@@ -42,12 +42,15 @@ HBITMAP GdiBitmapFromImage(const QImage &image);
 // applied. The default font for NULL or an invalid handle.
 QFont GdiQFont(HFONT font);
 
-// Reads the installed fonts on a thread of its own, once the application is
-// made, so that the first text drawn need not wait for all of it. The first
-// font resolved, and GdiFinishFontWarmUp, wait for the reading to end; call
-// GdiFinishFontWarmUp before the application goes. These functions can't
-// fail.
+// Reads the installed fonts on a thread of its own from the start of the
+// program, so that the first text drawn need not wait for all of it:
+// GdiStartFontWarmUp before the application is made (fontconfig's part),
+// GdiFontWarmUpMayAskQt once it is (Qt's part). The first font resolved,
+// and GdiFinishFontWarmUp, wait for the reading to end; call
+// GdiFinishFontWarmUp before the application goes. All on the main
+// thread. These functions can't fail.
 void GdiStartFontWarmUp(void);
+void GdiFontWarmUpMayAskQt(void);
 void GdiFinishFontWarmUp(void);
 
 // An opaque Qt colour of a colour reference. This function can't fail.

@@ -8,9 +8,13 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include <fontconfig/fontconfig.h>
 
 #include "platform/base/device_config.h"
 #include "platform/base/kernel.h"
@@ -36,23 +40,64 @@ void GdiEnsureGui(void)
 }
 
 // Qt reads the installed fonts from fontconfig the first time any text is
-// measured or drawn, the largest single piece of a start. It is read on a
-// thread of its own from the moment the application is made, while the
-// program opens its store and lays out its first month; the first font the
-// layer resolves waits for it. The font database's functions may be called
-// from any thread.
+// measured or drawn, the largest single piece of a start. A thread of its
+// own reads them from the start of the program: fontconfig's configuration
+// and font cache at once (they need no Qt), Qt's list of the fonts once the
+// application is made, while the program opens its store and lays out its
+// first month. The first font the layer resolves waits for it. fontconfig's
+// loading and the font database's functions may be called from any thread.
+enum class WarmUpStage { Off, Loading, QtReady, Abandoned };
 static std::thread FontWarmUp;
+static std::mutex WarmUpLock;
+static std::condition_variable WarmUpChanged;
+static WarmUpStage WarmUp = WarmUpStage::Off;
+
+static void SetWarmUpStage(WarmUpStage stage)
+{
+    {
+        const std::lock_guard<std::mutex> lock(WarmUpLock);
+        WarmUp = stage;
+    }
+    WarmUpChanged.notify_one();
+}
+
+static void ReadFonts(void)
+{
+    FcInit();
+    std::unique_lock<std::mutex> lock(WarmUpLock);
+    WarmUpChanged.wait(lock, [] { return WarmUp != WarmUpStage::Loading; });
+    const bool qtReady = WarmUp == WarmUpStage::QtReady;
+    lock.unlock();
+    if (qtReady)
+        (void)QFontDatabase::families();
+}
 
 void GdiStartFontWarmUp(void)
 {
-    if (!FontWarmUp.joinable())
-        FontWarmUp = std::thread([] { (void)QFontDatabase::families(); });
+    if (FontWarmUp.joinable())
+        return;
+    WarmUp = WarmUpStage::Loading;
+    FontWarmUp = std::thread(ReadFonts);
+}
+
+void GdiFontWarmUpMayAskQt(void)
+{
+    if (FontWarmUp.joinable())
+        SetWarmUpStage(WarmUpStage::QtReady);
 }
 
 void GdiFinishFontWarmUp(void)
 {
-    if (FontWarmUp.joinable())
-        FontWarmUp.join();
+    if (!FontWarmUp.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(WarmUpLock);
+        if (WarmUp == WarmUpStage::Loading)
+            WarmUp = WarmUpStage::Abandoned;
+    }
+    WarmUpChanged.notify_one();
+    FontWarmUp.join();
+    WarmUp = WarmUpStage::Off;
 }
 
 // The family that stands in for faces the system lacks: IPA P Gothic, IPA
