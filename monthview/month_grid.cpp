@@ -118,32 +118,42 @@ static void PlaceCellMark(const DayApptLink *link, int x0, int x1, int *left, in
         *right = x1;
 }
 
+StripCover::StripCover(int x0, int x1, int thickest)
+    : x0_(x0), x1_(x1), width_(std::max(x1 - x0, 0)), thickest_(thickest), covered_((size_t)width_, 0)
+{
+}
+
+bool StripCover::Shows(const StripMark &m)
+{
+    if (m.from < x0_ || m.to > x1_)
+        return true;  // outside the strip: drawn as it is
+    if (Full())
+        return false;
+    bool shows = false;
+    for (int x = m.from; x < m.to; x++) {
+        int &c = covered_[(size_t)(x - x0_)];
+        if (c >= m.thickness)
+            continue;
+        shows = true;
+        if (m.thickness >= thickest_ && c < thickest_)
+            full_++;
+        c = m.thickness;
+    }
+    return shows;
+}
+
 void FindShownMarks(std::vector<StripMark> *marks, int x0, int x1, int thickest)
 {
-    static std::vector<int> covered;  // thickness covered by later marks, by column from x0
-    const int width = x1 - x0;
-    covered.assign((size_t)std::max(width, 0), 0);
-    int full = 0;
-    for (size_t i = marks->size(); i-- > 0;) {
-        StripMark &m = (*marks)[i];
-        m.shown = m.from < x0 || m.to > x1;  // outside the strip: drawn as it is
-        if (m.shown || full == width)
-            continue;
-        for (int x = m.from; x < m.to; x++) {
-            int &c = covered[(size_t)(x - x0)];
-            if (c >= m.thickness)
-                continue;
-            m.shown = true;
-            if (m.thickness >= thickest && c < thickest)
-                full++;
-            c = m.thickness;
-        }
-    }
+    StripCover cover(x0, x1, thickest);
+    for (size_t i = marks->size(); i-- > 0;)
+        (*marks)[i].shown = cover.Shows((*marks)[i]);
 }
 
 // The appointment marks of the cell in column c, row j: a white strip, then
 // one bar per link in list order (a later one covers an earlier one, so
-// that a bar covered whole is not drawn).
+// that a bar covered whole is not drawn). The links are placed from the
+// last back until the strip is covered whole: the marks of a cell lie
+// within its strip, so none before then shows.
 static void DrawCellMarks(HDC dc, int c, int j, const DayCell *cell)
 {
     if (cell->apptCount <= 0)
@@ -152,26 +162,29 @@ static void DrawCellMarks(HDC dc, int c, int j, const DayCell *cell)
     const int w = CellWidth(), h = CellHeight();
     const int x0 = c * w + 4, x1 = c * w + w - 4, bottom = s.MHeadCellHeight + j * h + h;
     FillLogical(dc, x0, bottom - 5, x1, bottom - 2, (HBRUSH)GetStockObject(WHITE_BRUSH));
-    static std::vector<StripMark> marks;
-    marks.clear();
-    for (const DayApptLink *link = cell->appts; link; link = link->next) {
+    struct ShownMark {
+        StripMark mark;
+        COLORREF colour;
+    };
+    static std::vector<ShownMark> shown;  // from the last back
+    shown.clear();
+    StripCover cover(x0, x1, 3);
+    const DayApptLink *first = cell->appts, *last = first->prev != nullptr ? first->prev : first;
+    for (const DayApptLink *link = last; link != nullptr && !cover.Full(); link = link == first ? nullptr : link->prev) {
         int left, right, thickness;
         PlaceCellMark(link, x0, x1, &left, &right, &thickness);
-        marks.push_back({std::min(left, right), std::max(left, right), thickness, true});
+        const StripMark m = {std::min(left, right), std::max(left, right), thickness, true};
+        if (cover.Shows(m))
+            shown.push_back({m, link->appt->colour});
     }
-    FindShownMarks(&marks, x0, x1, 3);
     HBRUSH brush = nullptr;
     COLORREF colour = 0;
-    const DayApptLink *link = cell->appts;
-    for (const StripMark &m : marks) {
-        const COLORREF markColour = link->appt->colour;
-        link = link->next;
-        if (!m.shown)
-            continue;
-        if (brush == nullptr || markColour != colour) {
+    for (size_t i = shown.size(); i-- > 0;) {
+        const StripMark &m = shown[i].mark;
+        if (brush == nullptr || shown[i].colour != colour) {
             if (brush != nullptr)
                 DeleteObject(brush);
-            colour = markColour;
+            colour = shown[i].colour;
             brush = CreateSolidBrush(colour);
         }
         FillLogical(dc, m.from, bottom - m.thickness - 2, m.to, bottom - 2, brush);

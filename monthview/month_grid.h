@@ -40,9 +40,24 @@ struct StripMark {
     bool shown;
 };
 
-// Marks every mark that later ones cover whole as not shown (drawing it
-// would change no pixel, as the marks are drawn in order): a mark is
-// covered when every column of it holds a later mark at least as thick.
-// Marks reaching outside the strip x0..x1 stay shown. thickest is the
-// thickest a mark can be, where the walk from the last mark may end.
+// The covering test of the strip x0..x1 taken from the last mark back: a
+// mark is covered when every column of it holds a later mark at least as
+// thick (drawing it would change no pixel, as the marks are drawn in
+// order). thickest is the thickest a mark can be.
+class StripCover {
+public:
+    StripCover(int x0, int x1, int thickest);
+    // Whether mark, the one before those passed to Shows so far, shows:
+    // one reaching outside the strip always does.
+    bool Shows(const StripMark &mark);
+    // True once every column is covered at the thickest: no earlier mark
+    // inside the strip shows.
+    bool Full() const { return full_ == width_; }
+
+private:
+    int x0_, x1_, width_, thickest_, full_ = 0;
+    std::vector<int> covered_;  // thickness covered by later marks, by column from x0
+};
+
+// Marks every mark that later ones cover whole as not shown (StripCover).
 void FindShownMarks(std::vector<StripMark> *marks, int x0, int x1, int thickest);
