@@ -281,15 +281,15 @@ static int ReadProperties(const PoomItemSummary &summary, ApptItem *item, Catego
 // Reads occurrence index of the month's collection into a new item linked
 // to its cells, or passes over it when it lies outside the month. Only a
 // complete item joins the list. Returns 0 or the query's failure number.
-static int ReadOccurrence(IPOutlookApp2 *app, IPOutlookItemCollection *month, int index, const MonthDays &m)
+static int ReadOccurrence(IPOutlookItemCollection *month, int index, const MonthDays &m)
 {
     PoomItemSummary summary;
     ApptItem read = {};
     read.index = index;
-    if (FAILED(month->ItemSummary(index, &summary)) ||
-        FAILED(app->VariantTimeToSystemTime(summary.start, &read.start)) ||
-        FAILED(app->VariantTimeToSystemTime(summary.end, &read.end)))
+    if (FAILED(month->ItemSummary(index, &summary)))
         return IDS_APPT_FETCH_FAILED;
+    read.start = summary.start;
+    read.end = summary.end;
     const ItemDays days = DaysOf(&read.start, &read.end);
     if (OutsideMonth(days, m))
         return 0;
@@ -369,7 +369,7 @@ static int QueryMonthFrom(IPOutlookApp2 *app, IPOutlookItemCollection *calendar,
     int error = FAILED(month->get_Count(&count)) ? 16 : 0;
     const MonthDays days = DisplayedMonthDays();
     for (int i = 1; error == 0 && i <= count; i++)
-        error = ReadOccurrence(app, month, i, days);
+        error = ReadOccurrence(month, i, days);
     MonthCategoryCount = 0;
     VARIANT_BOOL cut = VARIANT_FALSE;
     SayWhetherCut(SUCCEEDED(month->get_Cut(&cut)) && cut == VARIANT_TRUE);

@@ -79,10 +79,17 @@ static void FillFromDaysAndSeconds(long days, long seconds, WORD ms, SYSTEMTIME 
     out->wMonth = (WORD)m;
     out->wDay = (WORD)d;
     out->wDayOfWeek = WeekdayOfDays(days);
-    out->wHour = (WORD)(seconds / 3600);
-    out->wMinute = (WORD)(seconds / 60 % 60);
-    out->wSecond = (WORD)(seconds % 60);
+    // The seconds of a day are never negative: they divide as unsigned.
+    const unsigned daySeconds = (unsigned)seconds;
+    out->wHour = (WORD)(daySeconds / 3600);
+    out->wMinute = (WORD)(daySeconds / 60 % 60);
+    out->wSecond = (WORD)(daySeconds % 60);
     out->wMilliseconds = ms;
+}
+
+void SystemTimeOfDay(long days, long seconds, SYSTEMTIME *out)
+{
+    FillFromDaysAndSeconds(days, seconds, 0, out);
 }
 
 static const long DaysFrom1601To1970 = 134774;

@@ -56,6 +56,11 @@ INT VariantTimeToSystemTime(DATE in, SYSTEMTIME *out);
 long DaysFromCivil(int year, unsigned month, unsigned day);
 void CivilFromDays(long days, int *year, unsigned *month, unsigned *day);
 
+// The date and time at seconds (0..86399) into day number days
+// (DaysFromCivil), wDayOfWeek filled in, no milliseconds; the year as a
+// WORD holds it.
+void SystemTimeOfDay(long days, long seconds, SYSTEMTIME *out);
+
 // Milliseconds since the process started.
 DWORD GetTickCount(void);
 

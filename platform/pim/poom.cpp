@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/kernel.h"
+#include "platform/base/time_units.h"
 
 // Identifiers of our own for the interfaces the program never names.
 const CLSID CLSID_Application = {0x05058F23, 0x20BE, 0x11D2, {0x8F, 0x18, 0x00, 0x00, 0xF8, 0x7A, 0x43, 0x35}};
@@ -710,6 +711,7 @@ public:
     // into spareText at each call.
     struct DecodedText {
         std::string utf8;
+        uint64_t head;  // HeadOf(utf8)
         std::wstring wide;
     };
     static const size_t KeptTexts = 16;
@@ -717,13 +719,30 @@ public:
     size_t lastText = 0;
     std::wstring spareText;
 
+    // The first eight bytes of a text (zeros past its end), which tell most
+    // texts apart in one comparison.
+    static uint64_t HeadOf(const std::string &utf8)
+    {
+        uint64_t head = 0;
+        memcpy(&head, utf8.data(), std::min<size_t>(utf8.size(), sizeof head));
+        return head;
+    }
+
+    static bool SameText(const DecodedText &kept, const std::string &utf8, uint64_t head)
+    {
+        const size_t n = utf8.size();
+        return kept.head == head && kept.utf8.size() == n &&
+               (n <= sizeof head || memcmp(kept.utf8.data() + sizeof head, utf8.data() + sizeof head, n - sizeof head) == 0);
+    }
+
     // The decoded text of utf8 and its key (1 + its place among the kept
     // texts, 0 for the spare one).
     const std::wstring &Decoded(const std::string &utf8, int *key)
     {
-        if (lastText >= texts.size() || texts[lastText].utf8 != utf8) {
+        const uint64_t head = HeadOf(utf8);
+        if (lastText >= texts.size() || !SameText(texts[lastText], utf8, head)) {
             lastText = 0;
-            while (lastText < texts.size() && texts[lastText].utf8 != utf8)
+            while (lastText < texts.size() && !SameText(texts[lastText], utf8, head))
                 lastText++;
         }
         if (lastText < texts.size()) {
@@ -734,7 +753,7 @@ public:
         *key = 0;
         if (texts.size() < KeptTexts) {
             texts.reserve(KeptTexts);  // the kept texts never move
-            texts.push_back({utf8, std::wstring()});
+            texts.push_back({utf8, head, std::wstring()});
             lastText = texts.size() - 1;
             *key = (int)texts.size();
             into = &texts.back().wide;
@@ -744,10 +763,24 @@ public:
         return *into;
     }
 
+    // What VariantTimeToSystemTime makes of t's automation date (exact for
+    // whole seconds), taken from t itself: false outside years 100..9999.
+    static bool SummaryTime(PimTime t, SYSTEMTIME *out)
+    {
+        static const long firstDay = DaysFromCivil(100, 1, 1), lastDay = DaysFromCivil(9999, 12, 31);
+        int64_t days = t / SecondsPerDay;
+        if (days * SecondsPerDay > t)
+            days--;
+        if (days < firstDay || days > lastDay)
+            return false;
+        SystemTimeOfDay((long)days, (long)(t - days * SecondsPerDay), out);
+        return true;
+    }
+
     HRESULT Summarize(const PimEventFields &f, int64_t id, bool recurring, PoomItemSummary *out)
     {
-        out->start = PimTimeToDate(f.start);
-        out->end = PimTimeToDate(f.end);
+        if (!SummaryTime(f.start, &out->start) || !SummaryTime(f.end, &out->end))
+            return Failed(E_INVALIDARG, "a date outside years 100..9999");
         out->allDay = f.allDay ? VARIANT_TRUE : VARIANT_FALSE;
         out->recurring = recurring ? VARIANT_TRUE : VARIANT_FALSE;
         out->oid = (long)id;

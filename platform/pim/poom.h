@@ -135,7 +135,7 @@ protected:
 // categoriesKey is the same number 1..16 for equal texts among the
 // collection's first few distinct ones, 0 for any other text.
 struct PoomItemSummary {
-    DATE start, end;
+    SYSTEMTIME start, end;  // as VariantTimeToSystemTime gives Start and End
     VARIANT_BOOL allDay, recurring;
     long oid, sensitivity, busyStatus;
     const WCHAR *categories;
@@ -166,7 +166,9 @@ struct IPOutlookItemCollection : IDispatch {
     // without an object for it: what a month's reading asks of every item.
     // The categories stay until the collection is released when they are
     // one of its first few texts (categoriesKey not 0), else until the next
-    // call. E_INVALIDARG outside 1..count.
+    // call. E_INVALIDARG outside 1..count, and for an item whose start or
+    // end lies outside years 100..9999 (where VariantTimeToSystemTime
+    // fails).
     virtual HRESULT ItemSummary(int index, PoomItemSummary *out) = 0;
 
 protected:

@@ -102,25 +102,34 @@ protected:
         return a.id;
     }
 
-    // The collection's summary of item index says what its object a says.
-    static void ExpectSummaryOf(IPOutlookItemCollection *c, int index, IAppointment *a)
+    // The collection's summary of item index says what its object a says
+    // (its dates as the application converts them), and fails where that
+    // conversion fails.
+    void ExpectSummaryOf(IPOutlookItemCollection *c, int index, IAppointment *a)
     {
         PoomItemSummary summary = {};
-        ASSERT_EQ(S_OK, c->ItemSummary(index, &summary));
-        DATE start, end;
+        const HRESULT summarized = c->ItemSummary(index, &summary);
+        DATE startDate, endDate;
+        SYSTEMTIME start, end;
+        ASSERT_EQ(S_OK, a->get_Start(&startDate));
+        ASSERT_EQ(S_OK, a->get_End(&endDate));
+        if (FAILED(app->VariantTimeToSystemTime(startDate, &start)) ||
+            FAILED(app->VariantTimeToSystemTime(endDate, &end))) {
+            EXPECT_EQ(E_INVALIDARG, summarized);
+            return;
+        }
+        ASSERT_EQ(S_OK, summarized);
         VARIANT_BOOL allDay, recurring;
         long oid, sensitivity, busy;
         BSTR categories;
-        ASSERT_EQ(S_OK, a->get_Start(&start));
-        ASSERT_EQ(S_OK, a->get_End(&end));
         ASSERT_EQ(S_OK, a->get_AllDayEvent(&allDay));
         ASSERT_EQ(S_OK, a->get_IsRecurring(&recurring));
         ASSERT_EQ(S_OK, a->get_Oid(&oid));
         ASSERT_EQ(S_OK, a->get_Sensitivity(&sensitivity));
         ASSERT_EQ(S_OK, a->get_BusyStatus(&busy));
         ASSERT_EQ(S_OK, a->get_Categories(&categories));
-        EXPECT_EQ(start, summary.start);
-        EXPECT_EQ(end, summary.end);
+        EXPECT_EQ(0, memcmp(&start, &summary.start, sizeof start)) << startDate;
+        EXPECT_EQ(0, memcmp(&end, &summary.end, sizeof end)) << endDate;
         EXPECT_EQ(allDay, summary.allDay);
         EXPECT_EQ(recurring, summary.recurring);
         EXPECT_EQ(oid, summary.oid);
@@ -293,17 +302,27 @@ TEST_F(Poom, ItemSummaryKeysTheFirstCategoryTextsAndReadsSeriesWhole)
     month->Release();
 
     Add("定例", At(2009, 3, 2, 10), At(2009, 3, 2, 11), "FREQ=WEEKLY;COUNT=4");
+    // Dates before 1900 count their days down; years 100 and 9999 are the
+    // ends of what the conversion takes, 99 lies outside it.
+    Add("昔", At(1850, 6, 1, 6, 30) + 15, At(1850, 6, 2, 0, 0));
+    Add("最初", At(100, 1, 1), At(100, 1, 1, 1));
+    Add("最後", At(9999, 12, 31, 23, 59) + 59, At(9999, 12, 31, 23, 59) + 59);
+    Add("範囲外", At(99, 12, 31, 23), At(100, 1, 1, 1));
     ASSERT_EQ(S_OK, items->put_IncludeRecurrences(VARIANT_FALSE));
-    ASSERT_EQ(S_OK, items->Restrict(L"[Start] <= 39903 AND [End] >= 39873", &month));
-    ASSERT_EQ(S_OK, month->get_Count(&count));
-    for (int i = 1; i <= count; i++) {
-        IDispatch *item;
-        ASSERT_EQ(S_OK, month->Item(i, &item));
-        IAppointment *a;
-        ASSERT_EQ(S_OK, item->QueryInterface(IID_IAppointment, (void **)&a));
-        item->Release();
-        ExpectSummaryOf(month, i, a);
-        a->Release();
+    ASSERT_EQ(S_OK, items->Restrict(L"[Start] <= 39903 AND [End] >= -18110", &month));
+    // The folder's whole collection holds every item, however far.
+    for (IPOutlookItemCollection *c : {month, items}) {
+        ASSERT_EQ(S_OK, c->get_Count(&count));
+        EXPECT_EQ(c == month ? 2 * texts + 2 : 2 * texts + 5, count);
+        for (int i = 1; i <= count; i++) {
+            IDispatch *item;
+            ASSERT_EQ(S_OK, c->Item(i, &item));
+            IAppointment *a;
+            ASSERT_EQ(S_OK, item->QueryInterface(IID_IAppointment, (void **)&a));
+            item->Release();
+            ExpectSummaryOf(c, i, a);
+            a->Release();
+        }
     }
     month->Release();
 }
