@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -77,7 +78,11 @@ void GdiStartFontWarmUp(void)
     if (FontWarmUp.joinable())
         return;
     WarmUp = WarmUpStage::Loading;
-    FontWarmUp = std::thread(ReadFonts);
+    try {
+        FontWarmUp = std::thread(ReadFonts);
+    } catch (const std::system_error &) {
+        WarmUp = WarmUpStage::Off;  // no thread to spare: the first font reads them
+    }
 }
 
 void GdiFontWarmUpMayAskQt(void)
