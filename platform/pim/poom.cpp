@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "platform/base/kernel.h"
@@ -170,18 +171,39 @@ static HRESULT CatchingOutOfMemory(Call call)
 // Returns the characters written before the terminator.
 static size_t DecodeInto(const std::string &text, WCHAR *out)
 {
-    // ASCII, most of a text or the whole of a short one, needs no decoder:
-    // it is copied until the first other byte, the decoder takes the rest.
+    // ASCII and the two- and three-byte sequences of Japanese text are
+    // decoded here, a character at a time without a call; the first byte
+    // of anything else (four bytes, a broken sequence) and the rest after
+    // it go to the decoder, which reads them the same way. A text ends at
+    // a NUL after its first other byte, as the decoder ends there.
     const size_t n = text.size();
     const unsigned char *bytes = (const unsigned char *)text.data();
+    WCHAR *w = out;
+    bool decoding = false;
     size_t i = 0;
-    for (; i < n && bytes[i] < 0x80; i++)
-        out[i] = (WCHAR)bytes[i];
-    out[i] = 0;
-    if (i == n)
-        return n;
-    WideFromUtf8Into(text.c_str() + i, out + i);
-    return i + wcslen(out + i);
+    while (i < n) {
+        const unsigned c = bytes[i];
+        if (c < 0x80) {
+            if (c == 0 && decoding)
+                break;
+            *w++ = (WCHAR)c;
+            i++;
+        } else if (c >= 0xE0 && c < 0xF0 && i + 2 < n && (bytes[i + 1] & 0xC0) == 0x80 &&
+                   (bytes[i + 2] & 0xC0) == 0x80) {
+            *w++ = (WCHAR)((c & 0x0F) << 12 | (bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F));
+            i += 3;
+            decoding = true;
+        } else if (c >= 0xC0 && c < 0xE0 && i + 1 < n && (bytes[i + 1] & 0xC0) == 0x80) {
+            *w++ = (WCHAR)((c & 0x1F) << 6 | (bytes[i + 1] & 0x3F));
+            i += 2;
+            decoding = true;
+        } else {
+            WideFromUtf8Into(text.c_str() + i, w);
+            return (size_t)(w - out) + wcslen(w);
+        }
+    }
+    *w = 0;
+    return (size_t)(w - out);
 }
 
 // A BSTR of a UTF-8 string. E_OUTOFMEMORY when memory runs out.
@@ -264,13 +286,13 @@ static void GiveItemArray(Application *app, std::vector<PimOccurrence> *items);
 class Appointment final : public Counted<IAppointment>, public IItem {
 public:
     Application *app;
-    PimAppointment record;   // the whole item (for an occurrence: its fields, no rule)
-    bool occurrence = false; // one occurrence of series record.id
+    std::optional<PimAppointment> held;  // see Record
+    bool occurrence = false; // one occurrence of series Id()
     PimTime recurrenceId = 0;
     // An item of a restricted collection reads its fields from the
     // collection's snapshot (which it holds a reference on) until it is
-    // changed or handed on; Own then copies them into record. Null: record
-    // holds the fields.
+    // changed or handed on; Own then copies them into the record. Null: the
+    // record holds the fields.
     const PimOccurrence *view = nullptr;
     IUnknown *viewOwner = nullptr;
 
@@ -292,10 +314,29 @@ public:
         DropApp(app);
     }
 
-    // The fields the getters read. This function can't fail.
-    const PimEventFields &Fields() const
+    // The whole item (for an occurrence: its fields, no rule), made when
+    // first asked: an item that reads a snapshot has none until it is
+    // changed, so that a month's reading makes and drops no records. This
+    // function can't fail.
+    PimAppointment &Record()
     {
-        return view ? static_cast<const PimEventFields &>(*view) : static_cast<const PimEventFields &>(record);
+        if (!held)
+            held.emplace();
+        return *held;
+    }
+
+    // The appointment's id (the series' for an occurrence). This function
+    // can't fail.
+    int64_t Id() { return view ? view->id : Record().id; }
+
+    // Whether the item is a series or one of its occurrences (a snapshot's
+    // item has no rule). This function can't fail.
+    bool Recurs() const { return occurrence || (held && held->IsSeries()); }
+
+    // The fields the getters read. This function can't fail.
+    const PimEventFields &Fields()
+    {
+        return view ? static_cast<const PimEventFields &>(*view) : static_cast<const PimEventFields &>(Record());
     }
 
     // Copies a viewed occurrence into record and lets the snapshot go, before
@@ -305,7 +346,8 @@ public:
     {
         if (!view)
             return;
-        static_cast<PimEventFields &>(record) = *view;
+        static_cast<PimEventFields &>(Record()) = *view;
+        Record().id = view->id;
         view = nullptr;
         viewOwner->Release();
         viewOwner = nullptr;
@@ -340,26 +382,29 @@ public:
     }
     HRESULT get_IsRecurring(VARIANT_BOOL *out) override
     {
-        return out ? (*out = occurrence || record.IsSeries() ? VARIANT_TRUE : VARIANT_FALSE, S_OK) : E_POINTER;
+        return out ? (*out = Recurs() ? VARIANT_TRUE : VARIANT_FALSE, S_OK) : E_POINTER;
     }
     HRESULT get_BusyStatus(long *out) override { return out ? (*out = Fields().busyStatus, S_OK) : E_POINTER; }
     HRESULT get_Sensitivity(long *out) override { return out ? (*out = Fields().sensitivity, S_OK) : E_POINTER; }
-    HRESULT get_Oid(long *out) override { return out ? (*out = (long)record.id, S_OK) : E_POINTER; }
+    HRESULT get_Oid(long *out) override
+    {
+        return out ? (*out = (long)Id(), S_OK) : E_POINTER;
+    }
     HRESULT put_Subject(const WCHAR *text) override
     {
-        return CatchingOutOfMemory([&] { return Own(), SetUtf8(text, &record.subject); });
+        return CatchingOutOfMemory([&] { return Own(), SetUtf8(text, &Record().subject); });
     }
     HRESULT put_Location(const WCHAR *text) override
     {
-        return CatchingOutOfMemory([&] { return Own(), SetUtf8(text, &record.location); });
+        return CatchingOutOfMemory([&] { return Own(), SetUtf8(text, &Record().location); });
     }
     HRESULT put_Categories(const WCHAR *text) override
     {
-        return CatchingOutOfMemory([&] { return Own(), SetUtf8(text, &record.categories); });
+        return CatchingOutOfMemory([&] { return Own(), SetUtf8(text, &Record().categories); });
     }
     HRESULT put_Body(const WCHAR *text) override
     {
-        return CatchingOutOfMemory([&] { return Own(), SetUtf8(text, &record.notes); });
+        return CatchingOutOfMemory([&] { return Own(), SetUtf8(text, &Record().notes); });
     }
     HRESULT put_Start(DATE start) override
     {
@@ -373,27 +418,27 @@ public:
     {
         PimTime t;
         Own();
-        if (!PimTimeFromDate(end, &t) || t < record.start)
+        if (!PimTimeFromDate(end, &t) || t < Record().start)
             return E_INVALIDARG;
-        record.end = t;
+        Record().end = t;
         return S_OK;
     }
     HRESULT put_AllDayEvent(VARIANT_BOOL allDay) override
     {
         Own();
-        record.allDay = allDay != VARIANT_FALSE;
+        Record().allDay = allDay != VARIANT_FALSE;
         return S_OK;
     }
     HRESULT put_BusyStatus(long status) override
     {
         Own();
-        record.busyStatus = (int)status;
+        Record().busyStatus = (int)status;
         return S_OK;
     }
     HRESULT put_Sensitivity(long sensitivity) override
     {
         Own();
-        record.sensitivity = (int)sensitivity;
+        Record().sensitivity = (int)sensitivity;
         return S_OK;
     }
     HRESULT GetRecurrencePattern(IRecurrencePattern **out) override;
@@ -411,8 +456,8 @@ public:
     void MoveStart(PimTime t)
     {
         Own();
-        record.end = t + (record.end - record.start);
-        record.start = t;
+        Record().end = t + (Record().end - Record().start);
+        Record().start = t;
     }
 
     HRESULT Show(PoomScreen screen, HWND owner)
@@ -423,10 +468,10 @@ public:
             if (screen == nullptr || store == nullptr)
                 return Failed(E_FAIL, screen ? "not logged on" : "no appointment screens registered");
             PoomScreenItem item;
-            item.id = record.id;
+            item.id = Record().id;
             item.occurrence = occurrence;
             item.recurrenceId = recurrenceId;
-            item.fields = record;
+            item.fields = Record();
             return screen(owner, store, item);
         });
     }
@@ -440,8 +485,8 @@ static Appointment *FromOccurrence(Application *app, const PimOccurrence &o)
     Appointment *a = new (std::nothrow) Appointment(app);
     if (!a)
         return nullptr;
-    static_cast<PimEventFields &>(a->record) = o;
-    a->record.id = o.id;
+    static_cast<PimEventFields &>(a->Record()) = o;
+    a->Record().id = o.id;
     a->occurrence = o.recurring;
     a->recurrenceId = o.recurrenceId;
     return a;
@@ -454,7 +499,6 @@ static Appointment *ViewOfOccurrence(Application *app, const PimOccurrence &o, I
     Appointment *a = new (std::nothrow) Appointment(app);
     if (!a)
         return nullptr;
-    a->record.id = o.id;
     a->occurrence = o.recurring;
     a->recurrenceId = o.recurrenceId;
     a->view = &o;
@@ -491,12 +535,12 @@ HRESULT Appointment::Copy(IAppointment **out)
         if (!copy)
             return (*out = nullptr), E_OUTOFMEMORY;
         if (occurrence)
-            static_cast<PimEventFields &>(copy->record) = record;
+            static_cast<PimEventFields &>(copy->Record()) = Record();
         else
-            copy->record = record;  // a series is copied with its rule
-        copy->record.id = 0;
-        copy->record.uid.clear();
-        copy->record.created = copy->record.modified = 0;
+            copy->Record() = Record();  // a series is copied with its rule
+        copy->Record().id = 0;
+        copy->Record().uid.clear();
+        copy->Record().created = copy->Record().modified = 0;
         *out = copy;
         return S_OK;
     });
@@ -511,15 +555,15 @@ HRESULT Appointment::Save()
             return Failed(E_FAIL, "not logged on");
         if (occurrence) {
             PimOverride o;
-            static_cast<PimEventFields &>(o) = record;
+            static_cast<PimEventFields &>(o) = Record();
             o.recurrenceId = recurrenceId;
-            return StoreCall(store, [&] { return PimStoreSaveOverride(store, record.id, o); });
+            return StoreCall(store, [&] { return PimStoreSaveOverride(store, Record().id, o); });
         }
-        if (record.id == 0)
-            return StoreCall(store, [&] { return PimStoreInsert(store, &record); });
+        if (Record().id == 0)
+            return StoreCall(store, [&] { return PimStoreInsert(store, &Record()); });
         // A stored item is written whole: the object carries the record it was
         // read with, a series with its rule and its changed occurrences.
-        return StoreCall(store, [&] { return PimStoreUpdate(store, &record); });
+        return StoreCall(store, [&] { return PimStoreUpdate(store, &Record()); });
     });
 }
 
@@ -531,10 +575,10 @@ HRESULT Appointment::Delete()
         if (!store)
             return Failed(E_FAIL, "not logged on");
         if (occurrence)
-            return StoreCall(store, [&] { return PimStoreDeleteOccurrence(store, record.id, recurrenceId); });
-        if (record.id == 0)
+            return StoreCall(store, [&] { return PimStoreDeleteOccurrence(store, Record().id, recurrenceId); });
+        if (Record().id == 0)
             return S_OK;  // never stored: nothing to remove
-        return StoreCall(store, [&] { return PimStoreDelete(store, record.id); });
+        return StoreCall(store, [&] { return PimStoreDelete(store, Record().id); });
     });
 }
 
@@ -546,7 +590,7 @@ HRESULT Appointment::DeleteFollowing()
         return Failed(E_FAIL, "not logged on");
     if (!occurrence)
         return Failed(E_INVALIDARG, "not an occurrence");
-    return FromStatus(store, PimStoreDeleteFollowing(store, record.id, recurrenceId));
+    return FromStatus(store, PimStoreDeleteFollowing(store, Record().id, recurrenceId));
 }
 
 HRESULT Appointment::SetProps(ULONG, WORD count, CEPROPVAL *values)
@@ -617,9 +661,9 @@ HRESULT Appointment::GetRecurrencePattern(IRecurrencePattern **out)
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    if (!occurrence && !record.IsSeries())
+    if (!Recurs())
         return Failed(E_FAIL, "the appointment does not recur");
-    RecurrencePattern *p = new (std::nothrow) RecurrencePattern(app, record.id);
+    RecurrencePattern *p = new (std::nothrow) RecurrencePattern(app, Id());
     if (!p)
         return E_OUTOFMEMORY;
     *out = p;
@@ -802,7 +846,7 @@ public:
             return hr;
         Appointment *a = static_cast<Appointment *>(static_cast<IAppointment *>(dispatch));
         const HRESULT summarized = CatchingOutOfMemory(
-            [&] { return Summarize(a->Fields(), a->record.id, a->occurrence || a->record.IsSeries(), out); });
+            [&] { return Summarize(a->Fields(), a->Id(), a->Recurs(), out); });
         a->Release();
         return summarized;
     }
@@ -909,7 +953,7 @@ public:
             a = new (std::nothrow) Appointment(app);
             if (!a)
                 return E_OUTOFMEMORY;
-            const HRESULT hr = StoreCall(store, [&] { return PimStoreGet(store, o.id, &a->record); });
+            const HRESULT hr = StoreCall(store, [&] { return PimStoreGet(store, o.id, &a->Record()); });
             if (FAILED(hr)) {
                 a->Release();
                 return hr;
@@ -1073,8 +1117,8 @@ public:
         GetLocalTime(&now);
         PimTime t = 0;
         PimTimeFromSystemTime(&now, &t);
-        a->record.start = (t / 3600 + 1) * 3600;
-        a->record.end = a->record.start + 3600;
+        a->Record().start = (t / 3600 + 1) * 3600;
+        a->Record().end = a->Record().start + 3600;
         *out = static_cast<IAppointment *>(a);
         return S_OK;
     }
@@ -1088,7 +1132,7 @@ public:
         Appointment *a = new (std::nothrow) Appointment(this);
         if (!a)
             return E_OUTOFMEMORY;
-        const HRESULT hr = StoreCall(store, [&] { return PimStoreGet(store, oid, &a->record); });
+        const HRESULT hr = StoreCall(store, [&] { return PimStoreGet(store, oid, &a->Record()); });
         if (FAILED(hr)) {
             a->Release();
             return hr;

@@ -492,6 +492,86 @@ TEST_F(Poom, ItemOfARestrictionChangesAloneAndOutlivesIt)
     EXPECT_EQ(L"週次", mar[2].subject);
 }
 
+// The texts of a month's items, in every form a stored text can take:
+// each reads as the general decoder reads the stored bytes, broken
+// sequences and characters beyond three bytes included.
+TEST_F(Poom, TextsOfAMonthReadAsTheDecoderReadsThem)
+{
+    const char *const texts[] = {
+        "",                   // empty
+        "plain ASCII",        // one byte
+        "予定 12 会議室",     // three bytes with ASCII between
+        "café Ωmega",         // two bytes
+        "絵 😀 文字",         // four bytes
+        "\xE4\xBA",           // three bytes cut at the end
+        "a\xE4\xBAz",         // three bytes broken by ASCII
+        "\x80lone",           // a continuation byte alone
+        "tail\xC3",           // two bytes cut at the end
+        "\xF0\x9F\x98",       // four bytes cut
+        "\xED\xA0\x80 surr",  // a surrogate's bytes
+        "\xE0\x80\xAF over",  // an overlong form
+        "\xFF\xFE 予",        // bytes no sequence begins with
+    };
+    std::vector<int64_t> ids;
+    for (size_t i = 0; i < sizeof texts / sizeof texts[0]; i++) {
+        const PimTime start = At(2008, 3, 1 + (unsigned)i, 9);
+        ids.push_back(Add(texts[i], start, start + 3600));
+    }
+    const std::vector<Seen> mar = Month(2008, 3);
+    ASSERT_EQ(ids.size(), mar.size());
+    for (size_t i = 0; i < ids.size(); i++) {
+        PimAppointment stored;
+        ASSERT_EQ(PIM_OK, PimStoreGet(store, ids[i], &stored));
+        WCHAR *expected = WideFromUtf8(stored.subject.c_str());
+        EXPECT_EQ(std::wstring(expected), mar[i].subject) << "text " << i;
+        free(expected);
+    }
+}
+
+// A month's items read the collection's snapshot: each still names its
+// appointment, and an occurrence finds its series' pattern, a single none.
+TEST_F(Poom, ItemsOfARestrictionNameTheirAppointment)
+{
+    const int64_t single = Add("単発", At(2008, 3, 4, 9), At(2008, 3, 4, 10));
+    const int64_t series = Add("週次", At(2008, 3, 3, 9), At(2008, 3, 3, 10), "FREQ=WEEKLY;COUNT=2");
+    const std::wstring filter = L"[Start] <= <" + std::to_wstring(PimTimeToDate(At(2008, 4, 1))) + L" AND [End] >= <" +
+                                std::to_wstring(PimTimeToDate(At(2008, 3, 1)));
+    IPOutlookItemCollection *month;
+    ASSERT_EQ(S_OK, items->Restrict(filter.c_str(), &month));
+    int count = 0;
+    ASSERT_EQ(S_OK, month->get_Count(&count));
+    ASSERT_EQ(3, count);
+    const struct {
+        int index;
+        int64_t oid;
+        bool recurring;
+    } cases[] = {{1, series, true}, {2, single, false}, {3, series, true}};
+    for (const auto &c : cases) {
+        IDispatch *d;
+        ASSERT_EQ(S_OK, month->Item(c.index, &d));
+        IAppointment *a = static_cast<IAppointment *>(d);
+        long oid;
+        VARIANT_BOOL recurring;
+        ASSERT_EQ(S_OK, a->get_Oid(&oid));
+        ASSERT_EQ(S_OK, a->get_IsRecurring(&recurring));
+        EXPECT_EQ(c.oid, oid) << "item " << c.index;
+        EXPECT_EQ(c.recurring, recurring != 0) << "item " << c.index;
+        IRecurrencePattern *pattern = nullptr;
+        const HRESULT hr = a->GetRecurrencePattern(&pattern);
+        EXPECT_EQ(c.recurring ? S_OK : E_FAIL, hr) << "item " << c.index;
+        if (pattern) {
+            IAppointment *first = nullptr;
+            ASSERT_EQ(S_OK, pattern->GetOccurrence(PimTimeToDate(At(2008, 3, 3, 9)), &first));
+            ASSERT_EQ(S_OK, first->get_Oid(&oid));
+            EXPECT_EQ(series, oid);
+            first->Release();
+            pattern->Release();
+        }
+        a->Release();
+    }
+    month->Release();
+}
+
 TEST_F(Poom, RestrictReadsComparisonsAndRefusesMalformedFilters)
 {
     Add("a", At(2008, 2, 10, 9), At(2008, 2, 10, 10));
