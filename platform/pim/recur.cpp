@@ -242,6 +242,26 @@ static void ApplySetPos(const std::vector<int> &setpos, std::vector<int64_t> *da
     days->swap(kept);
 }
 
+// The BYSETPOS positions of a period's candidate days (bit i for its day
+// i, in order), as ApplySetPos keeps them of a list.
+static uint32_t SetPosOfMask(const std::vector<int> &setpos, uint32_t mask)
+{
+    if (setpos.empty() || mask == 0)
+        return mask;
+    const int n = __builtin_popcount(mask);
+    uint32_t kept = 0;
+    for (int p : setpos) {
+        int i = p > 0 ? p - 1 : n + p;
+        if (i < 0 || i >= n)
+            continue;
+        uint32_t left = mask;
+        for (; i > 0; i--)
+            left &= left - 1;
+        kept |= left & -left;
+    }
+    return kept;
+}
+
 // Days of month m of year y (bit d for day d) named by the BYDAY entries,
 // ordinals counted within the month.
 static uint32_t ByDayInMonth(const PimRule &rule, int64_t y, int m)
@@ -463,43 +483,46 @@ struct PeriodWalk {
         }
     }
 
-    // The sorted candidate days of period k, BYSETPOS applied.
-    void Candidates(int64_t k, std::vector<int64_t> *days) const
+    // The candidate days of period k of a daily, weekly or monthly rule,
+    // BYSETPOS applied: bit i for day periodStart + i (periodStart: the
+    // period's first day, as PeriodStart gives it). Such periods are a
+    // month long at most, so a mask holds them without a list.
+    uint32_t PeriodDays(int64_t k, int64_t periodStart) const
     {
-        days->clear();
         switch (rule.freq) {
-        case PIM_FREQ_DAILY: {
-            const int64_t day = startDay + k * rule.interval;
-            if (InMonthMask(rule, day) && InWeekdays(rule, day) &&
-                (rule.bymonthday.empty() || InMonthDays(day)))
-                days->push_back(day);
-            break;
-        }
+        case PIM_FREQ_DAILY:
+            return InMonthMask(rule, periodStart) && InWeekdays(rule, periodStart) &&
+                           (rule.bymonthday.empty() || InMonthDays(periodStart))
+                       ? 1u
+                       : 0u;
         case PIM_FREQ_WEEKLY: {
-            const int64_t first = week0 + k * 7 * rule.interval;
-            for (unsigned left = weekDays; left != 0; left &= left - 1) {
-                const int64_t day = first + __builtin_ctz(left);
-                if (InMonthMask(rule, day))
-                    days->push_back(day);
-            }
-            break;
+            if (rule.bymonthMask == 0)
+                return weekDays;
+            uint32_t mask = 0;
+            for (unsigned left = weekDays; left != 0; left &= left - 1)
+                if (InMonthMask(rule, periodStart + __builtin_ctz(left)))
+                    mask |= left & -left;
+            return mask;
         }
-        case PIM_FREQ_MONTHLY: {
+        default: {
             const int64_t mi = (int64_t)startYear * 12 + startMonth - 1 + k * rule.interval;
             const int64_t y = FloorDiv(mi, 12);
             const int m = (int)(mi - y * 12 + 1);
-            if (rule.bymonthMask == 0 || (rule.bymonthMask & (1u << m)))
-                AppendMonthDays(MonthCandidates(rule, y, m, startDom), y, m, days);
-            break;
-        }
-        default: {
-            const int64_t y = startYear + k * rule.interval;
-            YearCandidates(rule, y, startMonth, startDom, days);
-            std::sort(days->begin(), days->end());
-            days->erase(std::unique(days->begin(), days->end()), days->end());
-            break;
+            if (rule.bymonthMask != 0 && !(rule.bymonthMask & (1u << m)))
+                return 0;
+            return SetPosOfMask(rule.bysetpos, MonthCandidates(rule, y, m, startDom) >> 1);
         }
         }
+    }
+
+    // The sorted candidate days of yearly period k, BYSETPOS applied.
+    void YearDays(int64_t k, std::vector<int64_t> *days) const
+    {
+        days->clear();
+        const int64_t y = startYear + k * rule.interval;
+        YearCandidates(rule, y, startMonth, startDom, days);
+        std::sort(days->begin(), days->end());
+        days->erase(std::unique(days->begin(), days->end()), days->end());
         ApplySetPos(rule.bysetpos, days);
     }
 
@@ -533,29 +556,39 @@ void PimRuleExpandNative(const PimRule &rule, PimTime dtstart, PimTime until, Pi
     const int64_t fromDay = counting ? startDay : FloorDiv(std::max(from, dtstart), SecondsPerDay);
     const int64_t toDay = FloorDiv(to - 1, SecondsPerDay);
     int64_t seen = 1;  // dtstart
-    // The candidates of one period; kept for the thread's next expansion,
+    // Takes a candidate day; false once the walk is over.
+    auto take = [&](int64_t day) {
+        const PimTime t = day * SecondsPerDay + timeOfDay;
+        if (t <= dtstart)
+            return true;
+        if (t > stop || t >= to)
+            return false;
+        seen++;
+        if (t >= from) {
+            out->push_back(t);
+            if (++appended >= limit)
+                return false;
+        }
+        return !(counting && seen >= rule.count);
+    };
+    // The candidates of a year; kept for the thread's next expansion,
     // since a month's query expands every series of the store in turn.
     static thread_local std::vector<int64_t> days;
     for (int64_t k = walk.FirstPeriodFor(fromDay);; k++) {
         int64_t year;
-        if (walk.PeriodStart(k, &year) > toDay || year > LastExpandYear)
+        const int64_t periodStart = walk.PeriodStart(k, &year);
+        if (periodStart > toDay || year > LastExpandYear)
             return;
-        walk.Candidates(k, &days);
-        for (int64_t day : days) {
-            const PimTime t = day * SecondsPerDay + timeOfDay;
-            if (t <= dtstart)
-                continue;
-            if (t > stop || t >= to)
-                return;
-            seen++;
-            if (t >= from) {
-                out->push_back(t);
-                if (++appended >= limit)
+        if (rule.freq == PIM_FREQ_YEARLY) {
+            walk.YearDays(k, &days);
+            for (int64_t day : days)
+                if (!take(day))
                     return;
-            }
-            if (counting && seen >= rule.count)
-                return;
+            continue;
         }
+        for (uint32_t left = walk.PeriodDays(k, periodStart); left != 0; left &= left - 1)
+            if (!take(periodStart + __builtin_ctz(left)))
+                return;
     }
 }
 
