@@ -19,10 +19,20 @@
 #include <iterator>
 #include <string>
 
-// Day number (days since 1970-01-01) of a date's day.
+// Day number (days since 1970-01-01) of a date's day. A month's items come
+// in start order, most of them starting and ending on the day of the one
+// before: the last date's number is kept.
 static long DayNumber(const SYSTEMTIME *t)
 {
-    return DaysFromCivil(t->wYear, t->wMonth, t->wDay);
+    static WORD year, month, day;
+    static long number = DaysFromCivil(0, 0, 0);
+    if (t->wYear != year || t->wMonth != month || t->wDay != day) {
+        year = t->wYear;
+        month = t->wMonth;
+        day = t->wDay;
+        number = DaysFromCivil(year, month, day);
+    }
+    return number;
 }
 
 // Seconds since 1970-01-01 00:00 of a local date and time on day number
