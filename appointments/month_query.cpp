@@ -144,7 +144,7 @@ static CategoryLooks LooksOf(const WCHAR *text, size_t length)
 // null for any other.
 static const CategoryLooks *KeptLooks(const WCHAR *text)
 {
-    // An item's looks are asked for twice in a row (its colour, its cells).
+    // The text asked for last is tried first.
     static int last;
     if (last < MonthCategoryCount && MonthCategories[last].text == text)
         return &MonthCategories[last];
@@ -170,29 +170,46 @@ static const WCHAR *MonthCategoryText(const WCHAR *text, size_t length)
     return copy;
 }
 
-// The month's copies of the texts the source's keys stand for (see
-// PoomItemSummary), found once a key; null until then.
-static const WCHAR *CategoryTextOfKey[KeptCategoryTexts + 1];
-
-// MonthCategoryText of an item's categories, found by their key when the
-// source gave the text before.
-static const WCHAR *SummaryCategoryText(const PoomItemSummary &summary)
+// The looks of a category text the month holds (CopyMonthString).
+static CategoryLooks LooksOfText(const WCHAR *text)
 {
-    const int key = summary.categoriesKey;
-    const bool keyed = key > 0 && key <= KeptCategoryTexts;
-    if (keyed && CategoryTextOfKey[key] != nullptr)
-        return CategoryTextOfKey[key];
-    const WCHAR *text = MonthCategoryText(summary.categories, summary.categoriesLength);
-    if (keyed)
-        CategoryTextOfKey[key] = text;
-    return text;
+    const CategoryLooks *kept = KeptLooks(text);
+    return kept != nullptr ? *kept : LooksOf(text, 0);
 }
 
 // The looks of an item's categories.
 static CategoryLooks ItemLooks(const ApptItem *item)
 {
-    const CategoryLooks *kept = KeptLooks(item->categories);
-    return kept != nullptr ? *kept : LooksOf(item->categories, 0);
+    return LooksOfText(item->categories);
+}
+
+// The month's copies of the texts the source's keys stand for (see
+// PoomItemSummary) with their looks, found once a key; text null until
+// then.
+struct KeyedText {
+    const WCHAR *text;
+    CategoryLooks looks;
+};
+static KeyedText TextOfKey[KeptCategoryTexts + 1];
+
+// MonthCategoryText of an item's categories and their looks, found by
+// their key when the source gave the text before. Null when memory runs
+// out.
+static const WCHAR *SummaryCategoryText(const PoomItemSummary &summary, CategoryLooks *looks)
+{
+    const int key = summary.categoriesKey;
+    const bool keyed = key > 0 && key <= KeptCategoryTexts;
+    if (keyed && TextOfKey[key].text != nullptr) {
+        *looks = TextOfKey[key].looks;
+        return TextOfKey[key].text;
+    }
+    const WCHAR *text = MonthCategoryText(summary.categories, summary.categoriesLength);
+    if (text == nullptr)
+        return nullptr;
+    *looks = LooksOfText(text);
+    if (keyed)
+        TextOfKey[key] = {text, *looks};
+    return text;
 }
 
 // LinkApptToCells of an item from d whose categories have looks.
@@ -273,7 +290,7 @@ static COLORREF ItemColour(const ApptItem *item, const CategoryLooks &looks)
 // or 3 when memory runs out.
 static int ReadProperties(const PoomItemSummary &summary, ApptItem *item, CategoryLooks *looks)
 {
-    item->categories = SummaryCategoryText(summary);
+    item->categories = SummaryCategoryText(summary, looks);
     if (item->categories == nullptr)
         return 3;
     item->allDay = summary.allDay != 0 ? 1 : 0;
@@ -283,7 +300,6 @@ static int ReadProperties(const PoomItemSummary &summary, ApptItem *item, Catego
     item->busyStatus = (LONG)summary.busyStatus;
     item->startHour = FractionalHour(&item->start);
     item->endHour = FractionalHour(&item->end);
-    *looks = ItemLooks(item);
     item->colour = ItemColour(item, *looks);
     return 0;
 }
@@ -374,7 +390,7 @@ static int QueryMonthFrom(IPOutlookApp2 *app, IPOutlookItemCollection *calendar,
         LoadCalendarRules(calendars);
     SetMonthSource(month);
     MonthCategoryCount = 0;
-    std::fill(std::begin(CategoryTextOfKey), std::end(CategoryTextOfKey), nullptr);
+    std::fill(std::begin(TextOfKey), std::end(TextOfKey), KeyedText{});
     int count = 0;
     int error = FAILED(month->get_Count(&count)) ? 16 : 0;
     const MonthDays days = DisplayedMonthDays();
