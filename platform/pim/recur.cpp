@@ -413,29 +413,38 @@ static int64_t YearOfDay(int64_t day)
     return day > lastDay ? LastExpandYear + 1 : LastExpandYear;
 }
 
+PimRuleStart PimRuleStartOf(const PimRule &rule, PimTime dtstart)
+{
+    PimRuleStart s;
+    s.day = FloorDiv(dtstart, SecondsPerDay);
+    unsigned weekdays = 0;  // bit w for each weekday w the rule takes
+    for (const PimByDay &b : rule.byday)
+        weekdays |= 1u << b.weekday;
+    if (rule.byday.empty())
+        weekdays = 1u << WeekdayOfDay(s.day);
+    unsigned m, d;
+    CivilFromDays((long)s.day, &s.year, &m, &d);
+    s.month = (int)m;
+    s.dom = (int)d;
+    s.week0 = s.day - (WeekdayOfDay(s.day) - rule.wkst + 7) % 7;
+    // Every period of a weekly rule begins on week0's weekday.
+    const int w0 = WeekdayOfDay(s.week0);
+    s.weekDays = ((weekdays >> w0) | (weekdays << (7 - w0))) & 0x7F;
+    return s;
+}
+
 // A period of the rule, numbered from the period holding the start.
 struct PeriodWalk {
     const PimRule &rule;
     int64_t startDay;
     int startYear, startMonth, startDom;
-    int64_t week0;  // first day of the start's week (by WKST)
-    unsigned weekDays = 0;  // weekly: bit i for day week0 + i of a period when the rule takes its weekday
+    int64_t week0;
+    unsigned weekDays;
 
-    PeriodWalk(const PimRule &r, int64_t day) : rule(r), startDay(day)
+    PeriodWalk(const PimRule &r, const PimRuleStart &s)
+        : rule(r), startDay(s.day), startYear(s.year), startMonth(s.month), startDom(s.dom), week0(s.week0),
+          weekDays(s.weekDays)
     {
-        unsigned weekdays = 0;  // bit w for each weekday w the rule takes
-        for (const PimByDay &b : rule.byday)
-            weekdays |= 1u << b.weekday;
-        if (rule.byday.empty())
-            weekdays = 1u << WeekdayOfDay(day);
-        unsigned m, d;
-        CivilFromDays((long)day, &startYear, &m, &d);
-        startMonth = (int)m;
-        startDom = (int)d;
-        week0 = day - (WeekdayOfDay(day) - rule.wkst + 7) % 7;
-        // Every period of a weekly rule begins on week0's weekday.
-        const int w0 = WeekdayOfDay(week0);
-        weekDays = ((weekdays >> w0) | (weekdays << (7 - w0))) & 0x7F;
     }
 
     // The first period that can hold a day >= fromDay.
@@ -536,7 +545,7 @@ struct PeriodWalk {
 };
 
 void PimRuleExpandNative(const PimRule &rule, PimTime dtstart, PimTime until, PimTime last, PimTime from,
-                         PimTime to, std::vector<PimTime> *out, size_t limit)
+                         PimTime to, std::vector<PimTime> *out, size_t limit, const PimRuleStart *start)
 {
     if (from >= to || limit == 0)
         return;
@@ -552,7 +561,7 @@ void PimRuleExpandNative(const PimRule &rule, PimTime dtstart, PimTime until, Pi
     }
     if (rule.count == 1 || dtstart >= stop)
         return;
-    PeriodWalk walk(rule, startDay);
+    const PeriodWalk walk(rule, start ? *start : PimRuleStartOf(rule, dtstart));
     const int64_t fromDay = counting ? startDay : FloorDiv(std::max(from, dtstart), SecondsPerDay);
     const int64_t toDay = FloorDiv(to - 1, SecondsPerDay);
     int64_t seen = 1;  // dtstart
@@ -649,10 +658,10 @@ bool PimRuleExpandLibical(const PimRule &rule, PimTime dtstart, PimTime until, P
 }
 
 bool PimRuleExpand(const PimRule &rule, PimTime dtstart, PimTime until, PimTime last, PimTime from, PimTime to,
-                   std::vector<PimTime> *out, size_t limit)
+                   std::vector<PimTime> *out, size_t limit, const PimRuleStart *start)
 {
     if (rule.native) {
-        PimRuleExpandNative(rule, dtstart, until, last, from, to, out, limit);
+        PimRuleExpandNative(rule, dtstart, until, last, from, to, out, limit, start);
         return true;
     }
     return PimRuleExpandLibical(rule, dtstart, until, last, from, to, out, limit);

@@ -49,6 +49,20 @@ struct PimRule {
     std::vector<PimRule> more;
 };
 
+// What the small expander works out of a rule's first start before it
+// walks: the start's day and date, the first day of its week and the
+// days of a week the rule takes. A series' plan keeps it, so that each
+// query's expansion begins from it.
+struct PimRuleStart {
+    int64_t day = 0;
+    int year = 0, month = 0, dom = 0;
+    int64_t week0 = 0;      // first day of the start's week (by WKST)
+    unsigned weekDays = 0;  // weekly: bit i for day week0 + i of a period when the rule takes its weekday
+};
+
+// The start of the walk of rule from dtstart. This function can't fail.
+PimRuleStart PimRuleStartOf(const PimRule &rule, PimTime dtstart);
+
 // Parses an RRULE value. Returns false with a reason in *error (may be null).
 bool PimParseRule(const std::string &text, PimRule *rule, std::string *error);
 
@@ -63,13 +77,14 @@ PimTime PimRuleUntil(const PimRule &rule, PimTime (*toClock)(int64_t utc, const 
 // otherwise): with it, a COUNT rule needs no walk from the first
 // occurrence. At most limit starts are appended. Returns false only when
 // libical's iterator refuses the rule.
+// start, when not null, is PimRuleStartOf(rule, dtstart), made before.
 bool PimRuleExpand(const PimRule &rule, PimTime dtstart, PimTime until, PimTime last, PimTime from, PimTime to,
-                   std::vector<PimTime> *out, size_t limit);
+                   std::vector<PimTime> *out, size_t limit, const PimRuleStart *start = nullptr);
 
 // The same expansion by each engine alone, for the differential test.
 // The native one requires rule.native.
 void PimRuleExpandNative(const PimRule &rule, PimTime dtstart, PimTime until, PimTime last, PimTime from,
-                         PimTime to, std::vector<PimTime> *out, size_t limit);
+                         PimTime to, std::vector<PimTime> *out, size_t limit, const PimRuleStart *start = nullptr);
 bool PimRuleExpandLibical(const PimRule &rule, PimTime dtstart, PimTime until, PimTime last, PimTime from,
                           PimTime to, std::vector<PimTime> *out, size_t limit);
 
@@ -93,6 +108,7 @@ struct PimSeriesPlan {
     PimTime clockStart = 0;             // the first start on the series' clock
     PimTime until = PIM_TIME_MAX;       // UNTIL on that clock
     PimTime last = PIM_TIME_MAX;        // the rule's last start on that clock (PIM_TIME_MAX: endless)
+    PimRuleStart ruleStart;             // PimRuleStartOf(*rule, clockStart)
     std::vector<PimSeriesPlan> more;    // the plans of rule->more, in order
 };
 

@@ -59,12 +59,14 @@ bool PimPrepareSeries(const PimRule *rule, const std::string &tzid, PimTime loca
     plan->clockStart = ToClock(*plan, localStart);
     if (rule) {
         plan->rule = rule;
+        plan->ruleStart = PimRuleStartOf(*rule, plan->clockStart);
         plan->until = PimRuleUntil(*rule, plan->zone ? ZoneFromUtc : LocalFromUtc, plan->zone);
         plan->last = last != PIM_TIME_MAX ? last : PimRuleLastStart(*rule, plan->clockStart, plan->until);
         for (const PimRule &extra : rule->more) {
             PimSeriesPlan p = *plan;
             p.more.clear();
             p.rule = &extra;
+            p.ruleStart = PimRuleStartOf(extra, plan->clockStart);
             p.until = PimRuleUntil(extra, plan->zone ? ZoneFromUtc : LocalFromUtc, plan->zone);
             p.last = PimRuleLastStart(extra, plan->clockStart, p.until);
             plan->more.push_back(p);
@@ -87,13 +89,14 @@ static PimTime ClockFrom(const PimSeriesPlan &plan, PimTime from)
 static void RuleStarts(const PimSeriesPlan &plan, PimTime from, PimTime to, std::vector<PimTime> *out, size_t limit)
 {
     if (!plan.zone) {
-        PimRuleExpand(*plan.rule, plan.clockStart, plan.until, plan.last, from, to, out, limit);
+        PimRuleExpand(*plan.rule, plan.clockStart, plan.until, plan.last, from, to, out, limit, &plan.ruleStart);
         return;
     }
     const PimTime clockFrom = ClockFrom(plan, from);
     const PimTime clockTo = to > PimRuleHorizon() ? PIM_TIME_MAX : ToClock(plan, to) + SecondsPerDay;
     std::vector<PimTime> clock;
-    PimRuleExpand(*plan.rule, plan.clockStart, plan.until, plan.last, clockFrom, clockTo, &clock, limit);
+    PimRuleExpand(*plan.rule, plan.clockStart, plan.until, plan.last, clockFrom, clockTo, &clock, limit,
+                  &plan.ruleStart);
     // The zone works out its changes a few years past the latest time it
     // was asked about, anew each time: the latest start first has them
     // worked out once instead of year by year along the walk.
@@ -151,7 +154,8 @@ static PimTime RuleNextStart(const PimSeriesPlan &plan, PimTime from)
     std::vector<PimTime> clock;
     for (size_t batch = 16;; batch *= 2) {
         clock.clear();
-        PimRuleExpand(*plan.rule, plan.clockStart, plan.until, plan.last, clockFrom, PIM_TIME_MAX, &clock, batch);
+        PimRuleExpand(*plan.rule, plan.clockStart, plan.until, plan.last, clockFrom, PIM_TIME_MAX, &clock, batch,
+                      &plan.ruleStart);
         for (PimTime c : clock) {
             const PimTime t = ToLocal(plan, c);
             if (t >= from)
