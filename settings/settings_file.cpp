@@ -176,7 +176,10 @@ BYTE ReadByteAttribute(HXMLATTRS attrs, const WCHAR *name, BYTE fallback)
         return fallback;
     const long value = wcstol(text, nullptr, 10);
     XmlFreeString(text);
-    return value < 255 ? (BYTE)value : fallback;
+    // The low 8 bits of a negative number can make 255 (as -1 does), which
+    // is written as 255 and so would read back as the fallback: such a
+    // number reads as 255 itself does.
+    return value < 255 && (BYTE)value != 255 ? (BYTE)value : fallback;
 }
 
 const WCHAR *ReadStringAttribute(HXMLATTRS attrs, const WCHAR *name, const WCHAR *fallback)

@@ -205,6 +205,7 @@ TEST_F(SettingsFileTest, FirstFilesLinesStayAndTheirFilesReadTheNewKeysDefaults)
         {"RokuyoInCells=\"1\"", 1, RGB(220, 20, 60), RGB(25, 25, 112)},
         {"TaianFg=\"1,2,3\" ButsumetsuFg=\"4,5,6\"", 0, RGB(1, 2, 3), RGB(4, 5, 6)},
         {"RokuyoInCells=\"255\" Other=\"9\"", 0, RGB(220, 20, 60), RGB(25, 25, 112)},
+        {"RokuyoInCells=\"-1\"", 0, RGB(220, 20, 60), RGB(25, 25, 112)},
     };
     for (const auto &c : cases) {
         WriteConfig(FileWith(std::string("<options ") + c.attribute + "/>"));
@@ -285,6 +286,8 @@ TEST_F(SettingsFileTest, ByteValues)
         {"BarEndTime=\"99999999999999999999999\"", &AppSettings.BarEndTime, 20},
         {"FSHead=\"abc\"", &AppSettings.FSHead, 0},
         {"FSHead=\"-2\"", &AppSettings.FSHead, 254},
+        {"FSHead=\"-1\"", &AppSettings.FSHead, 8},        // would be 255, which reads back as 8
+        {"BarEndTime=\"-257\"", &AppSettings.BarEndTime, 20}, // the same low 8 bits
         {"FSHead=\"  7 \"", &AppSettings.FSHead, 7},
         {"FSHead=\"1 2\"", &AppSettings.FSHead, 1},
         {"FSHead=\"\"", &AppSettings.FSHead, 0},
