@@ -470,8 +470,12 @@ std::string IcalPatchOccurrence(const std::string &text, const std::string &seri
         if (before->recurrenceId != after.recurrenceId) {
             const std::string *rid = OwnLine(lines, "RECURRENCE-ID");
             IcalTimeForm form = rid ? IcalTimeFormOf(*rid) : seriesForm;
-            // A floating one of a zoned series is read on the series' clock.
-            if (!form.date && !form.utc && form.tzid.empty() && !seriesForm.tzid.empty())
+            // A floating one of a zoned series is read on the series' clock,
+            // and a series of dates reads the date a time is written with
+            // (in UTC or a zone not always the local day it stands for):
+            // both go out in the series' form.
+            const bool floating = !form.date && !form.utc && form.tzid.empty();
+            if (seriesForm.date || (floating && !seriesForm.tzid.empty()))
                 form = seriesForm;
             SetOne(lines, "RECURRENCE-ID", IcalTimeLine("RECURRENCE-ID", after.recurrenceId, form));
         }

@@ -238,8 +238,10 @@ TEST(IcalImport, ReadsWhatRealCalendarsWrite)
 
 // A date names an occurrence of a timed series by the day it falls on in
 // the series' own zone (or UTC), not in the machine's; it goes out as that
-// occurrence's time and is read back as the same one.
-TEST(IcalImport, DateRecurrenceIdOfATimedSeriesNamesThatDaysOccurrence)
+// occurrence's time and is read back as the same one. A time names an
+// occurrence of a series of dates by the date it is written with; moved
+// with its series, it goes out as the date it names now.
+TEST(IcalImport, RecurrenceIdOfTheOtherFormNamesThatDaysOccurrence)
 {
     const std::string berlin = "BEGIN:VEVENT\nUID:a\nDTSTART;TZID=Europe/Berlin:20240301T233000\n"
                                "RRULE:FREQ=DAILY;COUNT=3\nSUMMARY:x\nEND:VEVENT\n";
@@ -283,6 +285,16 @@ TEST(IcalImport, DateRecurrenceIdOfATimedSeriesNamesThatDaysOccurrence)
          {"2024-03-01T00:00 2024-03-02T00:00 1 day", "2024-03-02T10:00 2024-03-02T11:00 0 old",
           "2024-03-03T14:00 2024-03-03T14:00 0 later", "2024-03-04T14:00 2024-03-04T14:00 0 later"},
          "a timed series one of dates"},
+        {"a change in UTC of a series of dates moved from an earlier occurrence on",
+         Calendar("BEGIN:VEVENT\nUID:a\nDTSTART;VALUE=DATE:20240301\nRRULE:FREQ=DAILY;COUNT=6\nSUMMARY:d\nEND:VEVENT\n"
+                  "BEGIN:VEVENT\nUID:a\nRECURRENCE-ID:20240304T000000Z\nDTSTART;VALUE=DATE:20240310\n"
+                  "SUMMARY:moved\nEND:VEVENT\nBEGIN:VEVENT\nUID:a\n"
+                  "RECURRENCE-ID;RANGE=THISANDFUTURE;VALUE=DATE:20240303\nDTSTART;VALUE=DATE:20240305\n"
+                  "SUMMARY:later\nEND:VEVENT"),
+         {"2024-03-01T00:00 2024-03-02T00:00 1 d", "2024-03-02T00:00 2024-03-03T00:00 1 d",
+          "2024-03-05T00:00 2024-03-06T00:00 1 later", "2024-03-07T00:00 2024-03-08T00:00 1 later",
+          "2024-03-08T00:00 2024-03-09T00:00 1 later", "2024-03-10T00:00 2024-03-11T00:00 1 moved"},
+         nullptr},
     };
     for (const MessyCase &c : cases) {
         SCOPED_TRACE(c.name);
