@@ -1503,6 +1503,11 @@ void ApplyRangeChanges(ParseContext &ctx, std::vector<RawEvent> &raw, std::vecto
             asOccurrence(*c, "cannot be applied (" + why + ")");
             continue;
         }
+        if (!PimSplitKeepsStarts(before, following, c->at)) {
+            m.appt = before;
+            asOccurrence(*c, "cannot be applied (the series' rules would not make the same occurrences from it on)");
+            continue;
+        }
         PimAppointment trial = following;
         TakeChange(&trial, c->change->appt, c->at);
         if (!c->change->cancelled && !WellInsideYears(trial)) {

@@ -377,6 +377,13 @@ void PimShiftSeries(PimAppointment *a, PimTime delta);
 // later occurrence's start.
 bool PimSplitSeries(PimAppointment *series, PimTime at, PimAppointment *following, std::string *error);
 
+// True when following, split by PimSplitSeries from series as it was
+// before, makes the starts series made from at on (EXDATEs aside). Each
+// rule of following starts again at at: a rule of several that at is not
+// an occurrence of (at being another rule's, or an RDATE) can then fall on
+// other days or count at among its COUNT.
+bool PimSplitKeepsStarts(const PimAppointment &series, const PimAppointment &following, PimTime at);
+
 // Moves appointment id by delta, the whole of it (from == PIM_TIME_MIN, or
 // from its first occurrence) or the occurrences from the one whose
 // original start is `from` on (split off as a new series, its id in *newId;

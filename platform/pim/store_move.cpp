@@ -155,7 +155,35 @@ std::string UntilBefore(const PimAppointment &series, PimTime at)
     return IcalCivilValue(at - 1, true);
 }
 
+// How many of the first starts from the split on a split must keep (with
+// the last start): a rule started again elsewhere shows in its first ones.
+const size_t SplitStartsCompared = 100;
+
+// The first starts of a series from `from` on (at most count), EXDATEs
+// aside, and the start of its last occurrence (PIM_TIME_MAX: endless).
+// False when its rule or zone cannot be expanded.
+bool StartsFrom(const PimAppointment &a, PimTime from, size_t count, std::vector<PimTime> *starts, PimTime *last)
+{
+    PimRule rule;
+    if (!a.rrule.empty() && !PimParseRule(a.rrule, &rule, nullptr))
+        return false;
+    PimSeriesPlan plan;
+    if (!PimPrepareSeries(a.rrule.empty() ? nullptr : &rule, a.tzid, a.start, PIM_TIME_MAX, &plan, nullptr))
+        return false;
+    PimSeriesStarts(plan, a.start, {}, {}, a.rdates, from, PIM_TIME_MAX, starts, count);
+    *last = PimSeriesLastStart(plan, a.start, a.rdates);
+    return true;
+}
+
 }  // namespace
+
+bool PimSplitKeepsStarts(const PimAppointment &series, const PimAppointment &following, PimTime at)
+{
+    std::vector<PimTime> was, now;
+    PimTime wasLast = 0, nowLast = 0;
+    return StartsFrom(series, at, SplitStartsCompared, &was, &wasLast) &&
+           StartsFrom(following, at, SplitStartsCompared, &now, &nowLast) && was == now && wasLast == nowLast;
+}
 
 void PimShiftSeries(PimAppointment *a, PimTime delta)
 {

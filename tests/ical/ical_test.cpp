@@ -183,6 +183,14 @@ TEST(IcalImport, ReadsWhatRealCalendarsWrite)
          {"2024-03-01T10:00 2024-03-01T11:00 0 old", "2024-03-02T12:00 2024-03-02T13:00 0 new",
           "2024-03-03T08:00 2024-03-03T09:00 0 newer", "2024-03-04T12:00 2024-03-04T13:00 0 new"},
          "on a series changed so from an earlier occurrence"},
+        {"RANGE=THISANDFUTURE on an occurrence of one of two RRULEs changes its own occurrence only",
+         Calendar("BEGIN:VEVENT\nUID:a\n" + daily + "RRULE:FREQ=WEEKLY;COUNT=3\nSUMMARY:old\nEND:VEVENT\n"
+                  "BEGIN:VEVENT\nUID:a\nRECURRENCE-ID;RANGE=THISANDFUTURE:20240302T100000\n"
+                  "DTSTART:20240302T120000\nDTEND:20240302T130000\nSUMMARY:new\nEND:VEVENT"),
+         {"2024-03-01T10:00 2024-03-01T11:00 0 old", "2024-03-02T12:00 2024-03-02T13:00 0 new",
+          "2024-03-03T10:00 2024-03-03T11:00 0 old", "2024-03-08T10:00 2024-03-08T11:00 0 old",
+          "2024-03-15T10:00 2024-03-15T11:00 0 old"},
+         "would not make the same occurrences from it on"},
         {"RANGE=THISANDFUTURE that would take the series past 9999 changes its own occurrence only",
          Calendar("BEGIN:VEVENT\nUID:a\n" + daily + "SUMMARY:old\nEND:VEVENT\nBEGIN:VEVENT\nUID:a\n"
                   "RECURRENCE-ID;RANGE=THISANDFUTURE:20240302T100000\nDTSTART:99991231T100000\nSUMMARY:far\n"
