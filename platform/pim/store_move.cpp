@@ -266,10 +266,14 @@ PimStatus PimStoreMoveSeries(PimStore *s, int64_t id, PimTime from, PimTime delt
             PimShiftSeries(&a, delta);
             return PimStoreUpdate(s, &a);
         }
+        const PimAppointment before = a;
         PimAppointment following;
         std::string why;
         if (!PimSplitSeries(&a, from, &following, &why))
             return Fail(s, PIM_INVALID, "cannot move the occurrences from that one on: " + why);
+        if (!PimSplitKeepsStarts(before, following, from))
+            return Fail(s, PIM_INVALID, "cannot move the occurrences from that one on: the series' rules would not "
+                                        "make the same occurrences from it on");
         PimShiftSeries(&following, delta);
         status = PimStoreUpdate(s, &a);
         if (status == PIM_OK)

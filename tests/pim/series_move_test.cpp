@@ -128,6 +128,17 @@ PimAppointment AllDayWithDates()
     return a;
 }
 
+// A union of two rules: a daily one and a weekly one from a Friday.
+PimAppointment TwoRules()
+{
+    PimAppointment a;
+    a.subject = "two rules";
+    a.start = PimTimeFromCivil(2024, 3, 1, 10, 0);
+    a.end = a.start + 3600;
+    a.rrule = "FREQ=DAILY;COUNT=10\nFREQ=WEEKLY;COUNT=4";
+    return a;
+}
+
 struct MoveCase {
     const char *name;
     PimAppointment (*make)();
@@ -156,6 +167,7 @@ TEST_F(SeriesMove, EveryOccurrenceMovesWithTheSeries)
         {"all day, whole, +3 days", AllDayWithDates, 3 * day, PIM_TIME_MIN},
         {"all day, whole, -1 day", AllDayWithDates, -day, PIM_TIME_MIN},
         {"all day, following, +3 days", AllDayWithDates, 3 * day, PimTimeFromCivil(2024, 3, 6)},
+        {"two rules, following from an occurrence of both, +1 h", TwoRules, hour, PimTimeFromCivil(2024, 3, 8, 10, 0)},
     };
     for (const MoveCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,6 +304,36 @@ TEST_F(SeriesMove, DeletingTheFollowingKeepsExactlyTheEarlierOccurrences)
             ASSERT_EQ(PimStoreDelete(store, x.id), PIM_OK);
     }
     EXPECT_EQ(PimStoreDeleteFollowing(store, 999, PimTimeFromCivil(2024, 3, 9)), PIM_NOT_FOUND);
+}
+
+// The series from an occurrence on starts each rule again there: where
+// that would give other occurrences, the move is refused, nothing changed.
+TEST_F(SeriesMove, FollowingThatItsRulesWouldNotKeepIsRefused)
+{
+    const struct {
+        const char *name;
+        const char *rrule;
+        std::vector<PimTime> rdates;
+        PimTime from;
+    } cases[] = {
+        {"an occurrence of the daily rule only", "FREQ=DAILY;COUNT=10\nFREQ=WEEKLY;COUNT=4",
+         {}, PimTimeFromCivil(2024, 3, 2, 10, 0)},
+        {"an RDATE of a daily rule", "FREQ=DAILY;COUNT=5", {PimTimeFromCivil(2024, 3, 2, 15, 0)},
+         PimTimeFromCivil(2024, 3, 2, 15, 0)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PimAppointment a = TwoRules();
+        a.rrule = c.rrule;
+        a.rdates = c.rdates;
+        ASSERT_EQ(PimStoreInsert(store, &a), PIM_OK) << PimStoreError(store);
+        const std::vector<Seen> before = All();
+        EXPECT_EQ(PimStoreMoveSeries(store, a.id, c.from, 3600, nullptr), PIM_INVALID);
+        EXPECT_NE(std::string(PimStoreError(store)).find("would not make the same occurrences"), std::string::npos)
+            << PimStoreError(store);
+        EXPECT_EQ(Texts(All()), Texts(before));
+        ASSERT_EQ(PimStoreDelete(store, a.id), PIM_OK);
+    }
 }
 
 TEST_F(SeriesMove, FollowingOnARuleThatCannotBeExpandedIsRefused)
