@@ -104,6 +104,12 @@ PimStatus PimStoreGetAccount(PimStore *store, const std::string &name, PimAccoun
 // local one. *removed (may be null) receives the number of appointments.
 PimStatus PimStoreRemoveAccount(PimStore *store, const std::string &name, int64_t *removed);
 
+// Sets the user and the CA file of an account; its calendars, their sync
+// tokens and its appointments stay as they are. PIM_NOT_FOUND for an
+// unknown account.
+PimStatus PimStoreSetAccountLogin(PimStore *store, const std::string &name, const std::string &user,
+                                  const std::string &caFile);
+
 // Records the outcome of a sync: lastSync is set when error is "".
 PimStatus PimStoreSetSyncResult(PimStore *store, const std::string &account, int64_t when,
                                 const std::string &error);

@@ -329,6 +329,21 @@ PimStatus PimStoreRemoveAccount(PimStore *s, const std::string &name, int64_t *r
     });
 }
 
+PimStatus PimStoreSetAccountLogin(PimStore *s, const std::string &name, const std::string &user,
+                                  const std::string &caFile)
+{
+    return InTransaction(s, [&] {
+        Sql q(s, "UPDATE account SET user = ?2, ca_file = ?3 WHERE name = ?1");
+        q.Text(1, name);
+        q.Text(2, user);
+        q.Text(3, caFile);
+        PimStatus st = q.Run("changing an account");
+        if (st == PIM_OK && sqlite3_changes(s->db) == 0)
+            return Fail(s, PIM_NOT_FOUND, "no account " + name);
+        return st;
+    });
+}
+
 PimStatus PimStoreSetSyncResult(PimStore *s, const std::string &account, int64_t when, const std::string &error)
 {
     return InTransaction(s, [&] {

@@ -56,6 +56,47 @@ bool SyncAddAccount(PimStore *store, const PimAccount &account, const std::strin
     return false;
 }
 
+// Why a change can't be made to account, "" when it can.
+static std::string ChangeRefusal(const PimAccount &account, const SyncAccountChange &change)
+{
+    const std::string user = change.user.value_or(account.user);
+    if (change.caFile && !change.caFile->empty() && !SyncCaFileReadable(*change.caFile))
+        return "cannot read the certificate file " + *change.caFile;
+    if (user.empty() && change.password)
+        return "a password needs a user";
+    if (!user.empty() && account.user.empty() && !change.password)
+        return "a new user needs its password";
+    return "";
+}
+
+bool SyncChangeAccount(PimStore *store, const std::string &name, const SyncAccountChange &change,
+                       SecretPlace *place, std::string *error)
+{
+    *place = SECRET_NOWHERE;
+    PimAccount account;
+    if (PimStoreGetAccount(store, name, &account) != PIM_OK) {
+        *error = PimStoreError(store);
+        return false;
+    }
+    *error = ChangeRefusal(account, change);
+    if (!error->empty())
+        return false;
+    const std::string user = change.user.value_or(account.user);
+    if (PimStoreSetAccountLogin(store, name, user, change.caFile.value_or(account.caFile)) != PIM_OK) {
+        *error = PimStoreError(store);
+        return false;
+    }
+    std::string why;
+    if (change.password && !SecretSave(name, *change.password, place, &why)) {
+        PimStoreSetAccountLogin(store, name, account.user, account.caFile);
+        *error = "cannot keep the password: " + why + "; the account was not changed";
+        return false;
+    }
+    if (user.empty() && !account.user.empty() && !SecretForget(name, &why))
+        *error = "the account is changed, but its old password is still kept: " + why;
+    return true;
+}
+
 bool SyncRemoveAccount(PimStore *store, const std::string &name, int64_t *removed, std::string *error)
 {
     error->clear();

@@ -4,6 +4,7 @@
 // the program's アカウント page.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,24 @@ struct SyncAddResult {
 // (when the account has a user). Nothing stays recorded when any step
 // fails. The store is not written while the server is waited for.
 bool SyncAddAccount(PimStore *store, const PimAccount &account, const std::string &password, SyncAddResult *result);
+
+// A change of an account's login: what is unset stays as it is. The URL
+// is not among them (another server is another account).
+struct SyncAccountChange {
+    std::optional<std::string> user;      // "" takes the user and its password away
+    std::optional<std::string> password;  // replaces the kept one
+    std::optional<std::string> caFile;    // "" trusts the system's certificates again
+};
+
+// Changes an account's user, password or CA file without asking its
+// server; its calendars, their sync tokens and its appointments stay, so
+// the next sync goes on from where the last one ended. *place gets where
+// a new password went. False with the reason in *error, nothing changed
+// (unknown account, CA file unreadable, a password without a user, a new
+// user without a password, the password not kept); true with *error set
+// when only an old password could not be forgotten.
+bool SyncChangeAccount(PimStore *store, const std::string &name, const SyncAccountChange &change,
+                       SecretPlace *place, std::string *error);
 
 // Removes the account, its calendars and their appointments from the
 // store (the server keeps them), then forgets its password. *removed gets

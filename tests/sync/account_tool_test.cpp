@@ -73,6 +73,13 @@ protected:
         unlink(in.c_str()), unlink(o.c_str()), unlink(e.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    static void WriteFile(const std::string &path, const std::string &text)
+    {
+        FILE *f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << path;
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+    }
     DavServer server;
     std::string dir;
 };
@@ -186,8 +193,8 @@ TEST_F(AccountTool, SyncSaysWhatItDidAndFailsWithTheServersAnswer)
 }
 
 // A server of a certificate no one trusts: add says to name its CA with
-// --ca, and a sync that no longer trusts it says to add the account again
-// with --ca. TLS is never turned off.
+// --ca, and a sync that no longer trusts it says to name it with account
+// set, which mends it. TLS is never turned off.
 TEST_F(AccountTool, AnUntrustedCertificateSaysHowToTrustIt)
 {
     DavServer secure, other;
@@ -199,8 +206,9 @@ TEST_F(AccountTool, AnUntrustedCertificateSaysHowToTrustIt)
     EXPECT_NE(err.find("(to trust the server's certificate, name the file of its CA certificate with --ca FILE)"),
               std::string::npos)
         << err;
-    const std::string ca = dir + "/ca.pem";
+    const std::string ca = dir + "/ca.pem", mended = dir + "/mended.pem";
     std::filesystem::copy_file(secure.caFile, ca);
+    std::filesystem::copy_file(secure.caFile, mended);
     std::vector<std::string> withCa = add;
     withCa.insert(withCa.end(), {"--ca", ca});
     ASSERT_EQ(Run(withCa, secure.password + "\n", &out, &err), 0) << err;
@@ -208,12 +216,98 @@ TEST_F(AccountTool, AnUntrustedCertificateSaysHowToTrustIt)
     // The file now names another server's certificate.
     std::filesystem::copy_file(other.caFile, ca, std::filesystem::copy_options::overwrite_existing);
     EXPECT_EQ(Run({"sync"}, "", &out, &err), 1);
-    EXPECT_NE(err.find("(to trust the server's certificate, add the account again with the file of its CA "
-                       "certificate in --ca FILE)"),
+    EXPECT_NE(err.find("(to trust the server's certificate, name the file of its CA certificate with "
+                       "'mebirako-pim account set secure --ca FILE')"),
               std::string::npos)
         << err;
+    ASSERT_EQ(Run({"account", "set", "secure", "--ca", mended}, "", &out, &err), 0) << err;
+    EXPECT_EQ(Run({"sync"}, "", &out, &err), 0) << err;
+    // Without a CA file the system's certificates are trusted, not this one.
+    ASSERT_EQ(Run({"account", "set", "secure", "--no-ca"}, "", &out, &err), 0) << err;
+    EXPECT_EQ(Run({"sync"}, "", &out, &err), 1);
     StopDavServer(&secure);
     StopDavServer(&other);
+}
+
+// account set changes what it names and nothing else; each refusal
+// changes nothing. The password never shows.
+TEST_F(AccountTool, SetChangesOnlyWhatItNames)
+{
+    ASSERT_EQ(Run({"account", "add", "work", server.baseUrl + "/", "--user", server.user}, server.password + "\n"), 0);
+    ASSERT_EQ(Run({"add", "--calendar", "work/仕事", "2026-01-05T10:00", "2026-01-05T11:00", "会議"}), 0);
+    const std::string ca = dir + "/ca.pem";
+    WriteFile(ca, "not checked until a sync over https\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        int code;
+        const char *message;  // in stdout when it succeeds, else in stderr
+        const char *user;     // as account list shows it afterwards
+        const char *password; // kept afterwards
+    } cases[] = {
+        {{"work", "--password"}, "n3w-pass\n", 0, "work: changed password", "alice", "n3w-pass"},
+        {{"work", "--user", "bob"}, "", 0, "work: changed user", "bob", "n3w-pass"},
+        {{"work", "--ca", ca, "--user", "carol", "--password"}, "an0ther\n", 0, "changed user, password, CA file",
+         "carol", "an0ther"},
+        {{"work", "--no-ca"}, "", 0, "work: changed CA file", "carol", "an0ther"},
+        {{"nobody", "--password"}, "wrong-pass\n", 1, "no account nobody", "carol", "an0ther"},
+        {{"work", "--ca", dir + "/none.pem"}, "", 2, "cannot read the certificate file", "carol", "an0ther"},
+        {{"work"}, "", 2, "name what to change", "carol", "an0ther"},
+        {{"work", "--password"}, "", 2, "password on standard input", "carol", "an0ther"},
+        {{"work", "--ca", ca, "--no-ca"}, "", 2, "account set takes NAME", "carol", "an0ther"},
+        {{"work", "--url", "http://127.0.0.1:1/"}, "", 2, "cannot take --url", "carol", "an0ther"},
+    };
+    const std::string file = dir + "/config/mebirako/passwords";
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"account", "set"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string out, err;
+        EXPECT_EQ(Run(args, c.input, &out, &err), c.code) << c.message << err;
+        EXPECT_NE((c.code == 0 ? out : err).find(c.message), std::string::npos) << out << err;
+        for (const char *secret : {"n3w-pass", "an0ther", "wrong-pass"})
+            EXPECT_EQ((out + err).find(secret), std::string::npos) << secret;
+        ASSERT_EQ(Run({"account", "list"}, "", &out), 0);
+        EXPECT_NE(out.find("work\t" + server.baseUrl + "/\t" + c.user + "\t"), std::string::npos) << c.message << out;
+        EXPECT_NE(out.find("\twork/仕事"), std::string::npos) << out;
+        EXPECT_EQ(ReadFileText(file), std::string("work\t") + c.password + "\n") << c.message;
+        for (const char *part : {"/pim.vol", "/pim.vol-wal"})
+            EXPECT_EQ(ReadFileText(dir + part).find(c.password), std::string::npos) << part;
+        ASSERT_EQ(Run({"list", "--tsv", "2026-01"}, "", &out), 0);
+        EXPECT_EQ(out, "2026-01-05T10:00\t2026-01-05T11:00\t0\t会議\t\t\t2\t0\twork/仕事\n") << c.message;
+    }
+}
+
+// A password changed on the server: the sync fails saying so and how to
+// mend it; account set --password mends it and the sync goes on from where
+// it was (only what changed on the server comes down, nothing twice).
+TEST_F(AccountTool, ANewPasswordLetsTheSyncGoOn)
+{
+    ASSERT_EQ(Run({"account", "add", "work", server.baseUrl + "/", "--user", server.user}, server.password + "\n"), 0);
+    ASSERT_EQ(Run({"add", "--calendar", "work/仕事", "2026-01-05T10:00", "2026-01-05T11:00", "会議"}), 0);
+    std::string out, err;
+    ASSERT_EQ(Run({"sync"}, "", &out, &err), 0) << err;
+    EXPECT_EQ(out, "work: 0 downloaded, 1 uploaded, 0 deleted, 0 conflicts\n");
+
+    WriteFile(server.dir + "/users", server.user + ":n3w-pass\n");
+    ASSERT_TRUE(SeedCalendar(server, {{"phone.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//phone//EN\r\n"
+                                                    "BEGIN:VEVENT\r\nUID:phone-1\r\nDTSTAMP:20260101T000000Z\r\n"
+                                                    "DTSTART:20260106T090000\r\nDTEND:20260106T093000\r\n"
+                                                    "SUMMARY:電話の予定\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"}}));
+    EXPECT_EQ(Run({"sync"}, "", &out, &err), 1);
+    EXPECT_NE(err.find("refused the user name and password"), std::string::npos) << err;
+    EXPECT_NE(err.find("(if the password changed, give the new one with 'mebirako-pim account set work --password')"),
+              std::string::npos)
+        << err;
+
+    ASSERT_EQ(Run({"account", "set", "work", "--password"}, "n3w-pass\n", &out, &err), 0) << err;
+    ASSERT_EQ(Run({"sync"}, "", &out, &err), 0) << err;
+    EXPECT_EQ(out, "work: 1 downloaded, 0 uploaded, 0 deleted, 0 conflicts\n");
+    ASSERT_EQ(Run({"sync"}, "", &out, &err), 0) << err;
+    EXPECT_EQ(out, "work: 0 downloaded, 0 uploaded, 0 deleted, 0 conflicts\n");
+    ASSERT_EQ(Run({"list", "--tsv", "2026-01"}, "", &out), 0);
+    EXPECT_EQ(out,
+              "2026-01-05T10:00\t2026-01-05T11:00\t0\t会議\t\t\t2\t0\twork/仕事\n"
+              "2026-01-06T09:00\t2026-01-06T09:30\t0\t電話の予定\t\t\t2\t0\twork/仕事\n");
 }
 
 }  // namespace

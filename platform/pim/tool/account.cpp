@@ -17,8 +17,7 @@
 #include "platform/pim/tool/tool_util.h"
 #include "platform/sync/accounts.h"
 
-// Reads one line from stdin (without echo on a terminal). False at its end.
-static bool ReadPassword(const std::string &user, std::string *password)
+bool ReadPassword(const std::string &user, std::string *password)
 {
     bool terminal = isatty(STDIN_FILENO);
     termios saved = {};
@@ -44,6 +43,13 @@ static bool ReadPassword(const std::string &user, std::string *password)
     return ok;
 }
 
+void NoteWherePasswordsAre(SecretPlace place, bool fileExisted)
+{
+    if (place == SECRET_FILE && !fileExisted)
+        fprintf(stderr, "mebirako-pim: no Secret Service runs; passwords are kept in %s, which only you can read\n",
+                SecretFilePath().c_str());
+}
+
 static std::string FormatInstant(int64_t utc)
 {
     if (utc == 0)
@@ -66,11 +72,9 @@ static int AddAccount(const PimAccount &account, const std::string &password)
     SyncAddResult added;
     if (!SyncAddAccount(store, account, password, &added)) {
         PimStoreClose(store);
-        return ToolFailed(WithTrustHint("cannot add " + account.name + ": " + added.error, added.failure, false));
+        return ToolFailed(WithFixHint("cannot add " + account.name + ": " + added.error, added.failure, ""));
     }
-    if (added.place == SECRET_FILE && !fileExisted)
-        fprintf(stderr, "mebirako-pim: no Secret Service runs; passwords are kept in %s, which only you can read\n",
-                SecretFilePath().c_str());
+    NoteWherePasswordsAre(added.place, fileExisted);
     printf("%s: %zu %s\n", account.name.c_str(), added.calendars.size(),
            added.calendars.size() == 1 ? "calendar" : "calendars");
     for (const PimCalendar &c : added.calendars)
@@ -188,7 +192,9 @@ int CommandAccount(int argc, char **argv)
         return CommandAccountList();
     if (verb == "remove")
         return CommandAccountRemove(argc - 1, argv + 1);
-    return ToolUsage("account takes add, list or remove");
+    if (verb == "set")
+        return CommandAccountSet(argc - 1, argv + 1);
+    return ToolUsage("account takes add, list, set or remove");
 }
 
 int CommandSubscribe(int argc, char **argv)

@@ -9,12 +9,15 @@
 #include "platform/pim/tool/tool_util.h"
 #include "platform/sync/caldav_sync.h"
 
-std::string WithTrustHint(const std::string &error, SyncFailure failure, bool again)
+std::string WithFixHint(const std::string &error, SyncFailure failure, const std::string &account)
 {
-    if (failure != SYNC_FAIL_TLS)
-        return error;
-    return error + "\n(to trust the server's certificate, " + (again ? "add the account again with" : "name") +
-           " the file of its CA certificate" + (again ? " in --ca FILE)" : " with --ca FILE)");
+    const std::string set = "'mebirako-pim account set " + account;
+    if (failure == SYNC_FAIL_TLS)
+        return error + "\n(to trust the server's certificate, name the file of its CA certificate with " +
+               (account.empty() ? "--ca FILE)" : set + " --ca FILE')");
+    if (failure == SYNC_FAIL_AUTH && !account.empty())
+        return error + "\n(if the password changed, give the new one with " + set + " --password')";
+    return error;
 }
 
 int SyncOneAccount(PimStore *store, const PimAccount &account)
@@ -22,7 +25,9 @@ int SyncOneAccount(PimStore *store, const PimAccount &account)
     std::string password, error;
     if (!account.user.empty() && !SecretLoad(account.name, &password, &error))
         return ToolFailed(account.name + ": " +
-                          (error.empty() ? "no password is kept; add the account again" : error));
+                          (error.empty() ? "no password is kept; give it with 'mebirako-pim account set " + account.name +
+                                           " --password'"
+                                         : error));
     SyncResult result;
     SyncFailure failure = SYNC_FAIL_NONE;
     bool ok = SyncAccount(store, account, password, &result, &failure);
@@ -37,7 +42,7 @@ int SyncOneAccount(PimStore *store, const PimAccount &account)
     if (!result.skipped.empty())
         printf(", %d skipped (see the warnings)", (int)result.skipped.size());
     printf("\n");
-    return ok ? 0 : ToolFailed(WithTrustHint(account.name + ": " + result.error, failure, true));
+    return ok ? 0 : ToolFailed(WithFixHint(account.name + ": " + result.error, failure, account.name));
 }
 
 int CommandSync(int argc, char **argv)

@@ -12,7 +12,7 @@ int CommandSync(int argc, char **argv);
 // or 1 after printing why it failed.
 int SyncOneAccount(PimStore *store, const PimAccount &account);
 
-// error, with the way to trust the server's certificate after it when the
-// failure was that certificate: adding the account again with --ca (again),
-// or naming the file with --ca.
-std::string WithTrustHint(const std::string &error, SyncFailure failure, bool again);
+// error, with what the user can do about the failure after it: name the
+// file of the server's CA certificate, or give the new password. account
+// is the account that failed to sync, "" while one is added (then --ca).
+std::string WithFixHint(const std::string &error, SyncFailure failure, const std::string &account);
