@@ -112,10 +112,11 @@ static const ResDialogItem ApptColourItems[] = {
 static const ResDialogItem AccountItems[] = {
     {L"LISTBOX", nullptr, IDC_ACCOUNT_LIST, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LBS_NOTIFY, 0, 2, 2, 129,
      26},
+    {L"BUTTON", L"変更", IDC_ACCOUNT_CHANGE, PUSH_STYLE, 0, 65, 30, 32, 12},
     {L"BUTTON", L"削除", IDC_ACCOUNT_REMOVE, PUSH_STYLE, 0, 99, 30, 32, 12},
     {L"STATIC", L"新しい予定の予定表", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 45, 90, 10},
     {L"COMBOBOX", nullptr, IDC_DEFAULT_CALENDAR, LIST_STYLE, 0, 2, 56, 129, 60},
-    {L"STATIC", L"アカウントの追加", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 74, 90, 10},
+    {L"STATIC", L"アカウントの追加", IDC_ACCOUNT_FORM_TITLE, TEXT_STYLE, 0, 2, 74, 90, 10},
     {L"STATIC", L"URL", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 87, 37, 10},
     {L"EDIT", nullptr, IDC_ACCOUNT_URL, FIELD_STYLE, 0, 40, 85, 91, 12},
     {L"STATIC", L"ユーザー", (UINT)IDC_STATIC, TEXT_STYLE, 0, 2, 100, 37, 10},

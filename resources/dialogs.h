@@ -64,6 +64,8 @@
 #define IDC_ACCOUNT_ADD 1097
 #define IDC_ACCOUNT_STATUS 1098
 #define IDC_ACCOUNT_CA_FILE 1099
+#define IDC_ACCOUNT_CHANGE 1100
+#define IDC_ACCOUNT_FORM_TITLE 1101
 
 // Background page: the seven "変更" buttons and their swatches.
 #define IDC_BG_CHANGE_FIRST 1033

@@ -81,6 +81,17 @@
 #define IDS_DEFAULT_CALENDAR_FAILED 371
 #define IDS_ACCOUNT_NAME_THE_CA 372
 #define IDS_ACCOUNT_CA_UNREADABLE 373
+// Changing an account: the form's title and buttons in either use, and
+// what the page says while it changes one.
+#define IDS_ACCOUNT_ADD_TITLE 450
+#define IDS_ACCOUNT_CHANGE_TITLE 451
+#define IDS_ACCOUNT_ADD_BUTTON 452
+#define IDS_ACCOUNT_SAVE_BUTTON 453
+#define IDS_ACCOUNT_CHANGE_BUTTON 454
+#define IDS_ACCOUNT_STOP_BUTTON 455
+#define IDS_ACCOUNT_CHOOSE_TO_CHANGE 456
+#define IDS_ACCOUNT_PASSWORD_TO_CHANGE 457
+#define IDS_ACCOUNT_CHANGE_FAILED 458
 
 // A settings file that could not be read: the box's caption and what it
 // says after the files' paths.

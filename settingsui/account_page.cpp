@@ -1,8 +1,11 @@
 // The "アカウント" page: the accounts whose calendars the program syncs
-// (list, add with URL, user and password, remove) and the calendar that new
-// appointments go to. An account is added or removed at once, as the
-// server and the user answer (the sheet's キャンセル does not bring a
-// removed one back); the default calendar changes with the sheet's OK.
+// (list, add with URL, user and password, change the user, password or CA
+// file, remove) and the calendar that new appointments go to. An account
+// is added, changed or removed at once, as the server and the user answer
+// (the sheet's キャンセル does not bring a removed one back); the default
+// calendar changes with the sheet's OK. 変更 fills the add's fields with
+// the chosen account's, its URL fixed, and its 保存 keeps what they hold;
+// the password field left empty keeps the password.
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -30,6 +33,8 @@ static HWND OpenPage;
 static std::vector<PimAccount> ListedAccounts;
 static std::vector<int64_t> DefaultChoices;
 static int64_t DefaultShown = PIM_LOCAL_CALENDAR;
+// The account the fields change, "" while they add one.
+static std::string Changing;
 
 static std::wstring Wide(const std::string &utf8)
 {
@@ -140,6 +145,19 @@ static std::string NameFor(const std::string &url)
     }
 }
 
+// The fields back to adding a new account, empty.
+static void ShowAddForm(HWND page)
+{
+    Changing.clear();
+    for (int id : {IDC_ACCOUNT_URL, IDC_ACCOUNT_USER, IDC_ACCOUNT_PASSWORD, IDC_ACCOUNT_CA_FILE})
+        SetDlgItemText(page, id, L"");
+    EnableWindow(GetDlgItem(page, IDC_ACCOUNT_URL), TRUE);
+    SetDlgItemText(page, IDC_ACCOUNT_FORM_TITLE, ProgramString(IDS_ACCOUNT_ADD_TITLE));
+    SetDlgItemText(page, IDC_ACCOUNT_ADD, ProgramString(IDS_ACCOUNT_ADD_BUTTON));
+    SetDlgItemText(page, IDC_ACCOUNT_CHANGE, ProgramString(IDS_ACCOUNT_CHANGE_BUTTON));
+    SetDlgItemText(page, IDC_ACCOUNT_STATUS, L"");
+}
+
 static void AddEnded(const SyncAddOutcome &outcome)
 {
     if (OpenPage == nullptr)
@@ -153,15 +171,86 @@ static void AddEnded(const SyncAddOutcome &outcome)
         Warn(OpenPage, text.c_str());
         return;
     }
-    for (int id : {IDC_ACCOUNT_URL, IDC_ACCOUNT_USER, IDC_ACCOUNT_PASSWORD, IDC_ACCOUNT_CA_FILE})
-        SetDlgItemText(OpenPage, id, L"");
+    ShowAddForm(OpenPage);
     FillPage(OpenPage);
+    if (AccountAddedHook)
+        AccountAddedHook();
+}
+
+// The fields holding the chosen account's login to change (変更), or back
+// to adding (取消). Not while an add waits for its server.
+static void ToggleChangeForm(HWND page)
+{
+    if (!Changing.empty() || !IsWindowEnabled(GetDlgItem(page, IDC_ACCOUNT_ADD))) {
+        if (!Changing.empty())
+            ShowAddForm(page);
+        return;
+    }
+    const LRESULT row = SendDlgItemMessage(page, IDC_ACCOUNT_LIST, LB_GETCURSEL, 0, 0);
+    if (row < 0 || (size_t)row >= ListedAccounts.size()) {
+        MessageBox(page, ProgramString(IDS_ACCOUNT_CHOOSE_TO_CHANGE), ProgramString(IDS_PAGE_ACCOUNTS),
+                   MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    const PimAccount &a = ListedAccounts[(size_t)row];
+    Changing = a.name;
+    SetDlgItemText(page, IDC_ACCOUNT_URL, Wide(a.url).c_str());
+    EnableWindow(GetDlgItem(page, IDC_ACCOUNT_URL), FALSE);
+    SetDlgItemText(page, IDC_ACCOUNT_USER, Wide(a.user).c_str());
+    SetDlgItemText(page, IDC_ACCOUNT_PASSWORD, L"");
+    SetDlgItemText(page, IDC_ACCOUNT_CA_FILE, Wide(a.caFile).c_str());
+    SetDlgItemText(page, IDC_ACCOUNT_FORM_TITLE, ProgramString(IDS_ACCOUNT_CHANGE_TITLE));
+    SetDlgItemText(page, IDC_ACCOUNT_ADD, ProgramString(IDS_ACCOUNT_SAVE_BUTTON));
+    SetDlgItemText(page, IDC_ACCOUNT_CHANGE, ProgramString(IDS_ACCOUNT_STOP_BUTTON));
+    SetDlgItemText(page, IDC_ACCOUNT_STATUS, ProgramString(IDS_ACCOUNT_PASSWORD_TO_CHANGE));
+}
+
+// 保存: the changed account's user, password (when one is typed) and CA
+// file, then a sync that tries them.
+static void ChangeAccount(HWND page)
+{
+    PimAccount old;
+    for (const PimAccount &a : ListedAccounts)
+        if (a.name == Changing)
+            old = a;
+    SyncAccountChange change;
+    change.user = Utf8(FieldText(page, IDC_ACCOUNT_USER));
+    change.caFile = Utf8(FieldText(page, IDC_ACCOUNT_CA_FILE));
+    if (!change.caFile->empty() && !SyncCaFileReadable(*change.caFile)) {
+        Warn(page, ProgramString(IDS_ACCOUNT_CA_UNREADABLE));
+        return;
+    }
+    std::wstring typed = FieldText(page, IDC_ACCOUNT_PASSWORD);
+    if (!typed.empty())
+        change.password = Utf8(typed);
+    explicit_bzero(&typed[0], typed.size() * sizeof(WCHAR));
+    if (!change.user->empty() && old.user.empty() && !change.password) {
+        Warn(page, ProgramString(IDS_ACCOUNT_NO_PASSWORD));
+        return;
+    }
+    std::string error;
+    PimStore *store = OpenStore(&error);
+    SecretPlace place = SECRET_NOWHERE;
+    const bool ok = store && SyncChangeAccount(store, Changing, change, &place, &error);
+    PimStoreClose(store);
+    if (change.password)
+        change.password->assign(change.password->size(), '\0');
+    if (!ok) {
+        Warn(page, (ProgramString(IDS_ACCOUNT_CHANGE_FAILED) + (L"\n" + Wide(error))).c_str());
+        return;
+    }
+    ShowAddForm(page);
+    FillPage(page);
     if (AccountAddedHook)
         AccountAddedHook();
 }
 
 static void AddAccount(HWND page)
 {
+    if (!Changing.empty()) {
+        ChangeAccount(page);
+        return;
+    }
     PimAccount account;
     account.url = Utf8(FieldText(page, IDC_ACCOUNT_URL));
     account.user = Utf8(FieldText(page, IDC_ACCOUNT_USER));
@@ -215,6 +304,8 @@ static void RemoveAccount(HWND page)
         Warn(page, ProgramString(IDS_ACCOUNT_REMOVE_FAILED));
     else if (!error.empty())
         Warn(page, ProgramString(IDS_ACCOUNT_PASSWORD_KEPT));
+    if (Changing == name)
+        ShowAddForm(page);
     FillPage(page);
 }
 
@@ -239,6 +330,7 @@ BOOL AccountPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         SHINITDLGINFO info = {SHIDIM_FLAGS, page, SHIDIF_WANTSCROLLBAR | SHIDIF_SIPDOWN | SHIDIF_SIZEDLGFULLSCREEN};
         SHInitDialog(&info);
         OpenPage = page;
+        Changing.clear();
         FillPage(page);
         return TRUE;
     }
@@ -260,6 +352,9 @@ BOOL AccountPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
             return TRUE;
         case IDC_ACCOUNT_REMOVE:
             RemoveAccount(page);
+            return TRUE;
+        case IDC_ACCOUNT_CHANGE:
+            ToggleChangeForm(page);
             return TRUE;
         }
         return FALSE;

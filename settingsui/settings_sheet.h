@@ -18,6 +18,6 @@ void OpenSettingsSheet(HWND owner, HINSTANCE instance);
 // PSCB_GETVERSION it answers COMCTL32_VERSION; 0 otherwise.
 int SettingsSheetCallback(HWND sheet, UINT message, LPARAM lParam);
 
-// Called when the アカウント page has added an account, so that the program
-// syncs it at once; null calls nothing.
+// Called when the アカウント page has added or changed an account, so that
+// the program syncs it at once; null calls nothing.
 extern void (*AccountAddedHook)(void);

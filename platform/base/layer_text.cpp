@@ -140,7 +140,8 @@ constexpr LayerTextEntry Texts[] = {
     {LT_SYNC_AUTH, L"ユーザー名またはパスワードが違います。"},
     {LT_SYNC_STORE, L"予定表に書き込めませんでした。"},
     {LT_SYNC_SERVER, L"サーバーがエラーを返しました。"},
-    {LT_SYNC_TLS_HINT, L"サーバーの証明書を信頼するには、その CA 証明書のファイルを「CAファイル」に指定してアカウントを追加し直してください（mebirako-pim account add では --ca）。"},
+    {LT_SYNC_TLS_HINT, L"サーバーの証明書を信頼するには、設定の「アカウント」でアカウントを選んで「変更」を押し、その CA 証明書のファイルを「CAファイル」に指定してください（mebirako-pim account set 名前 --ca ファイル）。"},
+    {LT_SYNC_AUTH_HINT, L"パスワードが変わったときは、設定の「アカウント」でアカウントを選んで「変更」を押し、新しいパスワードを入力してください（mebirako-pim account set 名前 --password）。"},
 };
 
 // Every id has its text, at its own index.

@@ -134,6 +134,7 @@ enum LayerTextId {
     LT_SYNC_STORE,
     LT_SYNC_SERVER,
     LT_SYNC_TLS_HINT,
+    LT_SYNC_AUTH_HINT,
     LT_COUNT
 };
 

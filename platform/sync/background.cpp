@@ -86,9 +86,11 @@ static SyncOutcome SyncAll(const std::string &storePath)
             if (!outcome.message.empty())
                 outcome.message += L"\n";
             outcome.message += Wide(account.name) + L": " + SyncFailureText(failure);
-            // An untrusted certificate is trusted only by the user's naming of its CA.
-            if (failure == SYNC_FAIL_TLS)
-                outcome.message += std::wstring(L"\n") + LayerText(LT_SYNC_TLS_HINT);
+            // An untrusted certificate is trusted only by the user's naming
+            // of its CA; a refused password is mended by giving the new one.
+            if (failure == SYNC_FAIL_TLS || failure == SYNC_FAIL_AUTH)
+                outcome.message +=
+                    std::wstring(L"\n") + LayerText(failure == SYNC_FAIL_TLS ? LT_SYNC_TLS_HINT : LT_SYNC_AUTH_HINT);
         }
     }
     PimStoreClose(store);

@@ -3,6 +3,7 @@
 // failed (a tap tells why), the views showing what came down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -218,8 +219,8 @@ TEST_F(ProgramSync, AnUntrustedCertificateSaysHowToTrustIt)
     StopDavServer(&secure);
     StopDavServer(&other);
     EXPECT_TRUE(Contains(out, "status \"同期失敗\"")) << out;
-    EXPECT_TRUE(Contains(out, "secure: サーバーの証明書を確認できませんでした。\nサーバーの証明書を信頼するには、その CA 証明書の"
-                              "ファイルを「CAファイル」に指定してアカウントを追加し直してください"))
+    EXPECT_TRUE(Contains(out, "secure: サーバーの証明書を確認できませんでした。\nサーバーの証明書を信頼するには、設定の「アカウント」"
+                              "でアカウントを選んで「変更」を押し、その CA 証明書のファイルを「CAファイル」に指定してください"))
         << out;
 }
 
@@ -370,6 +371,71 @@ TEST_F(ProgramSync, TheAccountPageListsRemovesAndAddsAnAccount)
     EXPECT_TRUE(Contains(out, "10:00 - 11:00 サーバーの予定")) << out;
     ASSERT_TRUE(SecretLoad("127.0.0.1", &password, &error)) << error;
     EXPECT_EQ(password, server.password);
+}
+
+// A password changed on the server: the task bar's tap says how to mend
+// it; 変更 on the アカウント page shows the account's login with its URL
+// fixed, and the new password typed and 保存 let the sync go on from where
+// it was: what the phone added comes down, nothing twice, nothing lost.
+TEST_F(ProgramSync, TheAccountPageChangesAPassword)
+{
+    PhonePut("c1", "前からの予定");
+    DriveRegisterCommand("type", [](const std::string &text) {
+        for (char c : text)
+            SendMessage(GetFocus(), WM_CHAR, (WPARAM)(unsigned char)c, 1);
+        return std::string();
+    });
+    const std::string open = "command 32806\nanswer 1004\n";
+    const std::string page = Drive(WaitForSync + open + "dump\nanswer 2\n");
+    PhonePut("c2", "電話で足した予定");
+    const std::string changed = "n3w-pass";
+    FILE *users = fopen((server.dir + "/users").c_str(), "wb");
+    ASSERT_NE(users, nullptr);
+    fprintf(users, "%s:%s\n", server.user.c_str(), changed.c_str());
+    fclose(users);
+
+    std::string out = Drive(WaitForSync + "tap 400 10\ndump\nanswer 1\n");
+    EXPECT_TRUE(Contains(out, "work: ユーザー名またはパスワードが違います。\nパスワードが変わったときは、設定の「アカウント」"
+                              "でアカウントを選んで「変更」を押し、新しいパスワードを入力してください"))
+        << out;
+
+    const char *shot = getenv("MEBIRAKO_SHOT");
+    out = Drive(WaitForSync + open + TapControl(page, IDC_ACCOUNT_CHANGE) + "dump\nanswer 1\n" +
+                TapControl(page, IDC_ACCOUNT_LIST, true) + TapControl(page, IDC_ACCOUNT_CHANGE) + "dump\n" +
+                TapControl(page, IDC_ACCOUNT_PASSWORD) + "type " + changed + "\n" +
+                (shot ? "shot " + std::string(shot) + "\n" : "") + TapControl(page, IDC_ACCOUNT_ADD) + WaitForSync +
+                "dump\nanswer 1\n" + WaitForSync + open + "dump\nanswer 2\ngoto 2026 12 24\ndump\n");
+    EXPECT_TRUE(Contains(out, "変更するアカウントを一覧から選んでください。")) << out;
+    EXPECT_TRUE(Contains(out, "id=1094 title=\"" + server.baseUrl + "/\"")) << out;
+    const std::string url = out.substr(out.find("id=1094 title=\"" + server.baseUrl));
+    EXPECT_TRUE(Contains(url.substr(0, url.find('\n')), " disabled")) << url;
+    EXPECT_TRUE(Contains(out, "id=1095 title=\"" + server.user + "\"")) << out;
+    EXPECT_TRUE(Contains(out, "title=\"アカウントの変更\"")) << out;
+    EXPECT_TRUE(Contains(out, "id=1097 title=\"保存\"")) << out;
+    EXPECT_TRUE(Contains(out, "パスワードは変えるときだけ入力します。")) << out;
+    EXPECT_FALSE(Contains(out, changed)) << out;
+    // After 保存 the form adds again, and the sync it started went through.
+    const std::string after = out.substr(out.rfind("id=1097"));
+    EXPECT_TRUE(Contains(after.substr(0, after.find('\n')), "title=\"追加\"")) << after;
+    const std::string row = out.substr(out.rfind("row 0: \"work"));
+    EXPECT_TRUE(Contains(row.substr(0, row.find('\n')), "work  alice  12/")) << row;
+    EXPECT_FALSE(Contains(row, "同期失敗")) << row;
+    EXPECT_TRUE(Contains(out, "10:00 - 11:00 前からの予定")) << out;
+    EXPECT_TRUE(Contains(out, "10:00 - 11:00 電話で足した予定")) << out;
+
+    std::string password, error;
+    ASSERT_TRUE(SecretLoad("work", &password, &error)) << error;
+    EXPECT_EQ(password, changed);
+    PimStore *s = PimStoreOpen((Folder() + "/pim.vol").c_str(), nullptr, nullptr);
+    ASSERT_NE(s, nullptr);
+    std::vector<PimAppointment> all;
+    PimStoreListAll(s, &all);
+    std::vector<std::string> uids;
+    for (const PimAppointment &a : all)
+        uids.push_back(a.uid);
+    PimStoreClose(s);
+    std::sort(uids.begin(), uids.end());
+    EXPECT_EQ(uids, (std::vector<std::string>{"c1", "c2"}));
 }
 
 }  // namespace
