@@ -294,6 +294,19 @@ std::string TapControl(const std::string &dump, int id, bool firstRow = false)
     return "tap " + std::to_string((l + r) / 2) + " " + std::to_string(firstRow ? t + 15 : (t + b) / 2) + "\n";
 }
 
+// "type TEXT" sends TEXT's characters to the focused field.
+void RegisterTypeCommand()
+{
+    DriveRegisterCommand("type", [](const std::string &text) {
+        for (char c : text)
+            SendMessage(GetFocus(), WM_CHAR, (WPARAM)(unsigned char)c, 1);
+        return std::string();
+    });
+}
+
+// Opens the settings sheet at its アカウント page.
+const std::string OpenAccountPage = "command 32806\nanswer 1004\n";
+
 // The アカウント page: the account listed with its last sync; 削除 after a
 // yes removes it with its appointments and password; a URL, user and
 // password typed and 追加 bring it back, its calendars found on the server,
@@ -302,12 +315,8 @@ std::string TapControl(const std::string &dump, int id, bool firstRow = false)
 TEST_F(ProgramSync, TheAccountPageListsRemovesAndAddsAnAccount)
 {
     PhonePut("a1", "サーバーの予定");
-    DriveRegisterCommand("type", [](const std::string &text) {
-        for (char c : text)
-            SendMessage(GetFocus(), WM_CHAR, (WPARAM)(unsigned char)c, 1);
-        return std::string();
-    });
-    const std::string open = "command 32806\nanswer 1004\n";
+    RegisterTypeCommand();
+    const std::string open = OpenAccountPage;
     const std::string page = Drive(WaitForSync + open + "dump\nanswer 2\n");
     EXPECT_TRUE(Contains(page, "| アカウント @")) << page;
     EXPECT_TRUE(Contains(page, "row 0: \"work  " + server.user + "  12/")) << page;  // synced at start
@@ -380,12 +389,8 @@ TEST_F(ProgramSync, TheAccountPageListsRemovesAndAddsAnAccount)
 TEST_F(ProgramSync, TheAccountPageChangesAPassword)
 {
     PhonePut("c1", "前からの予定");
-    DriveRegisterCommand("type", [](const std::string &text) {
-        for (char c : text)
-            SendMessage(GetFocus(), WM_CHAR, (WPARAM)(unsigned char)c, 1);
-        return std::string();
-    });
-    const std::string open = "command 32806\nanswer 1004\n";
+    RegisterTypeCommand();
+    const std::string open = OpenAccountPage;
     const std::string page = Drive(WaitForSync + open + "dump\nanswer 2\n");
     PhonePut("c2", "電話で足した予定");
     const std::string changed = "n3w-pass";

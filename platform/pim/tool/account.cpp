@@ -50,6 +50,17 @@ void NoteWherePasswordsAre(SecretPlace place, bool fileExisted)
                 SecretFilePath().c_str());
 }
 
+PimStore *OpenStoreWithAccount(const std::string &name, PimAccount *account)
+{
+    PimStore *store = ToolOpenStore();
+    if (store && PimStoreGetAccount(store, name, account) != PIM_OK) {
+        PimStoreClose(store);
+        ToolFailed("no account " + name);
+        return nullptr;
+    }
+    return store;
+}
+
 static std::string FormatInstant(int64_t utc)
 {
     if (utc == 0)
@@ -157,14 +168,10 @@ static int CommandAccountRemove(int argc, char **argv)
     if (argc != (yes ? 2 : 1))
         return ToolUsage("account remove takes NAME [--yes]");
     const std::string name = argv[0];
-    PimStore *store = ToolOpenStore();
+    PimAccount account;
+    PimStore *store = OpenStoreWithAccount(name, &account);
     if (!store)
         return 1;
-    PimAccount account;
-    if (PimStoreGetAccount(store, name, &account) != PIM_OK) {
-        PimStoreClose(store);
-        return ToolFailed("no account " + name);
-    }
     if (!yes && !ToolUserAgrees("Remove the account " + name +
                                 " and its appointments from this computer? (The server keeps them.)")) {
         PimStoreClose(store);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/desktop/secrets.h"
+#include "platform/pim/calendars.h"
 
 int CommandAccount(int argc, char **argv);
 int CommandSubscribe(int argc, char **argv);
@@ -18,3 +19,7 @@ bool ReadPassword(const std::string &user, std::string *password);
 // Says once where passwords are kept when no Secret Service runs: when
 // place is the passwords file and it did not exist before.
 void NoteWherePasswordsAre(SecretPlace place, bool fileExisted);
+
+// Opens the store and reads the account name into *account; null after
+// saying why when either fails.
+PimStore *OpenStoreWithAccount(const std::string &name, PimAccount *account);

@@ -57,14 +57,10 @@ int CommandAccountSet(int argc, char **argv)
     const std::string bad = ReadChange(argc - 1, argv + 1, &change, &readPassword);
     if (!bad.empty())
         return ToolUsage(bad);
-    PimStore *store = ToolOpenStore();
+    PimAccount account;
+    PimStore *store = OpenStoreWithAccount(name, &account);
     if (!store)
         return 1;
-    PimAccount account;
-    if (PimStoreGetAccount(store, name, &account) != PIM_OK) {
-        PimStoreClose(store);
-        return ToolFailed("no account " + name);
-    }
     std::string password;
     if (readPassword) {
         if (!ReadPassword(change.user.value_or(account.user), &password)) {
