@@ -61,9 +61,14 @@ int CommandAccountSet(int argc, char **argv)
     PimStore *store = OpenStoreWithAccount(name, &account);
     if (!store)
         return 1;
+    const std::string user = change.user.value_or(account.user);
+    if (readPassword && user.empty()) {
+        PimStoreClose(store);
+        return ToolUsage(name + " has no user; name it with --user");
+    }
     std::string password;
     if (readPassword) {
-        if (!ReadPassword(change.user.value_or(account.user), &password)) {
+        if (!ReadPassword(user, &password)) {
             PimStoreClose(store);
             return ToolUsage("--password needs the password on standard input (one line)");
         }
