@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pim/calendars.h"
 #include "tests/net/dav_server.h"
 #include "tests/common/read_text.h"
 
@@ -171,6 +172,11 @@ TEST_F(AccountTool, APasswordFileOthersCanReadIsRefused)
     EXPECT_NE(err.find("may be read by others"), std::string::npos) << err;
     ASSERT_EQ(Run({"account", "list"}, "", &out), 0);
     EXPECT_EQ(out.find("home\t"), std::string::npos) << out;
+    // A new login that can't be kept changes nothing of the account.
+    EXPECT_EQ(Run({"account", "set", "work", "--user", "bob", "--password"}, "n3w-pass\n", &out, &err), 1);
+    EXPECT_NE(err.find("may be read by others"), std::string::npos) << err;
+    ASSERT_EQ(Run({"account", "list"}, "", &out), 0);
+    EXPECT_NE(out.find("work\t" + server.baseUrl + "/\t" + server.user + "\t"), std::string::npos) << out;
 }
 
 TEST_F(AccountTool, SyncSaysWhatItDidAndFailsWithTheServersAnswer)
@@ -237,6 +243,15 @@ TEST_F(AccountTool, SetChangesOnlyWhatItNames)
     ASSERT_EQ(Run({"add", "--calendar", "work/仕事", "2026-01-05T10:00", "2026-01-05T11:00", "会議"}), 0);
     const std::string ca = dir + "/ca.pem";
     WriteFile(ca, "not checked until a sync over https\n");
+    // An account without a user (as a public calendar's).
+    PimStore *store = PimStoreOpen((dir + "/pim.vol").c_str(), nullptr, nullptr);
+    ASSERT_NE(store, nullptr);
+    std::vector<PimCalendar> none;
+    PimAccount open;
+    open.name = "open";
+    open.url = server.baseUrl + "/";
+    EXPECT_EQ(PimStoreAddAccount(store, open, &none), PIM_OK);
+    PimStoreClose(store);
     struct Case {
         std::vector<std::string> args;
         std::string input;
@@ -256,6 +271,8 @@ TEST_F(AccountTool, SetChangesOnlyWhatItNames)
         {{"work", "--password"}, "", 2, "password on standard input", "carol", "an0ther"},
         {{"work", "--ca", ca, "--no-ca"}, "", 2, "account set takes NAME", "carol", "an0ther"},
         {{"work", "--url", "http://127.0.0.1:1/"}, "", 2, "cannot take --url", "carol", "an0ther"},
+        {{"open", "--user", "bob"}, "", 1, "a new user needs its password", "carol", "an0ther"},
+        {{"open", "--password"}, "wrong-pass\n", 2, "open has no user", "carol", "an0ther"},
     };
     const std::string file = dir + "/config/mebirako/passwords";
     for (const Case &c : cases) {
@@ -275,6 +292,9 @@ TEST_F(AccountTool, SetChangesOnlyWhatItNames)
         ASSERT_EQ(Run({"list", "--tsv", "2026-01"}, "", &out), 0);
         EXPECT_EQ(out, "2026-01-05T10:00\t2026-01-05T11:00\t0\t会議\t\t\t2\t0\twork/仕事\n") << c.message;
     }
+    std::string out;
+    ASSERT_EQ(Run({"account", "list"}, "", &out), 0);
+    EXPECT_NE(out.find("open\t" + server.baseUrl + "/\t-\t"), std::string::npos) << out;
 }
 
 // A password changed on the server: the sync fails saying so and how to
