@@ -284,15 +284,16 @@ static COLORREF ItemColour(const ApptItem *item, const CategoryLooks &looks)
     }
 }
 
-// Copies the summary's flags, identifier and categories into item, whose
-// start and end are read, and gives it its colour; its texts are read when
-// shown (ApptSubject). *looks receives its categories' looks. Returns 0,
-// or 3 when memory runs out.
-static int ReadProperties(const PoomItemSummary &summary, ApptItem *item, CategoryLooks *looks)
+// Copies the summary into item, a new one of the month's, with categories
+// of looks, and gives it its colour; its texts are read when shown
+// (ApptSubject).
+static void FillItem(ApptItem *item, int index, const PoomItemSummary &summary, const WCHAR *categories,
+                     const CategoryLooks &looks)
 {
-    item->categories = SummaryCategoryText(summary, looks);
-    if (item->categories == nullptr)
-        return 3;
+    item->start = summary.start;
+    item->end = summary.end;
+    item->index = index;
+    item->categories = categories;
     item->allDay = summary.allDay != 0 ? 1 : 0;
     item->recurring = summary.recurring != 0 ? 1 : 0;
     item->oid = (LONG)summary.oid;
@@ -300,35 +301,29 @@ static int ReadProperties(const PoomItemSummary &summary, ApptItem *item, Catego
     item->busyStatus = (LONG)summary.busyStatus;
     item->startHour = FractionalHour(&item->start);
     item->endHour = FractionalHour(&item->end);
-    item->colour = ItemColour(item, *looks);
-    return 0;
+    item->colour = ItemColour(item, looks);
 }
 
 // Reads occurrence index of the month's collection into a new item linked
 // to its cells, or passes over it when it lies outside the month. Only a
-// complete item joins the list. Returns 0 or the query's failure number.
+// complete item joins the list: the item is appended once nothing more
+// can fail. Returns 0 or the query's failure number.
 static int ReadOccurrence(IPOutlookItemCollection *month, int index, const MonthDays &m)
 {
     PoomItemSummary summary;
-    ApptItem read = {};
-    read.index = index;
     if (FAILED(month->ItemSummary(index, &summary)))
         return IDS_APPT_FETCH_FAILED;
-    read.start = summary.start;
-    read.end = summary.end;
-    const ItemDays days = DaysOf(&read.start, &read.end);
+    const ItemDays days = DaysOf(&summary.start, &summary.end);
     if (OutsideMonth(days, m))
         return 0;
     CategoryLooks looks;
-    const int error = ReadProperties(summary, &read, &looks);
     // The strings of an item that fails stay in the month's blocks until
     // the month's end.
-    ApptItem *item = error == 0 ? AppendApptItem() : nullptr;
+    const WCHAR *categories = SummaryCategoryText(summary, &looks);
+    ApptItem *item = categories != nullptr ? AppendApptItem() : nullptr;
     if (item == nullptr)
-        return error != 0 ? error : 3;
-    read.prev = item->prev;
-    read.next = item->next;
-    *item = read;
+        return 3;
+    FillItem(item, index, summary, categories, looks);
     return LinkToCells(item, days, looks, m);
 }
 
