@@ -126,6 +126,29 @@ static void FillPage(HWND page)
     DefaultShown = chosen;
 }
 
+void RefreshAccountRows(void)
+{
+    if (OpenPage == nullptr)
+        return;
+    std::string error;
+    PimStore *store = OpenStore(&error);
+    std::vector<PimAccount> accounts;
+    const bool read = store && PimStoreListAccounts(store, &accounts) == PIM_OK;
+    PimStoreClose(store);
+    // Only the rows' words change: the same accounts, in the same order.
+    bool same = read && accounts.size() == ListedAccounts.size();
+    for (size_t i = 0; same && i < accounts.size(); i++)
+        same = accounts[i].name == ListedAccounts[i].name;
+    if (!same)
+        return;
+    const LRESULT selected = SendDlgItemMessage(OpenPage, IDC_ACCOUNT_LIST, LB_GETCURSEL, 0, 0);
+    ListedAccounts = accounts;
+    SendDlgItemMessage(OpenPage, IDC_ACCOUNT_LIST, LB_RESETCONTENT, 0, 0);
+    for (const PimAccount &a : ListedAccounts)
+        SendDlgItemMessage(OpenPage, IDC_ACCOUNT_LIST, LB_ADDSTRING, 0, (LPARAM)AccountRow(a).c_str());
+    SendDlgItemMessage(OpenPage, IDC_ACCOUNT_LIST, LB_SETCURSEL, selected, 0);
+}
+
 // The name of a new account: its server's host, numbered when taken.
 static std::string NameFor(const std::string &url)
 {

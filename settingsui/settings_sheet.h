@@ -21,3 +21,7 @@ int SettingsSheetCallback(HWND sheet, UINT message, LPARAM lParam);
 // Called when the アカウント page has added or changed an account, so that
 // the program syncs it at once; null calls nothing.
 extern void (*AccountAddedHook)(void);
+
+// Shows the accounts' last syncs anew on the アカウント page while it is
+// open (a sync has ended); the rest of the page stays as the user left it.
+void RefreshAccountRows(void);

@@ -90,6 +90,7 @@ static void SyncEnded(const SyncOutcome &outcome)
     } else {
         DeviceSetTaskBarStatus(L"", nullptr);
     }
+    RefreshAccountRows();
     if (outcome.downloaded || outcome.deleted || outcome.conflicts) {
         RefreshPending = true;
         RefreshViewsWhenFree();

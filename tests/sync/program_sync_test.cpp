@@ -419,12 +419,16 @@ TEST_F(ProgramSync, TheAccountPageChangesAPassword)
     EXPECT_TRUE(Contains(out, "id=1097 title=\"保存\"")) << out;
     EXPECT_TRUE(Contains(out, "パスワードは変えるときだけ入力します。")) << out;
     EXPECT_FALSE(Contains(out, changed)) << out;
-    // After 保存 the form adds again, and the sync it started went through.
-    const std::string after = out.substr(out.rfind("id=1097"));
-    EXPECT_TRUE(Contains(after.substr(0, after.find('\n')), "title=\"追加\"")) << after;
-    const std::string row = out.substr(out.rfind("row 0: \"work"));
+    // After 保存 the form adds again, and the sync it started went through:
+    // its row says so at once and when the page is opened again.
+    const std::string saved = out.substr(out.find("id=1097 title=\"保存\""));
+    const std::string button = saved.substr(saved.find("id=1097", 10));
+    EXPECT_TRUE(Contains(button.substr(0, button.find('\n')), "title=\"追加\"")) << saved;
+    const std::string row = saved.substr(saved.find("row 0: \"work"));
     EXPECT_TRUE(Contains(row.substr(0, row.find('\n')), "work  alice  12/")) << row;
-    EXPECT_FALSE(Contains(row, "同期失敗")) << row;
+    const std::string reopened = out.substr(out.rfind("row 0: \"work"));
+    EXPECT_TRUE(Contains(reopened.substr(0, reopened.find('\n')), "work  alice  12/")) << reopened;
+    EXPECT_FALSE(Contains(reopened, "同期失敗")) << reopened;
     EXPECT_TRUE(Contains(out, "10:00 - 11:00 前からの予定")) << out;
     EXPECT_TRUE(Contains(out, "10:00 - 11:00 電話で足した予定")) << out;
 
