@@ -20,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -480,6 +481,21 @@ bool BlockScanner::Finish()
     return true;
 }
 
+// Whether libical knows a property name (upper case). libical looks a
+// name up through its whole table of names; the answers for the first
+// names a thread meets (a file uses a few names many times over) are kept.
+bool KnownToLibical(const std::string &name)
+{
+    thread_local std::unordered_map<std::string, bool> known;
+    const auto at = known.find(name);
+    if (at != known.end())
+        return at->second;
+    const bool isKnown = icalproperty_string_to_kind(name.c_str()) != ICAL_NO_PROPERTY;
+    if (known.size() < 256)
+        known.emplace(name, isKnown);
+    return isKnown;
+}
+
 // True for a line libical should not see: an empty value (valid, and
 // read as empty) or a property name libical does not know (kept in the
 // event's text all the same).
@@ -493,7 +509,7 @@ bool HiddenFromLibical(const std::string &text)
         return false;
     if (Trimmed(parts.value).empty())
         return true;
-    return parts.name.compare(0, 2, "X-") != 0 && icalproperty_string_to_kind(parts.name.c_str()) == ICAL_NO_PROPERTY;
+    return parts.name.compare(0, 2, "X-") != 0 && !KnownToLibical(parts.name);
 }
 
 // Runs one block's lines through libical. Returns the component (the
@@ -643,11 +659,18 @@ bool CheckLibicalErrors(ParseContext &ctx, const Block &block, icalcomponent *co
     return true;
 }
 
-// Finds the zone a TZID names: the zone database (see PimBuiltinZone), or
-// else the file's own VTIMEZONE. Returns null, with a warning, when none
-// fits. *ianaName is the database name ("" for a zone known only from the
-// file).
-icaltimezone *ResolveZone(ParseContext &ctx, const std::string &tzid, const Block &block, const char *property,
+// The name of a property (upper case), "" when libical gives none.
+std::string PropertyName(icalproperty *prop)
+{
+    const char *name = icalproperty_get_property_name(prop);
+    return name ? name : "";
+}
+
+// Finds the zone a TZID of the property prop names: the zone database (see
+// PimBuiltinZone), or else the file's own VTIMEZONE. Returns null, with a
+// warning, when none fits. *ianaName is the database name ("" for a zone
+// known only from the file).
+icaltimezone *ResolveZone(ParseContext &ctx, const std::string &tzid, const Block &block, icalproperty *prop,
                           std::string *ianaName)
 {
     auto known = ctx.zones.find(tzid);
@@ -658,7 +681,7 @@ icaltimezone *ResolveZone(ParseContext &ctx, const std::string &tzid, const Bloc
     std::string name;
     icaltimezone *zone = PimBuiltinZone(tzid, &name);
     std::string why;
-    int line = LineOfProperty(ctx, block, property, "");
+    int line = LineOfProperty(ctx, block, PropertyName(prop), "");
     if (!zone) {
         name.clear();
         auto file = ctx.fileZones.find(tzid);
@@ -716,8 +739,8 @@ struct TimeFrame {
 bool LocalTime(ParseContext &ctx, const Block &block, icalproperty *prop, icaltimetype t, const TimeFrame &frame,
                PimTime *out)
 {
-    const char *name = icalproperty_get_property_name(prop);
     if (!ValidTime(t)) {
+        const char *name = icalproperty_get_property_name(prop);
         Fail(ctx.report, LineOfProperty(ctx, block, name ? name : "", ""),
              std::string("date out of range (years ") + std::to_string(ICAL_MIN_YEAR) + " to " +
                  std::to_string(ICAL_MAX_YEAR) + ") in " + (name ? name : "a property"));
@@ -739,7 +762,7 @@ bool LocalTime(ParseContext &ctx, const Block &block, icalproperty *prop, icalti
     if (param) {
         const char *tzid = icalparameter_get_tzid(param);
         std::string iana;
-        zone = tzid ? ResolveZone(ctx, tzid, block, name ? name : "", &iana) : nullptr;
+        zone = tzid ? ResolveZone(ctx, tzid, block, prop, &iana) : nullptr;
     }
     if (!zone) {
         *out = wall;
@@ -1094,7 +1117,7 @@ bool ReadEvent(ParseContext &ctx, const Block &block, icalcomponent *comp, RawEv
     if (tz && icalparameter_get_tzid(tz)) {
         std::string iana;
         icaltimezone *zone =
-            ResolveZone(ctx, icalparameter_get_tzid(tz), block, "DTSTART", &iana);
+            ResolveZone(ctx, icalparameter_get_tzid(tz), block, ps, &iana);
         frame.seriesZone = zone;
         // The series runs on its zone's clock: the database's zone by its
         // name, a zone the file defines by the file's TZID. In the
