@@ -183,7 +183,10 @@ bool ForEachLine(const char *data, size_t from, size_t size, int number, IcalRep
         } else if (stop > i) {
             if (!pass())
                 return false;
-            line = Line{std::string(data + i, stop - i), number, nullptr};
+            // The text's buffer is kept from line to line.
+            line.text.assign(data + i, stop - i);
+            line.number = number;
+            line.fault = nullptr;
             pending = true;
             nul = hasNul;
             begin = i;
@@ -208,6 +211,10 @@ bool SplitLines(const char *data, size_t size, int number, std::vector<Line> *ou
 // when the line is not NAME[;PARAM=...]:VALUE.
 bool SplitContentLine(const std::string &text, LineParts *parts, std::string *reason)
 {
+    // Filled in place, so that parts used again for the next line keep
+    // their buffers.
+    parts->name.clear();
+    parts->value.clear();
     size_t i = 0;
     while (i < text.size() && (isalnum((unsigned char)text[i]) || text[i] == '-'))
         i++;
@@ -219,7 +226,7 @@ bool SplitContentLine(const std::string &text, LineParts *parts, std::string *re
         *reason = "a property name must be followed by ';' or ':'";
         return false;
     }
-    parts->name = text.substr(0, i);
+    parts->name.assign(text, 0, i);
     for (char &c : parts->name)
         c = (char)toupper((unsigned char)c);
     bool quoted = false;
@@ -238,7 +245,7 @@ bool SplitContentLine(const std::string &text, LineParts *parts, std::string *re
         *reason = "no ':' between the property name and its value";
         return false;
     }
-    parts->value = text.substr(i + 1);
+    parts->value.assign(text, i + 1, std::string::npos);
     return true;
 }
 
@@ -330,6 +337,7 @@ private:
 
     FileScan *scan_;
     IcalReport *report_;
+    LineParts parts_;  // of the line being taken (its buffers kept for the next)
     std::vector<std::string> stack_;
     std::vector<Block> open_;  // the depth-2 block being read, at most one
     EventSpan span_;           // its place, for a VEVENT
@@ -395,11 +403,14 @@ bool BlockScanner::Take(const Line &line, size_t begin, size_t end)
 {
     const int number = line.number;
     lastNumber_ = number;
-    LineParts parts;
+    LineParts &parts = parts_;
     std::string reason;
     bool wellFormed = !line.fault && SplitContentLine(line.text, &parts, &reason);
-    if (line.fault)
+    if (line.fault) {
         reason = line.fault;
+        parts.name.clear();
+        parts.value.clear();
+    }
     if (stack_.empty()) {
         const bool begins = wellFormed && parts.name == "BEGIN" && Upper(Trimmed(parts.value)) == "VCALENDAR";
         if (!sawCalendar_ && !begins) {
@@ -498,18 +509,17 @@ bool KnownToLibical(const std::string &name)
 
 // True for a line libical should not see: an empty value (valid, and
 // read as empty) or a property name libical does not know (kept in the
-// event's text all the same).
-bool HiddenFromLibical(const std::string &text)
+// event's text all the same). parts is room for the line's parts.
+bool HiddenFromLibical(const std::string &text, LineParts *parts)
 {
-    LineParts parts;
     std::string reason;
-    if (!SplitContentLine(text, &parts, &reason))
+    if (!SplitContentLine(text, parts, &reason))
         return false;
-    if (parts.name == "BEGIN" || parts.name == "END")
+    if (parts->name == "BEGIN" || parts->name == "END")
         return false;
-    if (Trimmed(parts.value).empty())
+    if (parts->value.find_first_not_of(" \t") == std::string::npos)
         return true;
-    return parts.name.compare(0, 2, "X-") != 0 && !KnownToLibical(parts.name);
+    return parts->name.compare(0, 2, "X-") != 0 && !KnownToLibical(parts->name);
 }
 
 // Runs one block's lines through libical. Returns the component (the
@@ -519,8 +529,9 @@ icalcomponent *ParseBlock(const std::vector<Line> &lines, const Block &block)
     icalparser *parser = icalparser_new();
     icalcomponent *result = nullptr;
     std::string buffer;
+    LineParts parts;
     for (size_t k = block.first; k <= block.last; k++) {
-        if (HiddenFromLibical(lines[k].text))
+        if (HiddenFromLibical(lines[k].text, &parts))
             continue;
         buffer = lines[k].text;
         icalcomponent *c = icalparser_add_line(parser, &buffer[0]);
