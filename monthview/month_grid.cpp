@@ -356,6 +356,12 @@ static void DrawFixedParts(HDC dc, HDC cells, int width, int height)
     SelectObject(dc, oldBrush);
     if (!MonthGridHasCells())
         return;
+    BITMAP kept;
+    if (FixedParts != nullptr && (GetObject(FixedParts, sizeof kept, &kept) == 0 || kept.bmWidth != width ||
+                                  kept.bmHeight != height)) {
+        DeleteObject(FixedParts);  // made for another month image
+        FixedParts = nullptr;
+    }
     if (FixedParts == nullptr)
         FixedParts = MakeFixedParts(cells, width, height);
     if (FixedParts == nullptr)
