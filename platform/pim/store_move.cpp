@@ -179,6 +179,10 @@ bool StartsFrom(const PimAppointment &a, PimTime from, size_t count, std::vector
 
 bool PimSplitKeepsStarts(const PimAppointment &series, const PimAppointment &following, PimTime at)
 {
+    // A lone rule starts again at one of its own occurrences, which keeps
+    // them all; the walk of a long COUNT to its last start is spared.
+    if (series.rdates.empty() && series.rrule.find('\n') == std::string::npos)
+        return true;
     std::vector<PimTime> was, now;
     PimTime wasLast = 0, nowLast = 0;
     return StartsFrom(series, at, SplitStartsCompared, &was, &wasLast) &&
