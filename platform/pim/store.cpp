@@ -276,17 +276,22 @@ std::vector<PimTime> SplitTimes(const std::string &text)
 
 // The parsed rule of a text, from the store's cache. Null for a bad rule
 // (reason in *error).
-const PimRule *CachedRule(PimStore *s, const std::string &text, std::string *error)
+std::shared_ptr<const PimRule> SharedRule(PimStore *s, const std::string &text, std::string *error)
 {
     auto it = s->rules.find(text);
     if (it != s->rules.end())
-        return &it->second;
-    PimRule rule;
-    if (!PimParseRule(text, &rule, error))
+        return it->second;
+    auto rule = std::make_shared<PimRule>();
+    if (!PimParseRule(text, rule.get(), error))
         return nullptr;
     if (s->rules.size() > 10000)  // bounds the cache of a store of many distinct rules
         s->rules.clear();
-    return &s->rules.emplace(text, std::move(rule)).first->second;
+    return s->rules.emplace(text, std::move(rule)).first->second;
+}
+
+const PimRule *CachedRule(PimStore *s, const std::string &text, std::string *error)
+{
+    return SharedRule(s, text, error).get();
 }
 
 static std::string MakeUid()

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,7 +61,9 @@ struct SeriesEntry {
     PimEventFields fields;  // of the first occurrence
     bool hasRule = false;
     bool ruleValid = true;  // false: a rule this version cannot read (never expanded)
-    PimRule rule;
+    // The store's parsed rule of its text, shared by the series that have
+    // the same rule and kept while any of them is held.
+    std::shared_ptr<const PimRule> rule;
     std::string tzid;
     std::vector<PimTime> exdates, exdays, rdates;  // sorted, as stored
     PimTime ruleLast = PIM_TIME_MAX;
@@ -68,7 +71,7 @@ struct SeriesEntry {
     PimTime spanEnd = PIM_TIME_MAX;  // PIM_TIME_MAX: endless
     // The expansion's plan, made at the first query that expands the
     // series (its zone found once, not by name each query): it points into
-    // rule, so an entry is not copied once planned.
+    // the rule the entry keeps.
     enum { PlanNotMade, PlanMade, PlanImpossible } plan = PlanNotMade;
     PimSeriesPlan expansion;
 };
@@ -157,7 +160,8 @@ struct PimStore {
     int indexesHeldDepth = 0;              // the transaction level they were dropped at
     uint64_t generation = 0;  // counts transaction steps of this connection
     sqlite3_stmt *stmts[STMT_COUNT_OF_STMTS] = {};
-    std::unordered_map<std::string, PimRule> rules;  // parsed rules by text
+    std::unordered_map<std::string, std::shared_ptr<const PimRule>> rules;  // parsed rules by text
+    std::string ruleText;  // a series' rule as read, kept for its room
     SeriesCache seriesCache;
     SearchTextCache searchTexts;
     // A range query's rows and series occurrences before they are put in
@@ -339,6 +343,8 @@ std::vector<PimTime> SplitTimes(const std::string &text);
 // The parsed rule of a text, from the store's cache. Null for a bad rule
 // (reason in *error).
 const PimRule *CachedRule(PimStore *s, const std::string &text, std::string *error);
+// The same, shared: it outlives the cache letting go of it.
+std::shared_ptr<const PimRule> SharedRule(PimStore *s, const std::string &text, std::string *error);
 
 // Reads the event fields of a row from column first on.
 void ReadFields(const Stmt &st, int first, PimEventFields *f);

@@ -68,12 +68,12 @@ static PimStatus QueryRows(PimStore *s, const PimBounds &b, bool series)
 }
 
 // Whether a series can be expanded, its plan made the first time it is
-// asked (the plan points into the entry's rule, which stays where it is
-// while the entry is held).
+// asked (the plan points into the entry's rule, which the entry keeps
+// while it is held).
 static bool Planned(SeriesEntry *e)
 {
     if (e->plan == SeriesEntry::PlanNotMade)
-        e->plan = e->ruleValid && PimPrepareSeries(e->hasRule ? &e->rule : nullptr, e->tzid, e->fields.start,
+        e->plan = e->ruleValid && PimPrepareSeries(e->hasRule ? e->rule.get() : nullptr, e->tzid, e->fields.start,
                                                    e->ruleLast, &e->expansion, nullptr)
                       ? SeriesEntry::PlanMade
                       : SeriesEntry::PlanImpossible;

@@ -30,7 +30,7 @@ static void ReadSeriesEntry(PimStore *s, const Stmt &st, SeriesEntry *e)
 {
     e->id = st.ColInt(0);
     ReadFields(st, 1, &e->fields);
-    const std::string rrule = st.ColText(10);
+    st.ColTextInto(10, &s->ruleText);
     e->tzid = st.ColText(11);
     e->exdates = SplitTimes(st.ColText(12));
     e->exdays = SplitTimes(st.ColText(13));
@@ -38,13 +38,11 @@ static void ReadSeriesEntry(PimStore *s, const Stmt &st, SeriesEntry *e)
     e->ruleLast = st.ColNull(15) ? PIM_TIME_MAX : st.ColInt(15);
     e->spanStart = st.ColInt(16);
     e->spanEnd = st.ColNull(17) ? PIM_TIME_MAX : st.ColInt(17);
-    e->hasRule = !rrule.empty();
+    e->hasRule = !s->ruleText.empty();
     if (e->hasRule) {
         std::string error;
-        const PimRule *rule = CachedRule(s, rrule, &error);
-        e->ruleValid = rule != nullptr;
-        if (rule)
-            e->rule = *rule;
+        e->rule = SharedRule(s, s->ruleText, &error);
+        e->ruleValid = e->rule != nullptr;
     }
 }
 
