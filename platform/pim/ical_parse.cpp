@@ -1276,6 +1276,16 @@ std::string WithoutProperty(const std::string &text, const char *name)
     return out;
 }
 
+// A change's kept text without what names its occurrence and without the
+// rule and dates it may carry, which were never read (a change is not a
+// series): the text of an event that the change stands for.
+std::string WithoutRecurrence(std::string text)
+{
+    for (const char *name : {"RECURRENCE-ID", "RRULE", "EXRULE", "RDATE", "EXDATE"})
+        text = WithoutProperty(text, name);
+    return text;
+}
+
 // True when every time a series moved by a change names lies a day inside
 // the years every door takes, so that it is written with four-digit years
 // on any zone's clock.
@@ -1438,11 +1448,8 @@ std::string SeriesTextOf(const RawEvent &change, const PimAppointment &series, c
 {
     PimAppointment single = change.appt;
     single.tzid.clear();
-    // Its recurrence is the series' alone: a rule or dates the change
-    // carries were never read (a change is not a series).
-    std::string text = change.appt.ical;
-    for (const char *name : {"RECURRENCE-ID", "RRULE", "EXRULE", "RDATE", "EXDATE"})
-        text = WithoutProperty(text, name);
+    // Its recurrence is the series' alone.
+    std::string text = WithoutRecurrence(change.appt.ical);
     IcalTimeForm was, form;
     const bool own = StartFormOf(text, &was);
     if (!series.allDay && StartFormOf(seriesText, &form) &&
@@ -1638,7 +1645,7 @@ std::vector<RawEvent *> Assemble(ParseContext &ctx, std::vector<RawEvent> &raw,
                     if (!m.appt.created)
                         m.appt.created = created;
                     // Its text stands for the event, as an event of its own.
-                    m.appt.ical = WithoutProperty(m.appt.ical, "RECURRENCE-ID");
+                    m.appt.ical = WithoutRecurrence(m.appt.ical);
                 }
                 continue;
             }

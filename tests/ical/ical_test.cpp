@@ -656,7 +656,10 @@ TEST(IcalExport, RoundTripGivesTheSameEvents)
         "BEGIN:VEVENT\nUID:twice\nRECURRENCE-ID;RANGE=THISANDFUTURE:20240703T100000\nDTSTART:20240703T120000\n"
         "SUMMARY:t3\nEND:VEVENT\n"
         "BEGIN:VEVENT\nUID:ny\nDTSTART;TZID=America/New_York:20240308T090000\nDURATION:PT45M\n"
-        "RRULE:FREQ=DAILY;COUNT=4\nSUMMARY:ny\nEND:VEVENT");
+        "RRULE:FREQ=DAILY;COUNT=4\nSUMMARY:ny\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:once\nDTSTART:20240501T100000\nSUMMARY:once\nEND:VEVENT\n"
+        "BEGIN:VEVENT\nUID:once\nRECURRENCE-ID:20240501T100000\nDTSTART:20240501T110000\n"
+        "RRULE:FREQ=DAILY;COUNT=3\nSUMMARY:once moved\nEND:VEVENT");
     TempDir dir;
     PimStore *a = OpenTestStore(dir.File("a.vol"));
     PimStore *b = OpenTestStore(dir.File("b.vol"));
@@ -693,6 +696,12 @@ TEST(IcalExport, RoundTripGivesTheSameEvents)
     // A second change from an occurrence on, read as a change of that one
     // only, goes out as such.
     EXPECT_NE(std::find(occurrences.begin(), occurrences.end(), "2024-07-04T10:00 2024-07-04T10:00 0 t2"),
+              occurrences.end());
+    // The change of a single event is that event, without the rule it
+    // carries (a change's rule is never read).
+    EXPECT_NE(std::find(occurrences.begin(), occurrences.end(), "2024-05-01T11:00 2024-05-01T11:00 0 once moved"),
+              occurrences.end());
+    EXPECT_EQ(std::find(occurrences.begin(), occurrences.end(), "2024-05-02T11:00 2024-05-02T11:00 0 once moved"),
               occurrences.end());
     // A floating RECURRENCE-ID of a zoned series moves on the series' clock.
     EXPECT_NE(std::find(occurrences.begin(), occurrences.end(), "2024-06-03T15:00 2024-06-03T15:00 0 z3"),
