@@ -940,6 +940,10 @@ struct RawEvent {
     bool thisAndFuture = false;  // RECURRENCE-ID;RANGE=THISANDFUTURE
     PimTime recurrenceIdDay = 0;  // the date RECURRENCE-ID is written with
     std::string recurrenceIdText;  // its time as written, "YYYYMMDDTHHMMSS" ("...Z" in UTC)
+    // A RECURRENCE-ID written as a time without a zone or a Z: its wall
+    // time, which names the occurrence on the series' own clock.
+    bool recurrenceIdFloating = false;
+    PimTime recurrenceIdWall = 0;
     PimTime recurrenceId = 0;
     // The clock DTSTART is written on: a zone, UTC, or else local time.
     icaltimezone *startZone = nullptr;
@@ -1152,6 +1156,10 @@ bool ReadEvent(ParseContext &ctx, const Block &block, icalcomponent *comp, RawEv
                                                             t.is_date ? 0 : t.hour, t.is_date ? 0 : t.minute,
                                                             t.is_date ? 0 : std::min(t.second, 59))) +
                                (icaltime_is_utc(t) ? "Z" : "");
+        ev->recurrenceIdFloating = !t.is_date && !icaltime_is_utc(t) &&
+                                   !icalproperty_get_first_parameter(rid, ICAL_TZID_PARAMETER);
+        ev->recurrenceIdWall = PimTimeFromCivil(t.year, (unsigned)t.month, (unsigned)t.day, t.hour, t.minute,
+                                                std::min(t.second, 59));
         if (!LocalTime(ctx, block, rid, t, frame, &ev->recurrenceId))
             return false;
         PimAppointment probe;
@@ -1243,6 +1251,11 @@ bool MatchOccurrence(const RawEvent &master, const RawEvent &ov, const SeriesSta
     if (ov.recurrenceIdIsDate && !series.allDay)
         from = OnSeriesClock(master, ov.recurrenceIdDay),
         to = OnSeriesClock(master, ov.recurrenceIdDay + SecondsPerDay);
+    // A time without a zone names the occurrence of a local or zoned series
+    // on that series' clock, not on the clock of the change's own DTSTART
+    // (a change moved into a zone of its own).
+    if (ov.recurrenceIdFloating && !series.allDay && !master.startUtc)
+        from = OnSeriesClock(master, ov.recurrenceIdWall), to = from + 1;
     // A series of dates names its occurrences by date, whatever form the
     // RECURRENCE-ID takes (a UTC time too).
     if (series.allDay && !ov.recurrenceIdIsDate)

@@ -262,6 +262,19 @@ TEST(IcalImport, RecurrenceIdOfTheOtherFormNamesThatDaysOccurrence)
          {"2024-03-02T07:30 2024-03-02T07:30 0 x", "2024-03-03T04:00 2024-03-03T04:00 0 moved",
           "2024-03-04T07:30 2024-03-04T07:30 0 x"},
          nullptr},
+        {"a time without a zone on the clock of a local series, the change moved into a zone",
+         Calendar("BEGIN:VEVENT\nUID:a\nDTSTART:20240301T100000\nRRULE:FREQ=DAILY;COUNT=3\nSUMMARY:x\nEND:VEVENT\n"
+                  "BEGIN:VEVENT\nUID:a\nRECURRENCE-ID:20240302T100000\nDTSTART;TZID=Europe/Berlin:20240302T090000\n"
+                  "SUMMARY:moved\nEND:VEVENT"),
+         {"2024-03-01T10:00 2024-03-01T10:00 0 x", "2024-03-02T17:00 2024-03-02T17:00 0 moved",
+          "2024-03-03T10:00 2024-03-03T10:00 0 x"},
+         nullptr},
+        {"a time without a zone on the clock of a zoned series, the change moved into UTC",
+         Calendar(berlin + "BEGIN:VEVENT\nUID:a\nRECURRENCE-ID:20240302T233000\nDTSTART:20240303T000000Z\n"
+                           "SUMMARY:moved\nEND:VEVENT"),
+         {"2024-03-02T07:30 2024-03-02T07:30 0 x", "2024-03-03T09:00 2024-03-03T09:00 0 moved",
+          "2024-03-04T07:30 2024-03-04T07:30 0 x"},
+         nullptr},
         {"the day in UTC for a series in UTC",
          Calendar("BEGIN:VEVENT\nUID:a\nDTSTART:20240301T230000Z\nRRULE:FREQ=DAILY;COUNT=3\nSUMMARY:x\nEND:VEVENT\n"
                   "BEGIN:VEVENT\nUID:a\nRECURRENCE-ID;VALUE=DATE:20240302\nDTSTART:20240303T000000Z\n"
