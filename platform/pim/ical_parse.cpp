@@ -940,10 +940,10 @@ struct RawEvent {
     bool thisAndFuture = false;  // RECURRENCE-ID;RANGE=THISANDFUTURE
     PimTime recurrenceIdDay = 0;  // the date RECURRENCE-ID is written with
     std::string recurrenceIdText;  // its time as written, "YYYYMMDDTHHMMSS" ("...Z" in UTC)
-    // A RECURRENCE-ID written as a time without a zone or a Z: its wall
-    // time, which names the occurrence on the series' own clock.
+    PimTime recurrenceIdWall = 0;  // the same time as a wall-clock time
+    // Written without a zone or a Z: it names the occurrence on the
+    // series' own clock.
     bool recurrenceIdFloating = false;
-    PimTime recurrenceIdWall = 0;
     PimTime recurrenceId = 0;
     // The clock DTSTART is written on: a zone, UTC, or else local time.
     icaltimezone *startZone = nullptr;
@@ -1152,14 +1152,11 @@ bool ReadEvent(ParseContext &ctx, const Block &block, icalcomponent *comp, RawEv
         icaltimetype t = icalproperty_get_recurrenceid(rid);
         ev->recurrenceIdIsDate = t.is_date != 0;
         ev->recurrenceIdDay = PimTimeFromCivil(t.year, (unsigned)t.month, (unsigned)t.day);
-        ev->recurrenceIdText = CompactTime(PimTimeFromCivil(t.year, (unsigned)t.month, (unsigned)t.day,
-                                                            t.is_date ? 0 : t.hour, t.is_date ? 0 : t.minute,
-                                                            t.is_date ? 0 : std::min(t.second, 59))) +
-                               (icaltime_is_utc(t) ? "Z" : "");
+        ev->recurrenceIdWall = PimTimeFromCivil(t.year, (unsigned)t.month, (unsigned)t.day, t.is_date ? 0 : t.hour,
+                                                t.is_date ? 0 : t.minute, t.is_date ? 0 : std::min(t.second, 59));
+        ev->recurrenceIdText = CompactTime(ev->recurrenceIdWall) + (icaltime_is_utc(t) ? "Z" : "");
         ev->recurrenceIdFloating = !t.is_date && !icaltime_is_utc(t) &&
                                    !icalproperty_get_first_parameter(rid, ICAL_TZID_PARAMETER);
-        ev->recurrenceIdWall = PimTimeFromCivil(t.year, (unsigned)t.month, (unsigned)t.day, t.hour, t.minute,
-                                                std::min(t.second, 59));
         if (!LocalTime(ctx, block, rid, t, frame, &ev->recurrenceId))
             return false;
         PimAppointment probe;
